@@ -1,0 +1,186 @@
+// The door kit: everything a program of the door says to the caller and
+// hears from him goes through one Door.
+//
+// Output: Write/WriteLn pass text through the installed text filter (the
+// door's display codes) and then to the terminal. Colour and cursor
+// operations send the shortest ANSI or AVATAR code that gets the caller's
+// terminal into the wanted state, or nothing when it is there already; the
+// terminal's state is read from the local screen model, which sees every
+// byte that is sent.
+//
+// Input: keys are bytes; an extended key (cursor and editing keys) arrives
+// as 0 and then its DOS scan code. Every wait for a key watches the carrier,
+// the idle limit and the caller's time, and ends the call by throwing
+// CallEnded when one of them runs out.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "doorkit/clock.h"
+#include "doorkit/keys.h"
+#include "doorkit/line.h"
+#include "doorkit/screen.h"
+
+namespace doorkit {
+
+class Door;
+
+/// Sees every text of Write before it reaches the terminal. The door's
+/// display codes are one; it calls back into the Door for colours, moves
+/// and plain output (Door::Emit).
+class TextFilter {
+ public:
+  virtual ~TextFilter() = default;
+  virtual void Put(Door& door, std::string_view text) = 0;
+};
+
+/// What the kit knows about the call, from its options and the drop file.
+struct CallInfo {
+  int node = 1;                   // 1-9
+  bool ansi = true;               // caller's terminal speaks ANSI
+  bool avatar_capable = false;    // drop file says AVATAR
+  int minutes_left = 60;          // clamped to 1..1440
+  std::string caller_name;        // for the kit's log and text codes
+  std::string bbs_name;
+  std::string program_dir = "./"; // with closing slash
+  std::string log_path;           // kit's log file; empty: none
+};
+
+struct DoorTimings {
+  int idle_limit_ms = 5 * 60 * 1000;  // no key for this long ends the call
+  int escape_timeout_ms = 150;        // a lone ESC is a key after this
+  bool no_pause = false;              // Pause returns at once
+};
+
+class Door {
+ public:
+  Door(std::unique_ptr<Line> line, Clock& clock, Random& random, CallInfo info,
+       DoorTimings timings = {});
+  ~Door();
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  // ---- values of the call -------------------------------------------------
+  const std::string& ProgramDir() const { return info_.program_dir; }
+  int NodeNumber() const { return info_.node; }
+  bool CallerAnsi() const { return info_.ansi; }
+  const CallInfo& info() const { return info_; }
+  Clock& clock() { return clock_; }
+  Random& random() { return random_; }
+
+  /// After the caller chose AVATAR display, the kit's own codes are AVATAR.
+  void UseAvatar(bool on);
+  bool UsingAvatar() const { return avatar_; }
+  /// The screen files' extension (".ANS" or ".AVT") and animation flag.
+  void SetDisplayMode(std::string extension, bool animation);
+  const std::string& ScreenExtension() const { return extension_; }
+  bool Animation() const { return animation_; }
+
+  // ---- output -------------------------------------------------------------
+  /// The door's text stream (DoorOut): through the text filter, if any.
+  void Write(std::string_view text);
+  void WriteLn(std::string_view text = {});
+  /// Write of a number in decimal.
+  void Write(long long number);
+  void SetTextFilter(TextFilter* filter) { filter_ = filter; }
+  /// Sends terminal bytes unchanged (screen files, plain text from a filter).
+  void Emit(std::string_view bytes);
+  void EmitChar(unsigned char c);
+
+  /// Cursor to column, row; values above 80 and 25 are cut, below 1 raised.
+  void MoveCursor(int column, int row);
+  /// Both screens cleared, cursor home, colour 3 on black.
+  void ClearScreen();
+  /// 0-15; 16 and more blink and keep the low four bits.
+  void SetForeground(int colour);
+  /// 0-7 (low three bits kept).
+  void SetBackground(int colour);
+  /// The whole attribute: fg bits 0-3, bg bits 4-6, blink bit 7.
+  void SetAttribute(int attribute);
+  /// The current attribute of the caller's terminal.
+  int Attribute() const { return screen_.attribute(); }
+  int Column() const { return screen_.column(); }
+  int Row() const { return screen_.row(); }
+  /// `count` copies of `c` (an AVATAR run where that is shorter).
+  void WriteRun(unsigned char c, int count);
+  static std::string CharRun(unsigned char c, int count);
+  void Bell();
+  void ToneOn(int hertz);
+  void ToneOff();
+
+  /// Shows a file; a missing file shows nothing (returns false). A key of
+  /// `stop_keys` typed meanwhile ends it early. Afterwards all output is
+  /// sent and typed-ahead keys are dropped.
+  bool ShowScreen(const std::string& path, std::string_view stop_keys, bool paged);
+  /// ShowScreen of ProgramDir/GRAPH/<name><extension>, stop keys "sS",
+  /// the name matched without regard to case.
+  void ShowGraph(std::string_view name);
+  /// The full path of a screen file (whether or not it exists).
+  std::string GraphPath(std::string_view name) const;
+  /// Sends the whole local screen to the caller again.
+  void RepaintScreen();
+  /// Sends everything written so far.
+  void Flush();
+
+  // ---- input --------------------------------------------------------------
+  /// Waits `ms` milliseconds; keys typed meanwhile stay in the input.
+  void Pause(int ms);
+  bool KeyWaiting();
+  /// Waits for one key.
+  int GetKey();
+  /// Waits for a key contained in `keys` (case counts); others are dropped.
+  int GetKeyFrom(std::string_view keys);
+  /// Waits for any key and drops it (the door's WaitKey).
+  void WaitKey();
+  /// Waits for Enter.
+  void WaitEnter();
+  /// Edits `text` in a field of `max_length` cells at the cursor, empty cells
+  /// shown as `fill`. The first typed character replaces the old text;
+  /// Backspace deletes; a character outside `allowed` rings the bell.
+  /// Returns the exit key (one of `exit_keys`; "\r" is Enter).
+  int EditLine(std::string& text, int max_length, std::string_view allowed,
+               std::string_view exit_keys, unsigned char fill);
+
+  /// Replacement for a text code (byte 6 or 11 followed by `code`).
+  std::string TextCode(unsigned char control, unsigned char code) const;
+
+  /// The local screen, which mirrors the caller's.
+  const Screen& screen() const { return screen_; }
+  /// Bytes sent to the caller so far.
+  uint64_t bytes_sent() const { return bytes_sent_; }
+  /// Appends a line to the kit's log.
+  void Log(std::string_view message) const;
+
+ private:
+  bool FillInput(int timeout_ms);
+  void WaitForKey();
+  void CheckTime();
+  void SendCodes(std::string_view bytes);
+  void RenderLocal();
+
+  std::unique_ptr<Line> line_;
+  Clock& clock_;
+  Random& random_;
+  CallInfo info_;
+  DoorTimings timings_;
+  Screen screen_;
+  Screen rendered_;      // local mode: what the console shows now
+  bool local_rendered_ = false;
+  KeyDecoder decoder_;
+  std::deque<int> keys_;
+  std::string out_;
+  TextFilter* filter_ = nullptr;
+  bool avatar_ = false;
+  std::string extension_ = ".ANS";
+  bool animation_ = false;
+  int64_t start_ms_ = 0;
+  int64_t last_key_ms_ = 0;
+  uint64_t bytes_sent_ = 0;
+};
+
+}  // namespace doorkit

@@ -1,0 +1,36 @@
+// The caller's line: bytes in, bytes out, carrier.
+//
+// A Line carries terminal bytes exactly as the caller's terminal gets them
+// (CP437 text with ANSI or AVATAR codes). Telnet, where the door owns the
+// socket, is handled inside the Line: Send doubles byte 255, Receive strips
+// commands and answers negotiations.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace doorkit {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  /// Sends bytes to the caller. Returns false when the carrier is gone.
+  virtual bool Send(std::string_view bytes) = 0;
+  /// Waits at most `timeout_ms` (negative: no limit) for input and appends
+  /// what arrived to `out`. Returns false when the carrier is gone (EOF,
+  /// hang-up, reset); true otherwise, also when nothing arrived in time.
+  virtual bool Receive(std::string& out, int timeout_ms) = 0;
+  /// True for the local console (output is rendered from the local screen).
+  virtual bool IsLocal() const { return false; }
+};
+
+/// stdin/stdout, put into raw mode when it is a terminal (restored on
+/// destruction). `local` marks the sysop's own console.
+std::unique_ptr<Line> MakeStdioLine(bool local);
+
+/// An inherited socket handle that the door owns: telnet is spoken on it.
+/// Returns nullptr when `fd` is not a socket.
+std::unique_ptr<Line> MakeTelnetSocketLine(int fd);
+
+}  // namespace doorkit

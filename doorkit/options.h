@@ -1,0 +1,29 @@
+// The kit's own start options (the door's programs read none of their own):
+//   -N <node>    node number 1-9
+//   -D <path>    drop file (DOOR32.SYS or DORINFOx.DEF)
+//   -S <handle>  inherited socket handle
+//   -L           local mode on the sysop's own terminal
+//   --no-pause   every Pause returns at once
+// Options may be written "-N3" or "-N 3", in any case.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace doorkit {
+
+struct KitOptions {
+  int node = 0;            // 0: not given
+  std::string drop_file;   // empty: not given
+  int socket = -1;         // -1: not given
+  bool local = false;
+  bool no_pause = false;
+  std::string error;       // non-empty: the options were wrong; says why
+};
+
+KitOptions ParseKitOptions(const std::vector<std::string>& args);
+
+/// The usage lines the kit prints for wrong options.
+std::string KitUsage(const std::string& program);
+
+}  // namespace doorkit

@@ -1,0 +1,74 @@
+// The local screen: an 80x25 model of what the caller's terminal shows.
+//
+// Every byte sent to the caller is fed through this model, which interprets
+// it as an ANSI-BBS terminal does (and AVATAR level 0/0+ once enabled). The
+// kit reads the terminal's state from it (cursor, colour) to send only codes
+// that change something, RepaintScreen redraws from it, local mode renders
+// it, and tests read the caller's screen from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace doorkit {
+
+struct Cell {
+  unsigned char ch = ' ';
+  unsigned char attr = 7;  // PC attribute: fg bits 0-3, bg bits 4-6, blink bit 7
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  Screen();
+
+  /// Interprets terminal bytes (CP437 text, ANSI, AVATAR when enabled).
+  void Feed(std::string_view bytes);
+  /// Turns interpretation of AVATAR codes on or off. Off: 0x16 and 0x19 are
+  /// plain characters (0x0C still clears, as on BBS terminals).
+  void SetAvatar(bool on);
+  bool avatar() const { return avatar_; }
+  /// Back to a blank screen in light grey on black, cursor home, no code pending.
+  void Reset();
+
+  /// 1-based column and row; out-of-range positions give a blank cell.
+  const Cell& At(int column, int row) const;
+  int column() const { return column_; }
+  int row() const { return row_; }
+  unsigned char attribute() const { return attr_; }
+  /// True while an escape or AVATAR sequence is only partly received.
+  bool InSequence() const { return state_ != 0; }
+
+  /// `length` characters of `row` from `column` (CP437 bytes).
+  std::string Text(int row, int column, int length) const;
+  /// The whole row, 80 characters.
+  std::string RowText(int row) const;
+  /// The screen as 25 lines of UTF-8, trailing blanks cut (for test messages).
+  std::string Dump() const;
+
+  /// Counts bells received (for tests).
+  int bells() const { return bells_; }
+
+ private:
+  // Implementation state; see screen.cpp for the parser table.
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  int column_ = 1;
+  int row_ = 1;
+  unsigned char attr_ = 7;
+  int saved_column_ = 1;
+  int saved_row_ = 1;
+  bool avatar_ = false;
+  int state_ = 0;
+  std::string params_;
+  unsigned char args_[8] = {};
+  int nargs_ = 0;
+  int bells_ = 0;
+  friend class ScreenParser;
+};
+
+}  // namespace doorkit

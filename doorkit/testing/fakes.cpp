@@ -1,0 +1,126 @@
+#include "doorkit/testing/fakes.h"
+
+#include <ctime>
+
+namespace doorkit::testing {
+
+DateTime FakeClock::Now() { return now_; }
+
+void FakeClock::Advance(int64_t ms) {
+  if (ms <= 0) return;
+  ms_ += ms;
+  slept_ += ms;
+  carry_ms_ += ms;
+  int64_t secs = carry_ms_ / 1000;
+  carry_ms_ %= 1000;
+  if (secs == 0) return;
+  std::tm tm{};
+  tm.tm_year = now_.year - 1900;
+  tm.tm_mon = now_.month - 1;
+  tm.tm_mday = now_.day;
+  tm.tm_hour = now_.hour;
+  tm.tm_min = now_.minute;
+  tm.tm_sec = now_.second + static_cast<int>(secs);
+  tm.tm_isdst = 0;
+  timegm(&tm);  // normalises the fields
+  now_.year = tm.tm_year + 1900;
+  now_.month = tm.tm_mon + 1;
+  now_.day = tm.tm_mday;
+  now_.weekday = tm.tm_wday;
+  now_.hour = tm.tm_hour;
+  now_.minute = tm.tm_min;
+  now_.second = tm.tm_sec;
+}
+
+int FakeRandom::Below(int n) {
+  if (n <= 0) return 0;
+  if (values_.empty()) return 0;
+  int v = values_.front();
+  values_.pop_front();
+  return ((v % n) + n) % n;
+}
+
+ScriptedLine::ScriptedLine(std::shared_ptr<Shared> shared, FakeClock* clock, bool local)
+    : shared_(std::move(shared)), clock_(clock), local_(local) {}
+
+bool ScriptedLine::Send(std::string_view bytes) {
+  if (shared_->hung_up) return false;
+  shared_->sent.append(bytes);
+  return true;
+}
+
+bool ScriptedLine::Receive(std::string& out, int timeout_ms) {
+  auto& script = shared_->script;
+  if (shared_->hung_up) return false;
+  if (timeout_ms == 0) {
+    if (!script.empty() && script.front().kind == Shared::Step::kTypeAhead) {
+      out += script.front().bytes;
+      script.pop_front();
+    }
+    return true;
+  }
+  if (script.empty()) {
+    shared_->hung_up = true;
+    return false;
+  }
+  auto& step = script.front();
+  switch (step.kind) {
+    case Shared::Step::kKeys:
+    case Shared::Step::kTypeAhead:
+      out += step.bytes;
+      script.pop_front();
+      return true;
+    case Shared::Step::kSilence: {
+      int64_t wait = timeout_ms < 0 ? step.ms : std::min<int64_t>(timeout_ms, step.ms);
+      if (clock_) clock_->Advance(wait);
+      step.ms -= wait;
+      if (step.ms <= 0) script.pop_front();
+      return true;
+    }
+    case Shared::Step::kHangUp:
+      script.pop_front();
+      shared_->hung_up = true;
+      return false;
+  }
+  return true;
+}
+
+DoorHarness::DoorHarness(CallInfo info, DoorTimings timings)
+    : shared_(std::make_shared<ScriptedLine::Shared>()) {
+  door_ = std::make_unique<Door>(std::make_unique<ScriptedLine>(shared_, &clock_), clock_, random_,
+                                 std::move(info), timings);
+}
+
+DoorHarness::~DoorHarness() = default;
+
+void DoorHarness::Type(std::string keys) {
+  shared_->script.push_back({ScriptedLine::Shared::Step::kKeys, std::move(keys), 0});
+}
+void DoorHarness::TypeAhead(std::string keys) {
+  shared_->script.push_back({ScriptedLine::Shared::Step::kTypeAhead, std::move(keys), 0});
+}
+void DoorHarness::Silence(int64_t ms) {
+  shared_->script.push_back({ScriptedLine::Shared::Step::kSilence, {}, ms});
+}
+void DoorHarness::HangUp() { shared_->script.push_back({ScriptedLine::Shared::Step::kHangUp, {}, 0}); }
+
+std::string DoorHarness::TakeSent() {
+  door_->Flush();
+  std::string s = shared_->sent.substr(taken_);
+  taken_ = shared_->sent.size();
+  return s;
+}
+
+CallInfo DoorHarness::DefaultInfo() {
+  CallInfo info;
+  info.node = 1;
+  info.ansi = true;
+  info.caller_name = "Hans Meier";
+  info.bbs_name = "Test BBS";
+  info.program_dir = "./";
+  return info;
+}
+
+DoorTimings DoorHarness::DefaultTimings() { return DoorTimings{}; }
+
+}  // namespace doorkit::testing

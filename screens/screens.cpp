@@ -1,0 +1,2 @@
+// Screen sources and the table of write positions live here.
+namespace screens {}

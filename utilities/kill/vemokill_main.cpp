@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("VEMOKILL: noch nicht fertig.");
+  return 0;
+}
