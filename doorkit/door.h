@@ -29,6 +29,7 @@
 namespace doorkit {
 
 class Door;
+class LocalRenderer;
 
 /// Sees every text of Write before it reaches the terminal. The door's
 /// display codes are one; it calls back into the Door for colours, moves
@@ -49,6 +50,8 @@ struct CallInfo {
   std::string bbs_name;
   std::string program_dir = "./"; // with closing slash
   std::string log_path;           // kit's log file; empty: none
+  std::string drop_file;          // the drop file the kit read; empty: none
+  bool drop_file_is_dorinfo = false;
 };
 
 struct DoorTimings {
@@ -131,6 +134,8 @@ class Door {
   /// Waits `ms` milliseconds; keys typed meanwhile stay in the input.
   void Pause(int ms);
   bool KeyWaiting();
+  /// Waits until a key is waiting; takes nothing.
+  void WaitForKey();
   /// Waits for one key.
   int GetKey();
   /// Waits for a key contained in `keys` (case counts); others are dropped.
@@ -158,10 +163,10 @@ class Door {
 
  private:
   bool FillInput(int timeout_ms);
-  void WaitForKey();
   void CheckTime();
   void SendCodes(std::string_view bytes);
-  void RenderLocal();
+  void SendFramed(std::string_view bytes);
+  [[noreturn]] void LoseCarrier();
 
   std::unique_ptr<Line> line_;
   Clock& clock_;
@@ -169,8 +174,7 @@ class Door {
   CallInfo info_;
   DoorTimings timings_;
   Screen screen_;
-  Screen rendered_;      // local mode: what the console shows now
-  bool local_rendered_ = false;
+  std::unique_ptr<LocalRenderer> renderer_;  // local mode only
   KeyDecoder decoder_;
   std::deque<int> keys_;
   std::string out_;

@@ -1,0 +1,468 @@
+#include "doorkit/door.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+#include "doorkit/cp437.h"
+#include "doorkit/errors.h"
+#include "doorkit/paths.h"
+#include "doorkit/sharedfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#if __has_include("doorkit/local_render.h")
+#include "doorkit/local_render.h"
+#define VEMO_HAVE_LOCAL_RENDER 1
+#else
+namespace doorkit { class LocalRenderer {}; }
+#endif
+
+namespace doorkit {
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr char kAvtCommand = '\x16';
+constexpr char kAvtRun = '\x19';
+constexpr size_t kFlushAt = 4096;
+
+// PC colour to ANSI colour digit.
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+std::string Number(int n) { return std::to_string(n); }
+
+// The shortest SGR sequence from attribute `from` to `to` on an ANSI-BBS
+// terminal, or "" when nothing changes.
+std::string AnsiAttribute(int from, int to) {
+  if (from == to) return {};
+  const bool bright_from = from & 8, bright_to = to & 8;
+  const bool blink_from = from & 128, blink_to = to & 128;
+  const int fg_from = from & 7, fg_to = to & 7;
+  const int bg_from = (from >> 4) & 7, bg_to = (to >> 4) & 7;
+
+  std::string reset = "0";
+  if (bright_to) reset += ";1";
+  if (blink_to) reset += ";5";
+  if (fg_to != 7) reset += std::string(";3") + kAnsiDigit[fg_to];
+  if (bg_to != 0) reset += std::string(";4") + kAnsiDigit[bg_to];
+
+  std::string step;
+  auto add = [&step](const std::string& p) {
+    if (!step.empty()) step += ';';
+    step += p;
+  };
+  if (bright_from != bright_to) add(bright_to ? "1" : "22");
+  if (blink_from != blink_to) add(blink_to ? "5" : "25");
+  if (fg_from != fg_to) add(std::string("3") + kAnsiDigit[fg_to]);
+  if (bg_from != bg_to) add(std::string("4") + kAnsiDigit[bg_to]);
+
+  const std::string& best = step.size() < reset.size() ? step : reset;
+  return std::string("\x1b[") + best + "m";
+}
+
+// The AVATAR codes from attribute `from` to `to`.
+std::string AvatarAttribute(int from, int to) {
+  if (from == to) return {};
+  std::string out;
+  if ((from & 127) != (to & 127) || ((from & 128) && !(to & 128))) {
+    out += {kAvtCommand, '\x01', static_cast<char>(to & 127)};
+    from = to & 127;
+  }
+  if ((to & 128) && !(from & 128)) out += {kAvtCommand, '\x02'};
+  return out;
+}
+
+// The shortest ANSI cursor motion from (c0, r0) to (c, r).
+std::string AnsiMove(int c0, int r0, int c, int r) {
+  if (c0 == c && r0 == r) return {};
+  std::string best = std::string("\x1b[") + (r == 1 && c == 1 ? "" : Number(r) + (c == 1 ? "" : ";" + Number(c))) + "H";
+  auto consider = [&best](std::string s) {
+    if (s.size() < best.size()) best = std::move(s);
+  };
+  auto rel = [](int n, char final) { return std::string("\x1b[") + (n == 1 ? "" : Number(n)) + final; };
+  if (r == r0) {
+    if (c == 1) consider("\r");
+    else if (c > c0) consider(rel(c - c0, 'C'));
+    else {
+      consider(rel(c0 - c, 'D'));
+      if (c0 - c == 1) consider("\b");
+    }
+  } else if (c == c0) {
+    consider(rel(r > r0 ? r - r0 : r0 - r, r > r0 ? 'B' : 'A'));
+  } else if (c == 1 && r == r0 + 1) {
+    consider("\r\n");
+  }
+  return best;
+}
+
+// The shortest AVATAR cursor motion.
+std::string AvatarMove(int c0, int r0, int c, int r) {
+  if (c0 == c && r0 == r) return {};
+  if (r == r0 && c == 1) return "\r";
+  if (r == r0 && c == c0 + 1) return {kAvtCommand, '\x06'};
+  if (r == r0 && c == c0 - 1) return {kAvtCommand, '\x05'};
+  if (c == c0 && r == r0 + 1) return {kAvtCommand, '\x04'};
+  if (c == c0 && r == r0 - 1) return {kAvtCommand, '\x03'};
+  return {kAvtCommand, '\x08', static_cast<char>(r), static_cast<char>(c)};
+}
+
+}  // namespace
+
+Door::Door(std::unique_ptr<Line> line, Clock& clock, Random& random, CallInfo info, DoorTimings timings)
+    : line_(std::move(line)), clock_(clock), random_(random), info_(std::move(info)), timings_(timings) {
+  if (info_.node < 1 || info_.node > 9) info_.node = std::clamp(info_.node, 1, 9);
+  info_.minutes_left = std::clamp(info_.minutes_left, 1, 1440);
+#ifdef VEMO_HAVE_LOCAL_RENDER
+  if (line_->IsLocal()) renderer_ = std::make_unique<LocalRenderer>();
+#endif
+  start_ms_ = clock_.MonotonicMs();
+  last_key_ms_ = start_ms_;
+}
+
+Door::~Door() {
+  try {
+    Flush();
+  } catch (...) {
+    // The caller is gone; nothing left to send to.
+  }
+}
+
+void Door::UseAvatar(bool on) {
+  avatar_ = on;
+  screen_.SetAvatar(on);
+}
+
+void Door::SetDisplayMode(std::string extension, bool animation) {
+  extension_ = std::move(extension);
+  animation_ = animation;
+  UseAvatar(Upcase(extension_) == ".AVT");
+}
+
+// ---- output ---------------------------------------------------------------
+
+void Door::Write(std::string_view text) {
+  if (filter_) filter_->Put(*this, text);
+  else Emit(text);
+}
+
+void Door::WriteLn(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void Door::Write(long long number) { Write(std::to_string(number)); }
+
+void Door::Emit(std::string_view bytes) { SendCodes(bytes); }
+
+void Door::EmitChar(unsigned char c) {
+  char ch = static_cast<char>(c);
+  SendCodes(std::string_view(&ch, 1));
+}
+
+void Door::SendCodes(std::string_view bytes) {
+  if (bytes.empty()) return;
+  screen_.Feed(bytes);
+  out_.append(bytes);
+  bytes_sent_ += bytes.size();
+  if (out_.size() >= kFlushAt) Flush();
+}
+
+void Door::Flush() {
+  if (renderer_) {
+#ifdef VEMO_HAVE_LOCAL_RENDER
+    std::string frame = renderer_->Render(screen_);
+    out_.clear();
+    if (!frame.empty() && !line_->Send(frame)) LoseCarrier();
+#endif
+    return;
+  }
+  if (out_.empty()) return;
+  std::string pending;
+  pending.swap(out_);
+  if (!line_->Send(pending)) LoseCarrier();
+}
+
+void Door::LoseCarrier() {
+  out_.clear();
+  throw CallEnded("Carrier lost.");
+}
+
+void Door::MoveCursor(int column, int row) {
+  column = std::clamp(column, 1, Screen::kColumns);
+  row = std::clamp(row, 1, Screen::kRows);
+  const int c0 = screen_.column(), r0 = screen_.row();
+  SendCodes(avatar_ ? AvatarMove(c0, r0, column, row) : AnsiMove(c0, r0, column, row));
+}
+
+void Door::ClearScreen() {
+  if (avatar_) {
+    SendCodes("\x0c");  // AVATAR clear: home, attribute 3
+    return;
+  }
+  // Colour first, so the clear paints black; 2J homes on BBS terminals, the
+  // H is for xterm-like terminals behind hosts that translate to UTF-8.
+  SendCodes(AnsiAttribute(screen_.attribute(), 3));
+  SendCodes("\x1b[2J\x1b[H");
+}
+
+void Door::SetForeground(int colour) {
+  int a = screen_.attribute();
+  int blink = colour >= 16 ? 128 : 0;
+  SetAttribute((a & 0x70) | (colour & 15) | blink);
+}
+
+void Door::SetBackground(int colour) {
+  int a = screen_.attribute();
+  SetAttribute((a & 0x8F) | ((colour & 7) << 4));
+}
+
+void Door::SetAttribute(int attribute) {
+  attribute &= 0xFF;
+  const int a = screen_.attribute();
+  SendCodes(avatar_ ? AvatarAttribute(a, attribute) : AnsiAttribute(a, attribute));
+}
+
+void Door::WriteRun(unsigned char c, int count) {
+  if (count <= 0) return;
+  if (avatar_) {
+    while (count > 3) {
+      int n = std::min(count, 255);
+      SendCodes(std::string{kAvtRun, static_cast<char>(c), static_cast<char>(n)});
+      count -= n;
+    }
+  }
+  if (count > 0) SendCodes(CharRun(c, count));
+}
+
+std::string Door::CharRun(unsigned char c, int count) {
+  return count > 0 ? std::string(static_cast<size_t>(count), static_cast<char>(c)) : std::string();
+}
+
+void Door::Bell() { EmitChar(7); }
+void Door::ToneOn(int) {}
+void Door::ToneOff() {}
+
+std::string Door::GraphPath(std::string_view name) const {
+  std::string path = info_.program_dir + "GRAPH/" + std::string(name) + extension_;
+  if (auto found = FindPath(path)) return *found;
+  return path;
+}
+
+void Door::ShowGraph(std::string_view name) { ShowScreen(GraphPath(name), "sS", false); }
+
+bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool /*paged*/) {
+  int err = 0;
+  auto contents = ReadWholeFile(path, &err);
+  if (!contents) return false;
+  constexpr size_t kChunk = 512;
+  bool stopped = false;
+  for (size_t pos = 0; pos < contents->size() && !stopped; pos += kChunk) {
+    Write(std::string_view(*contents).substr(pos, kChunk));
+    // A stop key typed meanwhile ends the screen early.
+    std::string in;
+    if (!line_->Receive(in, 0)) LoseCarrier();
+    if (!in.empty()) {
+      decoder_.Feed(in, clock_.MonotonicMs(), keys_);
+      last_key_ms_ = clock_.MonotonicMs();
+      for (int k : keys_)
+        if (k != 0 && stop_keys.find(static_cast<char>(k)) != std::string_view::npos) stopped = true;
+    }
+  }
+  Flush();
+  // Keys typed before the screen was complete are dropped.
+  std::string in;
+  if (!line_->Receive(in, 0)) LoseCarrier();
+  keys_.clear();
+  return true;
+}
+
+void Door::RepaintScreen() {
+  if (renderer_) {
+#ifdef VEMO_HAVE_LOCAL_RENDER
+    renderer_->Invalidate();
+#endif
+    Flush();
+    return;
+  }
+  std::string image = avatar_ ? screen_.AvatarImage() : screen_.AnsiImage();
+  SendCodes(image);
+  Flush();
+}
+
+// ---- input ------------------------------------------------------------------
+
+void Door::CheckTime() {
+  const int64_t now = clock_.MonotonicMs();
+  if (now - start_ms_ >= static_cast<int64_t>(info_.minutes_left) * 60000) {
+    MoveCursor(1, 25);
+    SetAttribute(15);
+    Emit("\r\nTime limit exceeded. User disconnected.\r\n");
+    Flush();
+    throw CallEnded("Time limit exceeded. User disconnected.");
+  }
+  if (now - last_key_ms_ >= timings_.idle_limit_ms) {
+    SetAttribute(15);
+    Emit("\r\nKeyboard inactivity timeout. User disconnected.\r\n");
+    Flush();
+    throw CallEnded("Keyboard inactivity timeout. User disconnected.");
+  }
+}
+
+bool Door::FillInput(int timeout_ms) {
+  std::string in;
+  if (!line_->Receive(in, timeout_ms)) LoseCarrier();
+  const int64_t now = clock_.MonotonicMs();
+  if (!in.empty()) {
+    decoder_.Feed(in, now, keys_);
+    last_key_ms_ = now;
+  } else {
+    decoder_.Timeout(now, timings_.escape_timeout_ms, keys_);
+  }
+  return !keys_.empty();
+}
+
+void Door::WaitForKey() {
+  while (keys_.empty()) {
+    Flush();
+    CheckTime();
+    const int64_t now = clock_.MonotonicMs();
+    int64_t wait = std::min<int64_t>(last_key_ms_ + timings_.idle_limit_ms - now,
+                                     start_ms_ + int64_t{info_.minutes_left} * 60000 - now);
+    if (decoder_.Pending())
+      wait = std::min<int64_t>(wait, decoder_.pending_since() + timings_.escape_timeout_ms - now);
+    FillInput(static_cast<int>(std::clamp<int64_t>(wait, 1, 60000)));
+  }
+}
+
+void Door::Pause(int ms) {
+  Flush();
+  if (timings_.no_pause || ms <= 0) return;
+  clock_.Sleep(ms);
+}
+
+bool Door::KeyWaiting() {
+  if (!keys_.empty()) return true;
+  Flush();
+  CheckTime();
+  // A short wait rather than a bare poll: code that loops on KeyWaiting
+  // then costs no CPU, and a scripted caller's next keys arrive.
+  return FillInput(1);
+}
+
+int Door::GetKey() {
+  WaitForKey();
+  int k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+int Door::GetKeyFrom(std::string_view keys) {
+  for (;;) {
+    int k = GetKey();
+    if (k == 0) {  // extended key: its scan code goes with it
+      GetKey();
+      continue;
+    }
+    if (keys.find(static_cast<char>(k)) != std::string_view::npos) return k;
+  }
+}
+
+void Door::WaitKey() {
+  int k = GetKey();
+  if (k == 0) GetKey();
+}
+
+void Door::WaitEnter() {
+  for (;;) {
+    int k = GetKey();
+    if (k == 0) GetKey();
+    else if (k == '\r') return;
+  }
+}
+
+int Door::EditLine(std::string& text, int max_length, std::string_view allowed,
+                   std::string_view exit_keys, unsigned char fill) {
+  max_length = std::clamp(max_length, 0, Screen::kColumns);
+  if (static_cast<int>(text.size()) > max_length) text.resize(static_cast<size_t>(max_length));
+  const int column = screen_.column(), row = screen_.row();
+  auto draw = [&] {
+    MoveCursor(column, row);
+    Emit(text);
+    WriteRun(fill, max_length - static_cast<int>(text.size()));
+    MoveCursor(column + static_cast<int>(text.size()), row);
+  };
+  draw();
+  bool first = true;
+  for (;;) {
+    int k = GetKey();
+    if (k == 0) {  // cursor keys: Left deletes like Backspace, others do nothing
+      int scan_code = GetKey();
+      if (scan_code != scan::kLeft) continue;
+      k = 8;
+    }
+    if (exit_keys.find(static_cast<char>(k)) != std::string_view::npos) return k;
+    if (k == 8) {
+      first = false;
+      if (!text.empty()) {
+        text.pop_back();
+        MoveCursor(column + static_cast<int>(text.size()), row);
+        EmitChar(fill);
+        MoveCursor(column + static_cast<int>(text.size()), row);
+      }
+      continue;
+    }
+    if (k < 32 || allowed.find(static_cast<char>(k)) == std::string_view::npos) {
+      Bell();
+      continue;
+    }
+    if (first) {
+      first = false;
+      if (!text.empty()) {
+        text.clear();
+        draw();
+      }
+    }
+    if (static_cast<int>(text.size()) >= max_length) {
+      Bell();
+      continue;
+    }
+    text.push_back(static_cast<char>(k));
+    EmitChar(static_cast<unsigned char>(k));
+  }
+}
+
+std::string Door::TextCode(unsigned char /*control*/, unsigned char code) const {
+  DateTime now = clock_.Now();
+  char buf[16];
+  switch (UpcaseLetter(code)) {
+    case 'A': return info_.caller_name;
+    case 'B': return info_.bbs_name;
+    case 'N': return std::to_string(info_.node);
+    case 'T': return std::to_string(info_.minutes_left);
+    case 'D':
+      std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", now.day, now.month, now.year % 100);
+      return buf;
+    case 'W':
+      std::snprintf(buf, sizeof buf, "%02d:%02d", now.hour, now.minute);
+      return buf;
+    default: return {};
+  }
+}
+
+void Door::Log(std::string_view message) const {
+  if (info_.log_path.empty()) return;
+  DateTime now = clock_.Now();
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %d ", now.year, now.month,
+                now.day, now.hour, now.minute, now.second, info_.node);
+  std::string line = std::string(stamp) + std::string(message) + "\n";
+  // One write on an O_APPEND descriptor: lines of several nodes never mix.
+  int fd = ::open(ResolvePath(info_.log_path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ssize_t ignored = ::write(fd, line.data(), line.size());
+  (void)ignored;
+  ::close(fd);
+}
+
+}  // namespace doorkit

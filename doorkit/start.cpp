@@ -1,0 +1,119 @@
+#include "doorkit/start.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "doorkit/dropfile.h"
+#include "doorkit/errors.h"
+#include "doorkit/line.h"
+#include "doorkit/options.h"
+#include "doorkit/paths.h"
+#include "doorkit/sharedfile.h"
+
+namespace doorkit {
+namespace {
+
+constexpr const char* kLogName = "DOORKIT.LOG";
+
+int NodeFromEnvironment() {
+  for (const char* name : {"SBBSNNUM", "NODE"}) {
+    if (const char* v = std::getenv(name)) {
+      int n = std::atoi(v);
+      if (n >= 1 && n <= 9) return n;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void LogWithoutDoor(const std::string& program_dir, int node, const std::string& message) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %d ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, node);
+  std::string line = std::string(stamp) + message + "\n";
+  int fd = ::open(ResolvePath(program_dir + kLogName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ssize_t ignored = ::write(fd, line.data(), line.size());
+  (void)ignored;
+  ::close(fd);
+}
+
+Kit DoorStart(const std::vector<std::string>& args) {
+  KitOptions options = ParseKitOptions(args);
+  const std::string program = args.empty() ? "door" : args[0];
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "%s\n%s", options.error.c_str(), KitUsage(program).c_str());
+    throw EndProgram(1, "");
+  }
+
+  CallInfo info;
+  info.program_dir = ExecutableDir();
+  info.log_path = info.program_dir + kLogName;
+
+  // The drop file: the option's, or one found in the current directory.
+  std::optional<KitDropFile> drop;
+  std::string drop_path = options.drop_file;
+  if (drop_path.empty()) {
+    if (auto found = FindDropFile(".", options.node > 0 ? options.node : 1)) drop_path = *found;
+  }
+  if (!drop_path.empty()) {
+    auto kind = DropFileKindFromName(drop_path).value_or(KitDropFile::Kind::kDorinfo);
+    if (auto contents = ReadWholeFile(NormalizeSeparators(drop_path))) drop = ParseKitDropFile(*contents, kind);
+  }
+
+  info.node = options.node;
+  if (info.node == 0 && drop && drop->node >= 1 && drop->node <= 9) info.node = drop->node;
+  if (info.node == 0) info.node = NodeFromEnvironment();
+  if (info.node == 0) info.node = 1;
+
+  if (drop) {
+    info.drop_file = drop_path;
+    info.drop_file_is_dorinfo = drop->kind == KitDropFile::Kind::kDorinfo;
+    info.ansi = drop->ansi;
+    info.avatar_capable = drop->avatar;
+    info.minutes_left = drop->minutes_left;
+    info.caller_name = drop->caller_name;
+    info.bbs_name = drop->bbs_name;
+  } else {
+    info.ansi = true;
+    info.minutes_left = options.local ? 1440 : 60;
+  }
+
+  // The caller's line: local console, an inherited socket, or stdin/stdout.
+  std::unique_ptr<Line> line;
+  if (options.local) {
+    line = MakeStdioLine(true);
+  } else {
+    int handle = options.socket;
+    if (handle < 0 && drop && drop->kind == KitDropFile::Kind::kDoor32 && drop->comm_type == 2)
+      handle = drop->handle;
+    if (handle > 0) {
+      line = MakeTelnetSocketLine(handle);
+      if (!line)
+        LogWithoutDoor(info.program_dir, info.node,
+                       "Handle " + std::to_string(handle) + " is no socket; using stdin/stdout.");
+    }
+    if (!line) line = MakeStdioLine(false);
+  }
+
+  Kit kit;
+  kit.clock = MakeSystemClock();
+  kit.random = MakeRandom();
+  DoorTimings timings;
+  timings.no_pause = options.no_pause;
+  if (drop_path.empty() && !options.local)
+    LogWithoutDoor(info.program_dir, info.node, "No drop file found; caller taken as ANSI.");
+  kit.door = std::make_unique<Door>(std::move(line), *kit.clock, *kit.random, std::move(info), timings);
+  return kit;
+}
+
+}  // namespace doorkit

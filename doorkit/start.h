@@ -1,0 +1,42 @@
+// Starting the kit for one call (DoorStart): the kit's options, the drop
+// file, the caller's line, the program directory and the log.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doorkit/clock.h"
+#include "doorkit/door.h"
+#include "doorkit/errors.h"
+
+namespace doorkit {
+
+/// One started call: owns the clock, the random source and the Door.
+struct Kit {
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Random> random;
+  std::unique_ptr<Door> door;
+};
+
+/// Reads the kit's options and drop file and opens the caller's line.
+/// Wrong options: the usage goes to stderr and EndProgram(1) is thrown.
+Kit DoorStart(const std::vector<std::string>& args);
+
+/// The log file the kit writes when no Door is running yet (start-up errors).
+void LogWithoutDoor(const std::string& program_dir, int node, const std::string& message);
+
+/// Runs `body` as a program of the door: EndProgram ends it with its code
+/// (its reason logged through `log`, when there is one); returns the exit code.
+template <typename Body, typename LogFn>
+int RunProgram(Body&& body, LogFn&& log) {
+  try {
+    body();
+    return 0;
+  } catch (const EndProgram& end) {
+    if (!end.reason().empty()) log(end.reason());
+    return end.exit_code();
+  }
+}
+
+}  // namespace doorkit

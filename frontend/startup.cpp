@@ -1,0 +1,172 @@
+#include "frontend/startup.h"
+
+#include <algorithm>
+
+#include "doorkit/cp437.h"
+#include "doorkit/errors.h"
+#include "doorkit/paths.h"
+#include "doorkit/sharedfile.h"
+#include "frontend/display_codes.h"
+#include "frontend/main_menu.h"
+
+namespace frontend {
+
+using doorkit::operator""_cp;
+
+DropFileValues ParseDoorDropFile(std::string_view contents) {
+  std::string lines[12];
+  size_t pos = 0;
+  for (int i = 0; i < 12 && pos < contents.size(); ++i) {
+    size_t end = contents.find('\n', pos);
+    std::string_view line = contents.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines[i] = std::string(line.substr(0, 255));
+    pos = end == std::string_view::npos ? contents.size() : end + 1;
+  }
+  DropFileValues v;
+  v.bbs_name = lines[0];
+  v.sysop_first = lines[1];
+  v.sysop_last = lines[2];
+  v.comm_port = lines[3];
+  v.line_speed = lines[4];
+  v.network_type = static_cast<uint8_t>(NumberFromText(lines[5]));
+  v.first_name = lines[6];
+  v.last_name = lines[7];
+  v.town = lines[8];
+  v.graphics = static_cast<uint8_t>(NumberFromText(lines[9]));
+  v.security = Int16FromText(lines[10]);
+  v.minutes_left = Int16FromText(lines[11]);
+  return v;
+}
+
+std::string MakeCallerName(const std::string& first, const std::string& last) {
+  std::string name = first + " " + last;
+  if (name.size() > 24) name.resize(24);
+  return name;
+}
+
+int TitleColumn(int length) { return 40 - (length + 1) / 2; }
+
+void ReadCallValues(doorkit::Door& door, Call& call) {
+  // Configuration of this node.
+  const std::string config_path = DoorConfigPath(door.ProgramDir(), door.NodeNumber());
+  ConfigResult result = ReadConfig(config_path);
+  if (result.status == ConfigStatus::kOpenFailed)
+    throw doorkit::RuntimeError(result.dos_code, config_path + ": cannot open the configuration file");
+  if (result.status == ConfigStatus::kSyntaxError) {
+    for (const auto& line : result.error_lines) door.WriteLn(line);
+    door.Flush();
+    throw doorkit::EndProgram(0, "Error in the configuration file " + config_path);
+  }
+  call.config = result.config;
+
+  // The drop file names the caller. Without a configured DROPFILE the door
+  // reads the DORINFO file the kit was started with.
+  std::string drop_path = call.config.DropFilePath();
+  if (call.config.dropfile.empty() && door.info().drop_file_is_dorinfo) drop_path = door.info().drop_file;
+  int err = 0;
+  std::optional<std::string> contents;
+  if (!drop_path.empty()) contents = doorkit::ReadWholeFile(doorkit::NormalizeSeparators(drop_path), &err);
+  if (!contents) {
+    door.WriteLn("Datei :" + call.config.dropfile + " nicht gefunden !!");
+    door.WriteLn("Bitte Verzeichnis überprüfen!"_cp);
+  } else {
+    call.drop = ParseDoorDropFile(*contents);
+    call.config.boxname = call.drop.bbs_name;
+    call.config.sysopfirst = call.drop.sysop_first;
+    call.config.sysoplast = call.drop.sysop_last;
+  }
+  call.caller_name = MakeCallerName(call.drop.first_name, call.drop.last_name);
+
+  if (!door.CallerAnsi()) {
+    door.WriteLn("Sorry, dieses Online Game ist nur fuer ANSI/AVT programmiert !");
+    door.WriteLn("Taste druecken !");
+    door.WaitForKey();
+    throw doorkit::EndProgram(0, "Caller without ANSI sent away.");
+  }
+  call.max_games = Int16FromText(call.config.maxgames);
+}
+
+void ChooseGraphics(doorkit::Door& door) {
+  struct Offer {
+    int row, colour;
+    std::string_view text;
+  };
+  static constexpr Offer kOffers[] = {
+      {2, 3, "Welche Grafikdarstellung wollen sie ?"},
+      {4, 15, "[0] ASCII - wird (noch) nicht unterstuetzt"},
+      {6, 12, "[1] ANSI - Grafik ohne Animation"},
+      {8, 14, "[2] ANSI - Grafik mit Animation"},
+      {10, 10, "[3] AVATAR - Grafik ohne Animation"},
+      {12, 9, "[4] AVATAR - Grafik mit Animation *** the best ***"},
+  };
+  for (const auto& offer : kOffers) {
+    if (offer.row != 2) door.SetForeground(offer.colour);
+    door.MoveCursor(2, offer.row);
+    door.WriteLn(offer.text);
+  }
+  door.SetForeground(14);
+  const int key = door.GetKeyFrom("01234");
+  door.MoveCursor(2, 18);
+  switch (key) {
+    case '0':
+      door.WriteLn("ASCII wird (noch) nicht unterstuetzt ");
+      door.Pause(2000);
+      throw doorkit::EndProgram(0, "");
+    case '1':
+      door.WriteLn("ANSI - Grafik ohne Animation gewählt "_cp);
+      door.SetDisplayMode(".ANS", false);
+      break;
+    case '2':
+      door.WriteLn("ANSI - Grafik mit Animation gewählt "_cp);
+      door.SetDisplayMode(".ANS", true);
+      break;
+    default:
+      door.WriteLn(key == '3' ? "AVT - Grafik ohne Animation gewählt "_cp
+                              : "AVT - Grafik mit Animation gewählt "_cp);
+      door.MoveCursor(2, 19);
+      door.WriteLn("Gute Wahl - AVT codes sind wesentlich schneller ");
+      door.Pause(2000);
+      door.SetDisplayMode(".AVT", key == '4');
+      return;
+  }
+  door.Pause(2000);
+}
+
+void RunDoor(doorkit::Door& door) {
+  DisplayCodes codes;
+  door.SetTextFilter(&codes);
+  struct Unhook {
+    doorkit::Door& door;
+    ~Unhook() { door.SetTextFilter(nullptr); }
+  } unhook{door};
+
+  Call call;
+  ReadCallValues(door, call);
+
+  door.ClearScreen();
+  ChooseGraphics(door);
+
+  // Title and intro.
+  door.ShowGraph("title");
+  door.SetForeground(13);
+  door.MoveCursor(TitleColumn(static_cast<int>(call.config.boxname.size())), 20);
+  door.Write(call.config.boxname);
+  door.SetForeground(10);
+  door.MoveCursor(35, 18);
+  door.Write("Version 1.2");
+  door.WaitKey();
+  door.ShowGraph("intro");
+  door.Pause(1000);
+
+  door.ClearScreen();
+
+  while (!call.quit) MainMenuPass(door, call);
+
+  door.ClearScreen();
+  door.WriteLn("...bis zum naechsten Mal !");
+  door.WriteLn(std::string("Zurück in die "_cp) + call.config.boxname);
+  door.Flush();
+}
+
+}  // namespace frontend
