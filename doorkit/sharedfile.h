@@ -66,4 +66,9 @@ bool AppendShared(const std::string& path, std::string_view contents, int* err =
 /// Returns false (errno in `*err`) when it cannot be opened or created.
 bool RewriteShared(const std::string& path, std::string_view contents, int* err = nullptr);
 
+/// Test seam: called at each step of LockedFile::Rewrite (0 temporary file
+/// created, 1 contents written, 2 flushed, 3 renamed over the file);
+/// nullptr for none. Crash tests kill the process from it.
+void SetRewriteStepHook(void (*hook)(int step));
+
 }  // namespace doorkit

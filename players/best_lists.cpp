@@ -1,0 +1,185 @@
+// Entering results into the best lists and showing them.
+#include "players/best_lists.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "doorkit/cp437.h"
+#include "doorkit/door.h"
+#include "doorkit/errors.h"
+#include "doorkit/sharedfile.h"
+
+namespace players {
+namespace {
+
+using doorkit::operator""_cp;
+
+void ShowMissing(doorkit::Door& door, BestList list) {
+  door.WriteLn(list == BestList::kMrX ? "Datei VEMOFANG.MYS nicht gefunden !!"_cp
+                                      : "Datei VEMOFANG.DET nicht gefunden !!"_cp);
+  door.WriteLn("Bitte Verzeichnis überprüfen!"_cp);
+}
+
+std::vector<BestListEntry> ToEntries(const std::vector<SlotResult>& results) {
+  std::vector<BestListEntry> out;
+  out.reserve(results.size());
+  for (const auto& r : results) out.push_back({r.name, ScoreLine(r.score)});
+  return out;
+}
+
+// Draws one list with its name column and score column; at most ten entries.
+void DrawList(doorkit::Door& door, const std::vector<BestListEntry>& entries, int name_column,
+              int score_column) {
+  door.SetBackground(7);
+  door.SetForeground(14);
+  int row = 8;
+  const std::size_t name_width = static_cast<std::size_t>(score_column - name_column);
+  const std::size_t score_width = 10;
+  for (std::size_t k = 1; k <= entries.size() && k <= kBestListEntries; ++k) {
+    door.SetForeground(k == 1 ? 14 : k <= 4 ? 11 : k <= 7 ? 9 : 1);
+    door.MoveCursor(name_column, row);
+    door.Write(std::string_view(entries[k - 1].name).substr(0, name_width));
+    door.MoveCursor(score_column, row);
+    door.Write(std::string_view(entries[k - 1].score).substr(0, score_width));
+    row = k == 1 ? 10 : row + 1;
+  }
+}
+
+}  // namespace
+
+const char* BestListFile(BestList list) {
+  return list == BestList::kMrX ? kMysListName : kDetListName;
+}
+
+std::vector<std::string> SplitTextLines(std::string_view data) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // characters since the last line end
+  std::size_t i = 0;
+  while (i < data.size()) {
+    char c = data[i];
+    if (c == '\x1A') break;
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      open = false;
+      i += (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ? 2 : 1;
+      continue;
+    }
+    if (line.size() < kMaxLineLength) line.push_back(c);
+    open = true;
+    ++i;
+  }
+  if (open) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::vector<BestListEntry> ParseBestList(std::string_view data) {
+  std::vector<std::string> lines = SplitTextLines(data);
+  std::vector<BestListEntry> entries;
+  entries.reserve((lines.size() + 1) / 2);
+  for (std::size_t i = 0; i < lines.size(); i += 2)
+    entries.push_back({std::move(lines[i]), i + 1 < lines.size() ? std::move(lines[i + 1]) : std::string()});
+  return entries;
+}
+
+int16_t ScoreValue(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
+  if (i == line.size()) return 0;
+  long value = 0;
+  for (; i < line.size(); ++i) {
+    if (line[i] < '0' || line[i] > '9') return 0;
+    value = value * 10 + (line[i] - '0');
+    if (value > 32768) return 0;
+  }
+  if (negative) value = -value;
+  if (value > 32767) return 0;
+  return static_cast<int16_t>(value);
+}
+
+std::string SerializeBestList(const std::vector<BestListEntry>& entries) {
+  std::string out;
+  for (const auto& e : entries) {
+    out += e.name;
+    out += "\r\n";
+    out += e.score;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string ScoreLine(int16_t score) { return std::to_string(score); }
+
+void InsertResult(std::vector<BestListEntry>& list, const BestListEntry& result) {
+  list.resize(kBestListEntries);
+  const int16_t value = ScoreValue(result.score);
+  BestListEntry in_hand = result;
+  for (auto& entry : list) {
+    // Position p has not been touched before its turn, so its score line is
+    // still the one it was read with.
+    if (ScoreValue(entry.score) < value) std::swap(entry, in_hand);
+  }
+}
+
+std::vector<BestListEntry> EnterIntoList(std::vector<BestListEntry> file_entries,
+                                         const std::vector<BestListEntry>& results) {
+  std::vector<BestListEntry> pending;
+  if (file_entries.size() > kBestListEntries)
+    pending.assign(file_entries.begin() + kBestListEntries, file_entries.end());
+  file_entries.resize(kBestListEntries);
+  for (const auto& e : pending) InsertResult(file_entries, e);
+  for (const auto& e : results) InsertResult(file_entries, e);
+  return file_entries;
+}
+
+UpdateOutcome UpdateBestListFile(const std::string& path, const std::vector<SlotResult>& results) {
+  using doorkit::LockedFile;
+  int err = 0;
+  bool created = false;
+  auto file = LockedFile::Open(path, LockedFile::Create::kNo, &err);
+  if (!file && err == ENOENT) {
+    file = LockedFile::Open(path, LockedFile::Create::kIfMissing, &err);
+    created = true;
+  }
+  if (!file) return UpdateOutcome::kUnopenable;
+  std::vector<BestListEntry> list = EnterIntoList(ParseBestList(file->ReadAll()), ToEntries(results));
+  try {
+    file->Rewrite(SerializeBestList(list));
+  } catch (const doorkit::RuntimeError&) {
+    return UpdateOutcome::kNotRewritten;
+  }
+  return created ? UpdateOutcome::kCreated : UpdateOutcome::kDone;
+}
+
+void EnterResults(doorkit::Door& door, BestList list, const std::vector<SlotResult>& results) {
+  if (UpdateBestListFile(BestListFile(list), results) != UpdateOutcome::kDone) ShowMissing(door, list);
+}
+
+void EnterBestLists(doorkit::Door& door, const std::array<SlotResult, 6>& slots) {
+  EnterResults(door, BestList::kMrX, {slots[0]});
+  EnterResults(door, BestList::kDetectives, std::vector<SlotResult>(slots.begin() + 1, slots.end()));
+}
+
+void ShowBestLists(doorkit::Door& door) {
+  door.ClearScreen();
+  door.ShowGraph("bestlist");
+  struct Column {
+    BestList list;
+    int name_column;
+    int score_column;
+  };
+  for (Column c : {Column{BestList::kMrX, 7, 33}, Column{BestList::kDetectives, 44, 70}}) {
+    auto data = doorkit::ReadWholeFile(BestListFile(c.list));
+    if (!data) {
+      ShowMissing(door, c.list);
+      continue;
+    }
+    DrawList(door, ParseBestList(*data), c.name_column, c.score_column);
+  }
+  door.WaitKey();
+}
+
+}  // namespace players
