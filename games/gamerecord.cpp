@@ -1,0 +1,177 @@
+// The game record GAMEnnnn.DAT and the travel record GAMEnnnn.TIM.
+//
+// GameSlot, 34 bytes, packed, little-endian:
+//   0   1  slot number (1 Mr. X, 2-6 detectives in joining order)
+//   1   1  name length (0-24)
+//   2  24  name characters, CP437 (bytes behind the length are undefined;
+//          written as 0)
+//   26  1  move number, signed (26 in every slot once the game is over)
+//   27  1  town number (1-189)
+//   28  4  tickets: plane, train, bus, ship
+//   32  2  score, signed
+// The game record is nothing but slots: record k is slot k + 1, and the
+// number of players is the file size divided by 34.
+//
+// The travel record is text: a new game's holds one blank and no line end;
+// every move of Mr. X appends nine lines (move number, ticket word, town,
+// day, month, year, hour, minute, day of the week), so the first block's
+// first line reads " 1".
+#include "games/gamerecord.h"
+
+#include <cerrno>
+
+#include "doorkit/sharedfile.h"
+#include "games/textfile.h"
+
+namespace games {
+
+std::array<uint8_t, kSlotSize> PackSlot(const GameSlot& slot) {
+  std::array<uint8_t, kSlotSize> b{};
+  b[0] = slot.slot;
+  std::size_t len = std::min<std::size_t>(slot.name.size(), kNameLength);
+  b[1] = static_cast<uint8_t>(len);
+  for (std::size_t i = 0; i < len; ++i) b[2 + i] = static_cast<uint8_t>(slot.name[i]);
+  b[26] = static_cast<uint8_t>(slot.move);
+  b[27] = slot.town;
+  for (int k = 0; k < kTicketKinds; ++k) b[28 + static_cast<std::size_t>(k)] = slot.tickets[static_cast<std::size_t>(k)];
+  auto score = static_cast<uint16_t>(slot.score);
+  b[32] = static_cast<uint8_t>(score & 0xFF);
+  b[33] = static_cast<uint8_t>(score >> 8);
+  return b;
+}
+
+GameSlot UnpackSlot(const uint8_t* b) {
+  GameSlot slot;
+  slot.slot = b[0];
+  std::size_t len = std::min<std::size_t>(b[1], kNameLength);
+  slot.name.assign(reinterpret_cast<const char*>(b + 2), len);
+  slot.move = static_cast<int8_t>(b[26]);
+  slot.town = b[27];
+  for (std::size_t k = 0; k < kTicketKinds; ++k) slot.tickets[k] = b[28 + k];
+  slot.score = static_cast<int16_t>(static_cast<uint16_t>(b[32] | (b[33] << 8)));
+  return slot;
+}
+
+int16_t SlotScore(int slot_number, const GameSlot& slot) {
+  int tickets = 20 * slot.tickets[0] + 10 * slot.tickets[1] + 5 * slot.tickets[2] + 30 * slot.tickets[3];
+  int score = slot_number == 1 ? 100 * slot.move + tickets : 1250 - 50 * slot.move + tickets;
+  return static_cast<int16_t>(score);
+}
+
+GameFiles FilesOf(int number) {
+  GameFiles files;
+  files.number = number;
+  files.digits = (number < 10 ? "000" : "00") + std::to_string(number);
+  std::string base = "GAME" + files.digits;
+  files.dat = base + ".DAT";
+  files.log = base + ".LOG";
+  files.msg = base + ".MSG";
+  files.tim = base + ".TIM";
+  return files;
+}
+
+int Game::SlotOf(std::string_view name) const {
+  if (name.empty()) return 0;
+  for (int k = kSlots; k >= 1; --k)
+    if (Slot(k).name == name) return k;
+  return 0;
+}
+
+void Clear(Game& game) {
+  for (GameSlot& slot : game.slots) {
+    uint8_t number = slot.slot;
+    slot = GameSlot{};
+    slot.slot = number;
+  }
+  game.player_count = 0;
+}
+
+void ParseGameRecord(std::string_view bytes, Game& game) {
+  Clear(game);
+  std::size_t records = std::min<std::size_t>(bytes.size() / kSlotSize, kSlots);
+  for (std::size_t k = 0; k < records; ++k)
+    game.slots[k] = UnpackSlot(reinterpret_cast<const uint8_t*>(bytes.data()) + k * kSlotSize);
+  game.player_count = static_cast<int>(records);
+}
+
+std::string SerializeGameRecord(Game& game) {
+  std::string out;
+  out.reserve(kSlots * kSlotSize);
+  for (int k = 1; k <= kSlots; ++k) {
+    game.Slot(k).score = SlotScore(k, game.Slot(k));
+    auto bytes = PackSlot(game.Slot(k));
+    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return out;
+}
+
+bool Load(Game& game, int number) {
+  game.files = FilesOf(number);
+  Clear(game);
+  auto bytes = doorkit::ReadWholeFile(game.files.dat);
+  if (!bytes) return false;
+  ParseGameRecord(*bytes, game);
+  return true;
+}
+
+bool Save(Game& game) {
+  std::string bytes = SerializeGameRecord(game);
+  return doorkit::RewriteShared(game.files.dat, bytes);
+}
+
+void Save(Game& game, doorkit::LockedFile& locked) { locked.Rewrite(SerializeGameRecord(game)); }
+
+void AppendSlot(doorkit::LockedFile& locked, const GameSlot& slot) {
+  auto bytes = PackSlot(slot);
+  locked.Append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string_view TicketWord(TicketKind kind) {
+  switch (kind) {
+    case TicketKind::kPlane: return "FLUG";
+    case TicketKind::kTrain: return "BAHN";
+    case TicketKind::kBus: return "BUS";
+    case TicketKind::kShip: return "BONUS";
+  }
+  return "";
+}
+
+std::vector<TravelBlock> ParseTravelRecord(std::string_view text) {
+  std::vector<std::string> lines = SplitTextLines(text, 255);
+  std::vector<TravelBlock> blocks;
+  for (std::size_t i = 0; i < lines.size(); i += 9) {
+    TravelBlock block;
+    for (std::size_t j = 0; j < 9 && i + j < lines.size(); ++j) block[j] = std::move(lines[i + j]);
+    blocks.push_back(std::move(block));
+  }
+  return blocks;
+}
+
+std::optional<std::vector<TravelBlock>> ReadTravelRecord(const GameFiles& files) {
+  auto text = doorkit::ReadWholeFile(files.tim);
+  if (!text) return std::nullopt;
+  return ParseTravelRecord(*text);
+}
+
+std::string TravelBlockText(int move, TicketKind ticket, int town, const doorkit::DateTime& when) {
+  std::string out;
+  auto line = [&out](std::string_view s) {
+    out += s;
+    out += "\r\n";
+  };
+  line(std::to_string(move));
+  line(TicketWord(ticket));
+  line(std::to_string(town));
+  for (int v : {when.day, when.month, when.year, when.hour, when.minute, when.weekday}) line(std::to_string(v));
+  return out;
+}
+
+bool AppendTravelRecord(const GameFiles& files, int move, TicketKind ticket, int town,
+                        const doorkit::DateTime& when) {
+  auto locked = doorkit::LockedFile::Open(files.tim, doorkit::LockedFile::Create::kNo);
+  if (!locked) return false;
+  locked->Append(TravelBlockText(move, ticket, town, when));
+  return true;
+}
+
+}  // namespace games

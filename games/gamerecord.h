@@ -1,0 +1,129 @@
+// One game on disk and in memory: the GameSlot record, the game record
+// GAMEnnnn.DAT (one slot per player) and the travel record GAMEnnnn.TIM
+// (ticket, town, date and time of every move of Mr. X).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorkit/clock.h"
+#include "games/towns.h"
+
+namespace doorkit {
+class LockedFile;
+}
+
+namespace games {
+
+inline constexpr int kSlots = 6;
+inline constexpr int kMaxGameNumber = 80;
+inline constexpr int kNameLength = 24;
+inline constexpr std::size_t kSlotSize = 34;
+/// The move number every slot gets when the game is over.
+inline constexpr int kGameOverMove = 26;
+
+/// One player's place in a game. Slot 1 is Mr. X, 2 to 6 the detectives.
+struct GameSlot {
+  uint8_t slot = 0;
+  std::string name;  // CP437, at most 24 characters; empty: a free slot
+  int8_t move = 0;
+  uint8_t town = 0;
+  std::array<uint8_t, kTicketKinds> tickets{};  // plane, train, bus, ship
+  int16_t score = 0;
+
+  uint8_t& Tickets(TicketKind kind) { return tickets[static_cast<int>(kind)]; }
+  uint8_t Tickets(TicketKind kind) const { return tickets[static_cast<int>(kind)]; }
+  bool operator==(const GameSlot&) const = default;
+};
+
+/// The 34 bytes of a slot as stored (a name longer than 24 is cut).
+std::array<uint8_t, kSlotSize> PackSlot(const GameSlot& slot);
+/// A slot from its 34 stored bytes; a length byte above 24 reads as 24.
+GameSlot UnpackSlot(const uint8_t* bytes);
+
+/// The score formula: Mr. X gains per move, a detective loses per move; both
+/// gain by the tickets they hold.
+int16_t SlotScore(int slot_number, const GameSlot& slot);
+
+/// The four-digit text and the four file names of a game number.
+struct GameFiles {
+  int number = 0;
+  std::string digits;  // "0007", "0042"
+  std::string dat, log, msg, tim;
+};
+GameFiles FilesOf(int number);
+
+/// The in-memory game.
+struct Game {
+  std::array<GameSlot, kSlots> slots{};
+  int player_count = 0;
+  GameFiles files;
+
+  /// Slot k, 1-6.
+  GameSlot& Slot(int k) { return slots[static_cast<std::size_t>(k - 1)]; }
+  const GameSlot& Slot(int k) const { return slots[static_cast<std::size_t>(k - 1)]; }
+  int number() const { return files.number; }
+  /// The last slot whose name is `name` exactly, or 0; an empty name matches none.
+  int SlotOf(std::string_view name) const;
+  /// Mr. X's move number is 26.
+  bool Over() const { return Slot(1).move >= kGameOverMove; }
+};
+
+/// Empties all six slots (names, moves, towns, tickets, scores).
+void Clear(Game& game);
+
+/// Fills the slots from the bytes of a game record (after Clear). Whole
+/// records go into slots 1, 2, ...; records beyond the sixth and a trailing
+/// partial record are ignored. The player count is the number of whole
+/// records read, at most 6.
+void ParseGameRecord(std::string_view bytes, Game& game);
+
+/// The bytes of a full game record: six slots with fresh scores.
+std::string SerializeGameRecord(Game& game);
+
+/// Reads GAMEnnnn.DAT of `number` into `game` (Clear first). Returns false
+/// when the file cannot be opened; `game` is then cleared, its files set.
+bool Load(Game& game, int number);
+
+/// Recomputes the six scores and rewrites the game record atomically.
+/// Returns false, silently, when the file cannot be written.
+bool Save(Game& game);
+/// Save into a game record whose lock the caller holds.
+void Save(Game& game, doorkit::LockedFile& locked);
+
+/// Appends one slot to a game record whose lock the caller holds.
+void AppendSlot(doorkit::LockedFile& locked, const GameSlot& slot);
+
+// ---- the travel record ------------------------------------------------------
+
+/// The nine lines of one move of Mr. X: move number, ticket word, town,
+/// day, month, year, hour, minute, day of the week.
+using TravelBlock = std::array<std::string, 9>;
+
+/// The word a ticket kind is recorded with: "FLUG", "BAHN", "BUS", "BONUS".
+std::string_view TicketWord(TicketKind kind);
+
+/// The blocks of a travel record's text: nine lines at a time while any
+/// text is left; lines missing at the end read as empty; each line is cut
+/// to 255 characters.
+std::vector<TravelBlock> ParseTravelRecord(std::string_view text);
+
+/// Reads the travel record of a game; nullopt when it cannot be opened.
+std::optional<std::vector<TravelBlock>> ReadTravelRecord(const GameFiles& files);
+
+/// The text of one block, CR LF after each line.
+std::string TravelBlockText(int move, TicketKind ticket, int town, const doorkit::DateTime& when);
+
+/// Appends the block of one move of Mr. X. Returns false, silently, when
+/// the file cannot be opened.
+bool AppendTravelRecord(const GameFiles& files, int move, TicketKind ticket, int town,
+                        const doorkit::DateTime& when);
+
+/// The text of a new game's travel record: one blank, no line end.
+inline constexpr std::string_view kNewTravelRecord = " ";
+
+}  // namespace games

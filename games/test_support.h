@@ -1,0 +1,69 @@
+// Test support for the game store's tests: a fresh working directory per
+// test, and small file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "games/gamerecord.h"
+
+namespace games::testing {
+
+/// Runs each test in a new empty directory and goes back afterwards.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vemo-games-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  static std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+  std::filesystem::path old_;
+  std::filesystem::path dir_;
+};
+
+/// A slot with the given name and move number.
+inline GameSlot MakeSlot(int number, std::string name, int move = 0) {
+  GameSlot s;
+  s.slot = static_cast<uint8_t>(number);
+  s.name = std::move(name);
+  s.move = static_cast<int8_t>(move);
+  s.town = static_cast<uint8_t>(number * 10);
+  s.tickets = {4, 9, 12, 0};
+  return s;
+}
+
+/// Writes GAMEnnnn.DAT with the given names (slot k gets names[k-1]) and
+/// move numbers (one for all, or per slot).
+inline void WriteGame(int number, const std::vector<std::string>& names, std::vector<int> moves = {0}) {
+  std::string bytes;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    int move = moves.size() == 1 ? moves[0] : moves[k];
+    auto b = PackSlot(MakeSlot(static_cast<int>(k + 1), names[k], move));
+    bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  std::ofstream(FilesOf(number).dat, std::ios::binary) << bytes;
+}
+
+}  // namespace games::testing
