@@ -32,6 +32,9 @@ class KeyDecoder {
   int64_t pending_since() const { return pending_since_; }
 
  private:
+  void Take(unsigned char byte, int64_t now_ms, std::deque<int>& keys);
+  void GiveOutPending(std::deque<int>& keys);
+
   std::string pending_;
   int64_t pending_since_ = 0;
   bool after_cr_ = false;

@@ -21,6 +21,7 @@ struct KitOptions {
   std::string error;       // non-empty: the options were wrong; says why
 };
 
+/// `args` as main() gets them: args[0], the program, is skipped.
 KitOptions ParseKitOptions(const std::vector<std::string>& args);
 
 /// The usage lines the kit prints for wrong options.

@@ -1,0 +1,137 @@
+// The kit's reading of the drop files.
+//
+// DORINFOx.DEF (one value a line): 1 BBS name, 7 caller's first name,
+// 8 last name, 10 graphics (any non-zero value: ANSI), 12 minutes left.
+// DOOR32.SYS: 1 comm type, 2 comm or socket handle, 4 BBS software,
+// 6 real name, 7 handle, 9 minutes left, 10 emulation (0 ASCII, 1 ANSI,
+// 2 AVATAR, 3 RIP, 4 max graphics), 11 node.
+//
+// Lines end in LF or CR LF; trailing blanks are cut. A number is read after
+// leading blanks, with a sign; a text that is not a whole number gives 0,
+// one too large for an int saturates. A missing or empty minutes line keeps
+// the default of 60 minutes; any value given is clamped to 1..1440, so a 0
+// from the host does not end the call at once. Names are kept as given.
+#include "doorkit/dropfile.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <vector>
+
+#include "doorkit/paths.h"
+
+namespace doorkit {
+namespace {
+
+constexpr int kMinMinutes = 1, kMaxMinutes = 1440;
+
+std::vector<std::string> SplitLines(std::string_view contents) {
+  std::vector<std::string> lines;
+  while (!contents.empty()) {
+    size_t nl = contents.find('\n');
+    std::string_view line = contents.substr(0, nl);
+    contents.remove_prefix(nl == std::string_view::npos ? contents.size() : nl + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+// Line `n` (1-based), empty when the file is shorter.
+const std::string& LineAt(const std::vector<std::string>& lines, size_t n) {
+  static const std::string empty;
+  return n >= 1 && n <= lines.size() ? lines[n - 1] : empty;
+}
+
+int ToNumber(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return 0;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+    if (value > INT_MAX) value = INT_MAX;
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+int Minutes(const std::string& line, int fallback) {
+  if (line.empty()) return fallback;
+  int m = ToNumber(line);
+  return m < kMinMinutes ? kMinMinutes : m > kMaxMinutes ? kMaxMinutes : m;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+KitDropFile ParseKitDropFile(std::string_view contents, KitDropFile::Kind kind) {
+  const std::vector<std::string> lines = SplitLines(contents);
+  KitDropFile d;
+  d.kind = kind;
+  if (kind == KitDropFile::Kind::kDorinfo) {
+    d.bbs_name = LineAt(lines, 1);
+    const std::string& first = LineAt(lines, 7);
+    const std::string& last = LineAt(lines, 8);
+    d.caller_name = first.empty() ? last : last.empty() ? first : first + " " + last;
+    d.ansi = ToNumber(LineAt(lines, 10)) != 0;
+    d.minutes_left = Minutes(LineAt(lines, 12), d.minutes_left);
+    return d;
+  }
+  if (!LineAt(lines, 1).empty()) d.comm_type = ToNumber(LineAt(lines, 1));
+  if (!LineAt(lines, 2).empty()) d.handle = ToNumber(LineAt(lines, 2));
+  d.bbs_name = LineAt(lines, 4);
+  d.caller_name = LineAt(lines, 7).empty() ? LineAt(lines, 6) : LineAt(lines, 7);
+  d.minutes_left = Minutes(LineAt(lines, 9), d.minutes_left);
+  const int emulation = ToNumber(LineAt(lines, 10));
+  d.ansi = emulation >= 1;
+  d.avatar = emulation == 2 || emulation == 4;
+  const int node = ToNumber(LineAt(lines, 11));
+  d.node = node > 0 ? node : 0;
+  return d;
+}
+
+std::optional<KitDropFile::Kind> DropFileKindFromName(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = Lower(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (name == "door32.sys") return KitDropFile::Kind::kDoor32;
+  if (name.size() >= 11 && name.starts_with("dorinfo") && name.ends_with(".def"))
+    return KitDropFile::Kind::kDorinfo;
+  return std::nullopt;
+}
+
+std::optional<std::string> FindDropFile(const std::string& dir, int node) {
+  std::string base = NormalizeSeparators(dir);
+  if (!base.empty() && base.back() != '/') base += '/';
+  std::vector<std::string> names = {"door32.sys"};
+  if (node >= 1 && node <= 9) {
+    names.push_back("dorinfo" + std::to_string(node) + ".def");
+  } else if (node >= 10 && node <= 35) {
+    names.push_back(std::string("dorinfo") + static_cast<char>('a' + (node - 10)) + ".def");
+    if (node == 10) names.push_back("dorinfo0.def");
+  }
+  names.push_back("dorinfo1.def");
+  for (const std::string& name : names) {
+    if (auto found = FindPath(base + name); found && IsRegularFile(*found)) return found;
+  }
+  return std::nullopt;
+}
+
+}  // namespace doorkit

@@ -1,0 +1,65 @@
+#include "doorkit/options.h"
+
+#include <gtest/gtest.h>
+
+namespace doorkit {
+namespace {
+
+KitOptions Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "vemofang");
+  return ParseKitOptions(args);
+}
+
+TEST(KitOptionsTest, AcceptsEveryWriting) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-N3", "-D/bbs/node3/door32.sys", "-S7", "-L", "--no-pause"},
+           {"-N", "3", "-D", "/bbs/node3/door32.sys", "-S", "7", "-L", "--no-pause"},
+           {"-n", "3", "-d", "/bbs/node3/door32.sys", "-s7", "-l", "--NO-PAUSE"},
+           {"/N3", "/D", "/bbs/node3/door32.sys", "/S", "7", "/L", "--no-pause"}}) {
+    KitOptions o = Parse(args);
+    EXPECT_EQ(o.error, "") << args[0];
+    EXPECT_EQ(o.node, 3);
+    EXPECT_EQ(o.drop_file, "/bbs/node3/door32.sys");
+    EXPECT_EQ(o.socket, 7);
+    EXPECT_TRUE(o.local);
+    EXPECT_TRUE(o.no_pause);
+  }
+}
+
+TEST(KitOptionsTest, DefaultsWithoutArguments) {
+  KitOptions o = Parse({});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.node, 0);
+  EXPECT_EQ(o.drop_file, "");
+  EXPECT_EQ(o.socket, -1);
+  EXPECT_FALSE(o.local);
+  EXPECT_FALSE(o.no_pause);
+  EXPECT_EQ(ParseKitOptions({}).error, "");
+}
+
+TEST(KitOptionsTest, SocketMinusOneIsAValue) {
+  KitOptions o = Parse({"-S", "-1", "-N", "2"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.socket, -1);
+  EXPECT_EQ(o.node, 2);
+}
+
+TEST(KitOptionsTest, ErrorsNameTheCulprit) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-N0"}, "\"0\""},     {{"-N10"}, "\"10\""},  {{"-N", "x"}, "\"x\""}, {{"-N"}, "-N needs a value"},
+      {{"-S-2"}, "\"-2\""},   {{"-S", "3a"}, "\"3a\""}, {{"-X"}, "-X"},        {{"-Lx"}, "-Lx"},
+      {{"3"}, "3"},           {{"--node=3"}, "--node=3"}, {{"-D"}, "-D needs a value"}};
+  for (const auto& [args, needle] : cases) {
+    KitOptions o = Parse(args);
+    EXPECT_NE(o.error.find(needle), std::string::npos) << args[0] << ": " << o.error;
+  }
+}
+
+TEST(KitOptionsTest, UsageNamesEveryOption) {
+  std::string usage = KitUsage("vemofang");
+  for (const char* opt : {"vemofang", "-N", "-D", "-S", "-L", "--no-pause"})
+    EXPECT_NE(usage.find(opt), std::string::npos) << opt;
+}
+
+}  // namespace
+}  // namespace doorkit

@@ -1,0 +1,111 @@
+// Case-insensitive file names on a case-sensitive file system.
+//
+// A path is walked one component at a time from "/" or the current
+// directory: a component that exists as written is taken as it is; otherwise
+// the directory is read and the first entry (in byte order) that equals it
+// without regard to ASCII case is taken. "." and ".." are kept as written,
+// doubled slashes become one, a closing slash stays.
+#include "doorkit/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <vector>
+
+namespace doorkit {
+namespace {
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The entry of `dir` named `name` in any case.
+std::optional<std::string> MatchInDir(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (dirent* e = readdir(d)) {
+    std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (SameNoCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+  }
+  closedir(d);
+  return best;
+}
+
+}  // namespace
+
+std::string NormalizeSeparators(const std::string& path) {
+  std::string out = path;
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
+std::optional<std::string> FindPath(const std::string& path) {
+  const std::string p = NormalizeSeparators(path);
+  if (p.empty()) return std::nullopt;
+  std::string result = p[0] == '/' ? "/" : "";
+  size_t pos = p[0] == '/' ? 1 : 0;
+  while (pos <= p.size()) {
+    size_t slash = p.find('/', pos);
+    if (slash == std::string::npos) slash = p.size();
+    std::string part = p.substr(pos, slash - pos);
+    const bool last = slash == p.size();
+    pos = slash + 1;
+    if (part.empty()) {
+      if (last) break;
+      continue;
+    }
+    // `result` is "" or ends in '/': the directory to look in.
+    std::string candidate = result + part;
+    if (part != "." && part != ".." && !Exists(candidate)) {
+      auto match = MatchInDir(result, part);
+      if (!match) return std::nullopt;
+      candidate = result + *match;
+    }
+    result = candidate;
+    if (!last) result += '/';
+  }
+  if (result.empty() || !Exists(result)) return std::nullopt;
+  return result;
+}
+
+std::string ResolvePath(const std::string& path) {
+  if (auto found = FindPath(path)) return *found;
+  const std::string p = NormalizeSeparators(path);
+  const size_t slash = p.find_last_of('/');
+  if (slash == std::string::npos) return p;
+  const std::string dir = p.substr(0, slash + 1);
+  if (auto found_dir = FindPath(dir)) {
+    std::string d = *found_dir;
+    if (d.back() != '/') d += '/';
+    return d + p.substr(slash + 1);
+  }
+  return p;
+}
+
+std::string ExecutableDir() {
+  std::vector<char> buf(4096);
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return "./";
+  std::string exe(buf.data(), static_cast<size_t>(n));
+  const size_t slash = exe.find_last_of('/');
+  if (slash == std::string::npos) return "./";
+  return exe.substr(0, slash + 1);
+}
+
+}  // namespace doorkit

@@ -1,0 +1,95 @@
+// The caller's line on an inherited socket: the door speaks telnet itself.
+// The socket belongs to the host that passed it: it stays open when the
+// line goes, and is never shut down.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "doorkit/line.h"
+#include "doorkit/telnet.h"
+
+namespace doorkit {
+namespace {
+
+class TelnetSocketLine : public Line {
+ public:
+  explicit TelnetSocketLine(int fd) : fd_(fd) { alive_ = SendRaw(decoder_.StartNegotiation()); }
+
+  bool Send(std::string_view bytes) override {
+    return alive_ && (alive_ = SendRaw(telnet::Encode(bytes)));
+  }
+
+  bool Receive(std::string& out, int timeout_ms) override {
+    if (!alive_) return false;
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    // Bytes that were only telnet commands do not count as input: wait on.
+    for (;;) {
+      int wait_ms = -1;
+      if (timeout_ms >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+        wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      int n = poll(&p, 1, wait_ms);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return alive_ = false;
+      }
+      if (n == 0) return true;
+      if ((p.revents & POLLNVAL) != 0) return alive_ = false;
+
+      char buf[4096];
+      ssize_t got = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (got == 0) return alive_ = false;
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        return alive_ = false;  // ECONNRESET, ETIMEDOUT, ...
+      }
+      std::string replies;
+      size_t before = out.size();
+      decoder_.Decode(std::string_view(buf, static_cast<size_t>(got)), out, replies);
+      if (!replies.empty() && !SendRaw(replies)) return alive_ = false;
+      if (out.size() > before || wait_ms == 0) return true;
+    }
+  }
+
+ private:
+  bool SendRaw(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          pollfd p{fd_, POLLOUT, 0};
+          if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+          continue;
+        }
+        return false;  // EPIPE, ECONNRESET, ...
+      }
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  int fd_;
+  bool alive_ = true;
+  telnet::Decoder decoder_;
+};
+
+}  // namespace
+
+std::unique_ptr<Line> MakeTelnetSocketLine(int fd) {
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return nullptr;
+  int type = 0;
+  socklen_t len = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) return nullptr;
+  return std::make_unique<TelnetSocketLine>(fd);
+}
+
+}  // namespace doorkit

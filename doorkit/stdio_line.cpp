@@ -1,0 +1,171 @@
+// The caller's line on stdin/stdout: a pty or pipes from the host, or the
+// sysop's own terminal.
+//
+// A terminal is put into raw mode (no echo, no line editing, no signal keys,
+// no flow control, no CR/LF translation in either direction) and given back
+// as it was when the line goes, at exit, and on SIGTERM or a crash. SIGHUP
+// only marks the carrier as lost; the door then ends the call in order.
+// SIGPIPE is ignored, so a closed pipe shows as EPIPE: carrier lost.
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <chrono>
+
+#include "doorkit/line.h"
+
+namespace doorkit {
+namespace {
+
+volatile sig_atomic_t g_hung_up = 0;
+
+// The terminal's settings before raw mode, for the exit paths.
+struct termios g_saved_termios;
+volatile sig_atomic_t g_termios_saved = 0;
+
+struct SavedAction {
+  int signal;
+  struct sigaction action;
+};
+SavedAction g_fatal_signals[] = {{SIGTERM, {}}, {SIGSEGV, {}}, {SIGABRT, {}}, {SIGBUS, {}},
+                                 {SIGFPE, {}},  {SIGILL, {}},  {SIGQUIT, {}}, {SIGINT, {}}};
+
+void RestoreTerminal() {
+  if (g_termios_saved) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    g_termios_saved = 0;
+  }
+}
+
+void OnHangUp(int) { g_hung_up = 1; }
+
+// Gives the terminal back, then lets the signal do what it did before.
+void OnFatalSignal(int sig) {
+  RestoreTerminal();
+  for (auto& saved : g_fatal_signals) {
+    if (saved.signal == sig) sigaction(sig, &saved.action, nullptr);
+  }
+  raise(sig);  // delivered with the old action once this handler returns
+}
+
+void InstallSignalHandlers(bool terminal) {
+  static bool installed_hup = false;
+  static bool installed_fatal = false;
+  if (!installed_hup) {
+    installed_hup = true;
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = OnHangUp;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a blocked poll or write returns at once
+    sigaction(SIGHUP, &sa, nullptr);
+  }
+  if (terminal && !installed_fatal) {
+    installed_fatal = true;
+    std::atexit(RestoreTerminal);
+    for (auto& saved : g_fatal_signals) {
+      struct sigaction sa {};
+      sa.sa_handler = OnFatalSignal;
+      sigemptyset(&sa.sa_mask);
+      sa.sa_flags = 0;
+      sigaction(saved.signal, &sa, &saved.action);
+    }
+  }
+}
+
+bool EnterRawMode() {
+  struct termios t {};
+  if (tcgetattr(STDIN_FILENO, &t) != 0) return false;
+  if (!g_termios_saved) {
+    g_saved_termios = t;
+    g_termios_saved = 1;
+  }
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+}
+
+class StdioLine : public Line {
+ public:
+  explicit StdioLine(bool local) : local_(local) {
+    bool terminal = isatty(STDIN_FILENO) == 1;
+    InstallSignalHandlers(terminal);
+    if (terminal) raw_ = EnterRawMode();
+  }
+
+  ~StdioLine() override {
+    if (raw_) RestoreTerminal();
+  }
+
+  bool Send(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      if (!Alive()) return false;
+      ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          pollfd p{STDOUT_FILENO, POLLOUT, 0};
+          poll(&p, 1, 1000);
+          continue;
+        }
+        return lost_ = true, false;  // EPIPE, EIO after hang-up, ...
+      }
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return Alive();
+  }
+
+  bool Receive(std::string& out, int timeout_ms) override {
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    for (;;) {
+      if (!Alive()) return false;
+      int wait_ms = -1;
+      if (timeout_ms >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+        wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+      }
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      int n = poll(&p, 1, wait_ms);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return lost_ = true, false;
+      }
+      if (n == 0) return true;
+      if ((p.revents & POLLIN) == 0) return lost_ = true, false;  // POLLHUP, POLLERR, POLLNVAL
+      char buf[4096];
+      ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+      if (got == 0) return lost_ = true, false;
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        return lost_ = true, false;  // EIO on a pty whose other side is gone
+      }
+      out.append(buf, static_cast<size_t>(got));
+      return true;
+    }
+  }
+
+  bool IsLocal() const override { return local_; }
+
+ private:
+  bool Alive() const { return !lost_ && !g_hung_up; }
+
+  bool local_;
+  bool raw_ = false;
+  bool lost_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Line> MakeStdioLine(bool local) { return std::make_unique<StdioLine>(local); }
+
+}  // namespace doorkit

@@ -1,0 +1,57 @@
+// Telnet on a socket the door owns: a codec without I/O.
+//
+// Output: byte 255 is doubled. Input: commands (IAC + verb + option, IAC +
+// command byte, sub-negotiations up to IAC SE) are stripped, IAC IAC gives
+// one 255, and option negotiations are answered. The decoder keeps its state
+// across chunks, so a command may be split anywhere.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace doorkit::telnet {
+
+inline constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
+                               kSb = 250, kNop = 241, kSe = 240;
+inline constexpr unsigned char kOptBinary = 0, kOptEcho = 1, kOptSga = 3, kOptTtype = 24,
+                               kOptNaws = 31;
+
+/// The bytes to send for `data`: every 255 doubled.
+std::string Encode(std::string_view data);
+
+/// Input side of one telnet connection, with the state of every option.
+///
+/// We offer ECHO, SGA and BINARY on our side and accept SGA, BINARY and NAWS
+/// on the caller's side; every other option is refused. Answers follow the
+/// Q method (RFC 1143) in a reduced form: a request that only confirms the
+/// current state, or answers one of our own, is not answered, so the two
+/// sides never loop.
+class Decoder {
+ public:
+  /// The offers a BBS-style door sends at the start: IAC WILL ECHO, IAC WILL
+  /// SGA, IAC DO SGA, IAC WILL BINARY, IAC DO BINARY. Marks them as asked.
+  std::string StartNegotiation();
+
+  /// Decodes `in`: the caller's data bytes are appended to `data`, the
+  /// answers to send back to `replies`.
+  void Decode(std::string_view in, std::string& data, std::string& replies);
+
+  /// True when the option is in force on our side (we WILL) / theirs (they WILL).
+  bool LocalEnabled(unsigned char option) const { return local_[option] == State::kYes; }
+  bool RemoteEnabled(unsigned char option) const { return remote_[option] == State::kYes; }
+
+ private:
+  enum class State : uint8_t { kNo, kYes, kWantYes, kWantNo };
+  enum class Phase : uint8_t { kData, kAfterIac, kVerb, kInSb, kInSbIac };
+
+  void Negotiate(unsigned char verb, unsigned char option, std::string& replies);
+
+  Phase phase_ = Phase::kData;
+  unsigned char verb_ = 0;
+  std::array<State, 256> local_{};
+  std::array<State, 256> remote_{};
+};
+
+}  // namespace doorkit::telnet
