@@ -12,12 +12,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#if __has_include("doorkit/local_render.h")
 #include "doorkit/local_render.h"
-#define VEMO_HAVE_LOCAL_RENDER 1
-#else
-namespace doorkit { class LocalRenderer {}; }
-#endif
 
 namespace doorkit {
 namespace {
@@ -113,9 +108,7 @@ Door::Door(std::unique_ptr<Line> line, Clock& clock, Random& random, CallInfo in
     : line_(std::move(line)), clock_(clock), random_(random), info_(std::move(info)), timings_(timings) {
   if (info_.node < 1 || info_.node > 9) info_.node = std::clamp(info_.node, 1, 9);
   info_.minutes_left = std::clamp(info_.minutes_left, 1, 1440);
-#ifdef VEMO_HAVE_LOCAL_RENDER
   if (line_->IsLocal()) renderer_ = std::make_unique<LocalRenderer>();
-#endif
   start_ms_ = clock_.MonotonicMs();
   last_key_ms_ = start_ms_;
 }
@@ -170,11 +163,9 @@ void Door::SendCodes(std::string_view bytes) {
 
 void Door::Flush() {
   if (renderer_) {
-#ifdef VEMO_HAVE_LOCAL_RENDER
     std::string frame = renderer_->Render(screen_);
     out_.clear();
     if (!frame.empty() && !line_->Send(frame)) LoseCarrier();
-#endif
     return;
   }
   if (out_.empty()) return;
@@ -279,9 +270,7 @@ bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool 
 
 void Door::RepaintScreen() {
   if (renderer_) {
-#ifdef VEMO_HAVE_LOCAL_RENDER
     renderer_->Invalidate();
-#endif
     Flush();
     return;
   }

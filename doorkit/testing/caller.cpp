@@ -1,0 +1,299 @@
+#include "doorkit/testing/caller.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace doorkit::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr unsigned char kIac = 255, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kSb = 250, kSe = 240;
+
+int64_t MsSince(SteadyClock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - t).count();
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  return s;
+}
+
+[[noreturn]] void ExecProgram(const Caller::Options& o, const std::vector<std::string>& args) {
+  if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(o.program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(o.program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+std::unique_ptr<Caller> Caller::Start(const Options& o) {
+  std::unique_ptr<Caller> c(new Caller());
+  c->mode_ = o.mode;
+  if (o.mode == Mode::kPty) {
+    int master = -1;
+    struct winsize ws {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) throw std::runtime_error("forkpty failed");
+    if (pid == 0) ExecProgram(o, o.args);
+    c->pid_ = pid;
+    c->fd_ = master;
+    return c;
+  }
+
+  // A TCP connection on loopback: the program inherits the accepted end.
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("loopback listener failed");
+  int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    throw std::runtime_error("loopback connect failed");
+  int accepted = accept(listener, nullptr, nullptr);  // inherited: no CLOEXEC
+  close(listener);
+  if (accepted < 0) throw std::runtime_error("loopback accept failed");
+  const std::string handle = std::to_string(accepted);
+  std::vector<std::string> args;
+  for (const auto& a : o.args) args.push_back(Replace(a, "{socket}", handle));
+  if (!o.socket_file.empty()) {
+    std::ofstream f(o.socket_file, std::ios::binary);
+    f << Replace(o.socket_file_template, "{socket}", handle);
+  }
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    ExecProgram(o, args);
+  }
+  close(accepted);
+  c->pid_ = pid;
+  c->fd_ = client;
+  return c;
+}
+
+Caller::~Caller() {
+  if (pid_ > 0 && exit_code_ == -2) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (fd_ >= 0) close(fd_);
+}
+
+void Caller::Type(std::string_view keys) {
+  std::string bytes;
+  for (char ch : keys) {
+    bytes.push_back(ch);
+    if (mode_ == Mode::kTelnetSocket && static_cast<unsigned char>(ch) == kIac) bytes.push_back(ch);
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void Caller::TakeTelnet(std::string_view bytes) {
+  std::string text;
+  for (char ch : bytes) {
+    auto b = static_cast<unsigned char>(ch);
+    switch (telnet_state_) {
+      case 0:
+        if (b == kIac) telnet_state_ = 1;
+        else text.push_back(ch);
+        break;
+      case 1:  // after IAC
+        if (b == kIac) {
+          text.push_back(ch);
+          telnet_state_ = 0;
+        } else if (b == kWill || b == kWont || b == kDo || b == kDont) {
+          telnet_verb_ = b;
+          telnet_state_ = 2;
+        } else if (b == kSb) {
+          telnet_state_ = 3;
+        } else {
+          telnet_.push_back(static_cast<char>(kIac));
+          telnet_.push_back(ch);
+          telnet_state_ = 0;
+        }
+        break;
+      case 2: {  // option of a negotiation: agree to what the door offers
+        telnet_ += {static_cast<char>(kIac), static_cast<char>(telnet_verb_), ch};
+        unsigned char reply = telnet_verb_ == kWill ? kDo : telnet_verb_ == kDo ? kWill : 0;
+        if (reply) {
+          char answer[3] = {static_cast<char>(kIac), static_cast<char>(reply), ch};
+          ssize_t ignored = write(fd_, answer, 3);
+          (void)ignored;
+        }
+        telnet_state_ = 0;
+        break;
+      }
+      case 3:  // sub-negotiation up to IAC SE
+        if (b == kIac) telnet_state_ = 4;
+        break;
+      case 4:
+        telnet_state_ = b == kSe ? 0 : 3;
+        break;
+    }
+  }
+  output_ += text;
+  screen_.Feed(text);
+}
+
+bool Caller::ReadSome(int timeout_ms) {
+  if (eof_) return false;
+  pollfd p{fd_, POLLIN, 0};
+  int r = poll(&p, 1, timeout_ms);
+  if (r <= 0) return false;
+  char buf[4096];
+  ssize_t n = read(fd_, buf, sizeof buf);
+  if (n <= 0) {
+    if (n < 0 && errno == EINTR) return true;
+    eof_ = true;
+    return false;
+  }
+  std::string_view bytes(buf, static_cast<size_t>(n));
+  if (mode_ == Mode::kTelnetSocket) {
+    TakeTelnet(bytes);
+  } else {
+    output_.append(bytes);
+    screen_.Feed(bytes);
+  }
+  return true;
+}
+
+bool Caller::WaitFor(std::string_view text, int row, int column, int timeout_ms) {
+  auto start = SteadyClock::now();
+  auto shown = [&] {
+    if (row > 0) return screen_.Text(row, column, static_cast<int>(text.size())) == text;
+    for (int r = 1; r <= Screen::kRows; ++r)
+      if (screen_.RowText(r).find(text) != std::string::npos) return true;
+    return false;
+  };
+  while (!shown()) {
+    int64_t left = timeout_ms - MsSince(start);
+    if (left <= 0 || eof_) return false;
+    ReadSome(static_cast<int>(left));
+  }
+  return true;
+}
+
+void Caller::WaitQuiet(int quiet_ms, int timeout_ms) {
+  auto start = SteadyClock::now();
+  while (MsSince(start) < timeout_ms && ReadSome(quiet_ms)) {
+  }
+}
+
+bool Caller::Answer(std::string_view text, std::string_view keys) {
+  if (!WaitFor(text)) return false;
+  WaitQuiet();
+  Type(keys);
+  return true;
+}
+
+int Caller::WaitExit(int timeout_ms) {
+  auto start = SteadyClock::now();
+  while (!eof_ && MsSince(start) < timeout_ms) ReadSome(static_cast<int>(timeout_ms - MsSince(start)));
+  while (MsSince(start) < timeout_ms) {
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return exit_code_;
+    }
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 5);  // the program has closed its line; it is about to end
+  }
+  return -1;
+}
+
+void Caller::HangUp() {
+  if (fd_ >= 0) {
+    if (mode_ == Mode::kTelnetSocket) shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    fd_ = -1;
+  }
+  eof_ = true;
+  if (pid_ > 0 && mode_ == Mode::kPty) kill(pid_, SIGHUP);
+}
+
+DoorInstallation::DoorInstallation(const std::string& built_door_dir, const std::string& program)
+    : program_(program) {
+  std::string tmpl = (fs::temp_directory_path() / "vemo-door-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+  fs::copy_file(fs::path(built_door_dir) / program, fs::path(dir_) / program);
+  fs::permissions(fs::path(dir_) / program, fs::perms::owner_all);
+  if (fs::exists(fs::path(built_door_dir) / "GRAPH"))
+    fs::copy(fs::path(built_door_dir) / "GRAPH", fs::path(dir_) / "GRAPH", fs::copy_options::recursive);
+}
+
+DoorInstallation::~DoorInstallation() {
+  std::error_code ec;
+  if (!std::getenv("VEMO_KEEP_TEMP")) fs::remove_all(dir_, ec);
+}
+
+void DoorInstallation::WriteFile(const std::string& name, std::string_view contents) const {
+  std::ofstream f(fs::path(dir_) / name, std::ios::binary);
+  f.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::string DoorInstallation::ReadFile(const std::string& name) const {
+  std::ifstream f(fs::path(dir_) / name, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string DoorInstallation::Dorinfo(const std::string& bbs, const std::string& first, const std::string& last,
+                                      int graphics, int minutes) {
+  std::string s;
+  for (const std::string& line :
+       {bbs, std::string("Sam"), std::string("Sysop"), std::string("COM0"), std::string("38400 BAUD,N,8,1"),
+        std::string("0"), first, last, std::string("Berlin"), std::to_string(graphics), std::string("100"),
+        std::to_string(minutes), std::string("-1")})
+    s += line + "\r\n";
+  return s;
+}
+
+std::string DoorInstallation::Door32(int comm_type, const std::string& handle, const std::string& alias,
+                                     int emulation, int minutes, int node) {
+  std::string s;
+  for (const std::string& line :
+       {std::to_string(comm_type), handle, std::string("38400"), std::string("Test BBS 1.0"), std::string("7"),
+        alias, alias, std::string("100"), std::to_string(minutes), std::to_string(emulation),
+        std::to_string(node)})
+    s += line + "\r\n";
+  return s;
+}
+
+}  // namespace doorkit::testing

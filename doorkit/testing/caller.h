@@ -1,0 +1,109 @@
+// End-to-end caller: starts a real door program the way a BBS does and
+// plays the caller's side.
+//
+// Over a pty the program sees a terminal on stdin/stdout (the way Linux
+// hosts start native doors); over a telnet socket it gets a connected TCP
+// socket on a handle named in its options or drop file, and the caller here
+// speaks telnet back. Everything the program sends is fed into a screen
+// model, which the test reads:
+//
+//     auto c = Caller::Start({.program = door, .args = {"-N", "1"}, .cwd = dir});
+//     ASSERT_TRUE(c->WaitFor("Welche Grafikdarstellung"));
+//     c->Type("1");
+//     EXPECT_EQ(c->WaitExit(), 0);
+//
+// Waits have deadlines (they poll the program's output); nothing sleeps.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorkit/screen.h"
+
+namespace doorkit::testing {
+
+class Caller {
+ public:
+  enum class Mode { kPty, kTelnetSocket };
+  struct Options {
+    std::string program;
+    std::vector<std::string> args;  // after the program name
+    std::string cwd;
+    Mode mode = Mode::kPty;
+    /// kTelnetSocket: the literal "{socket}" in args or in the file named by
+    /// socket_file is replaced by the handle number the program inherits.
+    std::string socket_file;
+    std::string socket_file_template;
+  };
+
+  static std::unique_ptr<Caller> Start(const Options& options);
+  ~Caller();
+
+  /// Sends keys (bytes); over telnet byte 255 is doubled.
+  void Type(std::string_view keys);
+  /// Reads output until the screen shows `cp437_text` somewhere (or, with
+  /// row > 0, at that row and column). False at the deadline.
+  bool WaitFor(std::string_view cp437_text, int row = 0, int column = 0, int timeout_ms = 10000);
+  /// Reads until no output came for `quiet_ms`.
+  void WaitQuiet(int quiet_ms = 60, int timeout_ms = 10000);
+  /// WaitFor, then WaitQuiet, then Type: the safe way to answer a prompt.
+  bool Answer(std::string_view cp437_text, std::string_view keys);
+  /// Reads until the program ends; returns its exit code (-1: killed or
+  /// still running at the deadline).
+  int WaitExit(int timeout_ms = 10000);
+  /// Closes the caller's side of the line (hang-up).
+  void HangUp();
+
+  Screen& screen() { return screen_; }
+  const std::string& output() const { return output_; }
+  /// Telnet negotiation bytes the program sent (IAC sequences), for checks.
+  const std::string& telnet_commands() const { return telnet_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  Caller() = default;
+  bool ReadSome(int timeout_ms);
+  void TakeTelnet(std::string_view bytes);
+
+  Mode mode_ = Mode::kPty;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  bool eof_ = false;
+  int exit_code_ = -2;
+  Screen screen_;
+  std::string output_;
+  std::string telnet_;
+  int telnet_state_ = 0;
+  unsigned char telnet_verb_ = 0;
+};
+
+/// A throw-away door installation in a temporary directory: the program
+/// copied in, a configuration file for a node, a drop file, GRAPH/ copied
+/// from a built installation when there is one. Removed on destruction.
+class DoorInstallation {
+ public:
+  /// `built_door_dir` holds the built programs (and GRAPH/).
+  DoorInstallation(const std::string& built_door_dir, const std::string& program);
+  ~DoorInstallation();
+  const std::string& dir() const { return dir_; }
+  std::string program_path() const { return dir_ + "/" + program_; }
+  /// Writes a file into the installation (bytes as given).
+  void WriteFile(const std::string& name, std::string_view contents) const;
+  std::string ReadFile(const std::string& name) const;
+  /// A DORINFO1.DEF in the usual 13-line layout, CR LF.
+  static std::string Dorinfo(const std::string& bbs, const std::string& first, const std::string& last,
+                             int graphics, int minutes = 60);
+  /// A DOOR32.SYS, CR LF.
+  static std::string Door32(int comm_type, const std::string& handle, const std::string& alias,
+                            int emulation, int minutes, int node);
+
+ private:
+  std::string dir_;
+  std::string program_;
+};
+
+}  // namespace doorkit::testing

@@ -1,0 +1,134 @@
+// The built door started as a BBS starts it, over a pty and over a telnet
+// socket, played from the caller's side.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "doorkit/cp437.h"
+#include "doorkit/testing/caller.h"
+
+namespace frontend {
+namespace {
+
+using doorkit::operator""_cp;
+using doorkit::testing::Caller;
+using doorkit::testing::DoorInstallation;
+
+// Row `row` from `column` reads `text` on the caller's screen.
+::testing::AssertionResult Reads(Caller& c, int row, int column, std::string_view text) {
+  std::string shown = c.screen().Text(row, column, static_cast<int>(text.size()));
+  if (shown == text) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "row " << row << " from column " << column << " reads \""
+                                       << shown << "\"\n" << c.screen().Dump();
+}
+
+class DoorEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install_ = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
+    WriteConfig("DORINFO1.DEF");
+    install_->WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Hans", "Meier", 1));
+  }
+
+  void WriteConfig(const std::string& dropfile) {
+    install_->WriteFile("vemofang.cf1",
+                        "; Testkonfiguration\r\nBOXNAME = Wird ersetzt\r\nDROPFILE=" + dropfile + "\r\nBBSPATH=" +
+                            install_->dir() + "/\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=3\r\n");
+  }
+
+  std::unique_ptr<Caller> StartPty(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Caller::Start({.program = install_->program_path(), .args = args, .cwd = install_->dir()});
+  }
+
+  // Graphics choice, title, menu, Q: the common walk of a call.
+  void WalkToGoodbye(Caller& c, char choice) {
+    ASSERT_TRUE(c.WaitFor("Welche Grafikdarstellung wollen sie ?", 2, 2)) << c.screen().Dump();
+    EXPECT_TRUE(Reads(c, 12, 2, "[4] AVATAR - Grafik mit Animation *** the best ***"));
+    EXPECT_EQ(c.screen().At(2, 6).attr, 12);
+    c.WaitQuiet();
+    c.Type(std::string(1, choice));
+    if (choice == '3' || choice == '4') c.screen().SetAvatar(true);
+    ASSERT_TRUE(c.WaitFor("Version 1.2", 18, 35)) << c.screen().Dump();
+    EXPECT_EQ(c.screen().At(35, 18).attr & 0x0F, 10);
+    // The BBS name from the drop file, centred on row 20 (7 characters: column 36).
+    EXPECT_EQ(c.screen().Text(20, 36, 7), "Testbox");
+    EXPECT_EQ(c.screen().At(36, 20).attr & 0x0F, 13);
+    c.WaitQuiet();
+    c.Type("x");  // any key leaves the title
+    c.WaitQuiet(150);
+    c.Type("z");  // not a menu key: nothing happens
+    c.WaitQuiet(100);
+    c.Type("q");
+    ASSERT_TRUE(c.WaitFor("...bis zum naechsten Mal !", 1, 1)) << c.screen().Dump();
+    ASSERT_TRUE(c.WaitFor("Zurück in die Testbox"_cp, 2, 1)) << c.screen().Dump();
+  }
+
+  std::unique_ptr<DoorInstallation> install_;
+};
+
+TEST_F(DoorEndToEnd, PtyCallWalksFromGraphicsChoiceToGoodbye) {
+  auto c = StartPty();
+  WalkToGoodbye(*c, '1');
+  EXPECT_EQ(c->WaitExit(), 0);
+}
+
+TEST_F(DoorEndToEnd, TelnetSocketCallWithAvatarDisplay) {
+  install_->WriteFile("DOOR32.SYS", "");
+  auto c = Caller::Start({.program = install_->program_path(),
+                          .args = {"-N", "1", "-D", "DOOR32.SYS", "--no-pause"},
+                          .cwd = install_->dir(),
+                          .mode = Caller::Mode::kTelnetSocket,
+                          .socket_file = install_->dir() + "/DOOR32.SYS",
+                          .socket_file_template = DoorInstallation::Door32(2, "{socket}", "Hans", 2, 60, 1)});
+  WalkToGoodbye(*c, '3');
+  EXPECT_EQ(c->WaitExit(), 0);
+  const std::string will_echo = "\xff\xfb\x01", will_sga = "\xff\xfb\x03";
+  EXPECT_NE(c->telnet_commands().find(will_echo), std::string::npos);
+  EXPECT_NE(c->telnet_commands().find(will_sga), std::string::npos);
+}
+
+TEST_F(DoorEndToEnd, CallerWithoutAnsiIsSentAway) {
+  install_->WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Hans", "Meier", 0));
+  auto c = StartPty();
+  ASSERT_TRUE(c->WaitFor("Sorry, dieses Online Game ist nur fuer ANSI/AVT programmiert !"));
+  ASSERT_TRUE(c->WaitFor("Taste druecken !"));
+  c->WaitQuiet();
+  c->Type(" ");
+  EXPECT_EQ(c->WaitExit(), 0);
+  EXPECT_EQ(c->output().find("Welche"), std::string::npos);
+}
+
+TEST_F(DoorEndToEnd, ConfigurationLineWithoutEqualsSignStopsTheDoor) {
+  install_->WriteFile("vemofang.cf1", "BOXNAME Testbox\r\n");
+  auto c = StartPty();
+  EXPECT_EQ(c->WaitExit(), 0);
+  const std::string file = install_->dir() + "/vemofang.cf1";
+  EXPECT_TRUE(c->WaitFor("■ Error reading CTL file "_cp, 1, 1)) << c->screen().Dump();
+  EXPECT_EQ(c->screen().RowText(1).substr(0, 25 + file.size()), std::string("■ Error reading CTL file "_cp) + file);
+  EXPECT_TRUE(Reads(*c, 2, 1, "■ Missing '=' in line 1 "_cp));
+  EXPECT_TRUE(Reads(*c, 3, 1, "■ Please correct and run again! "_cp));
+}
+
+TEST_F(DoorEndToEnd, MissingConfigurationEndsWithDosErrorAndLogLine) {
+  std::filesystem::remove(install_->dir() + "/vemofang.cf1");
+  auto c = StartPty();
+  EXPECT_EQ(c->WaitExit(), 2);
+  EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Runtime error 2 at 0000:0000 within door, back to the BBS."),
+            std::string::npos);
+}
+
+TEST_F(DoorEndToEnd, HangUpInTheMenuEndsCleanlyAndIsLogged) {
+  auto c = StartPty();
+  ASSERT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
+  ASSERT_TRUE(c->Answer("Version 1.2", " "));
+  c->WaitQuiet(150);
+  c->HangUp();
+  EXPECT_EQ(c->WaitExit(), 0);
+  EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace frontend
