@@ -1,0 +1,299 @@
+// Shared files: locking across processes, atomic rewrites under kills,
+// appends in one piece, names in any case.
+#include "doorkit/sharedfile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "doorkit/errors.h"
+
+namespace doorkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SharedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    char tmpl[] = "/tmp/sharedfile_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    SetRewriteStepHook(nullptr);
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path old_;
+  fs::path dir_;
+};
+
+// Runs `body` in `n` child processes at once and expects each to exit 0.
+void RunInChildren(int n, const std::function<void(int)>& body) {
+  std::vector<pid_t> pids;
+  for (int i = 0; i < n; ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int code = 0;
+      try {
+        body(i);
+      } catch (...) {
+        code = 3;
+      }
+      _exit(code);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  }
+}
+
+// A file version that checks itself: a header with the version number and
+// a body derived from it, large enough that writing it takes a while.
+std::string Version(int n) {
+  std::string body(64 * 1024 + (n % 7) * 1000, '\0');
+  uint32_t x = static_cast<uint32_t>(n) * 2654435761u + 1;
+  for (char& c : body) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>('a' + (x >> 24) % 26);
+  }
+  return "v" + std::to_string(n) + "\n" + body + "\nend\n";
+}
+
+// The version number of a whole version, or -1 for anything torn.
+int VersionOf(const std::string& data) {
+  if (data.size() < 2 || data[0] != 'v') return -1;
+  auto nl = data.find('\n');
+  if (nl == std::string::npos) return -1;
+  int n = std::atoi(data.substr(1, nl - 1).c_str());
+  return data == Version(n) ? n : -1;
+}
+
+TEST_F(SharedFileTest, OpenMissingFileOnlyCreatesWhenAsked) {
+  int err = 0;
+  EXPECT_FALSE(LockedFile::Open("DATA.TXT", LockedFile::Create::kNo, &err));
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_FALSE(ReadWholeFile("DATA.TXT", &err));
+  EXPECT_EQ(err, ENOENT);
+
+  auto f = LockedFile::Open("DATA.TXT", LockedFile::Create::kIfMissing, &err);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->ReadAll(), "");
+  f->Append("abc\r\n");
+  f.reset();
+  // An existing file is never truncated by kIfMissing.
+  auto g = LockedFile::Open("DATA.TXT", LockedFile::Create::kIfMissing, &err);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->ReadAll(), "abc\r\n");
+}
+
+TEST_F(SharedFileTest, ExistingButUnopenableIsNotEnoent) {
+  fs::create_directory("PLAYERS.DAT");
+  int err = 0;
+  EXPECT_FALSE(LockedFile::Open("players.dat", LockedFile::Create::kIfMissing, &err));
+  EXPECT_NE(err, ENOENT);
+  EXPECT_NE(err, 0);
+}
+
+TEST_F(SharedFileTest, NamesMatchInAnyCaseAndRewriteKeepsTheName) {
+  ASSERT_TRUE(CreateExclusive("Vemofang.Mys", "old\r\n"));
+  int err = 0;
+  EXPECT_FALSE(CreateExclusive("VEMOFANG.MYS", "x", &err));
+  EXPECT_EQ(err, EEXIST);
+  ASSERT_TRUE(RewriteShared("VEMOFANG.MYS", "new\r\n"));
+  EXPECT_TRUE(AppendShared("vemofang.mys", "more\r\n"));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Vemofang.Mys"});  // no temp file, no second name
+  EXPECT_EQ(*ReadWholeFile("VEMOFANG.mys"), "new\r\nmore\r\n");
+}
+
+TEST_F(SharedFileTest, RewriteKeepsTheFileMode) {
+  ASSERT_TRUE(CreateExclusive("GAME0001.DAT", "x"));
+  ASSERT_EQ(chmod("GAME0001.DAT", 0640), 0);
+  ASSERT_TRUE(RewriteShared("GAME0001.DAT", "y"));
+  struct stat st {};
+  ASSERT_EQ(stat("GAME0001.DAT", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Each child does many read-modify-writes, each with two rewrites under one
+// lock; a lost lock anywhere would lose increments.
+TEST_F(SharedFileTest, ConcurrentReadModifyWritesLoseNothing) {
+  ASSERT_TRUE(CreateExclusive("COUNT.TXT", "0"));
+  constexpr int kChildren = 8, kRounds = 150;
+  RunInChildren(kChildren, [](int) {
+    for (int i = 0; i < kRounds; ++i) {
+      auto f = LockedFile::Open("count.txt", LockedFile::Create::kNo);
+      if (!f) _exit(4);
+      f->Rewrite(std::to_string(std::stoi(f->ReadAll()) + 1));
+      f->Rewrite(std::to_string(std::stoi(f->ReadAll()) + 1));
+    }
+  });
+  EXPECT_EQ(*ReadWholeFile("COUNT.TXT"), std::to_string(2 * kChildren * kRounds));
+}
+
+TEST_F(SharedFileTest, ConcurrentAppendsStayWhole) {
+  constexpr int kChildren = 8, kRounds = 200;
+  RunInChildren(kChildren, [](int child) {
+    for (int i = 0; i < kRounds; ++i) {
+      std::string group = "child " + std::to_string(child) + " line " + std::to_string(i) + "\r\n";
+      group += group;  // a group of two lines
+      if (!AppendShared("LOG.TXT", group)) _exit(4);
+    }
+  });
+  std::string data = *ReadWholeFile("LOG.TXT");
+  std::set<std::string> seen;
+  size_t lines = 0;
+  for (size_t at = 0; at < data.size();) {
+    size_t end = data.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    std::string first = data.substr(at, end - at);
+    size_t end2 = data.find("\r\n", end + 2);
+    ASSERT_NE(end2, std::string::npos);
+    EXPECT_EQ(data.substr(end + 2, end2 - end - 2), first) << "group split";
+    seen.insert(first);
+    lines += 2;
+    at = end2 + 2;
+  }
+  EXPECT_EQ(lines, size_t{2 * kChildren * kRounds});
+  EXPECT_EQ(seen.size(), size_t{kChildren * kRounds});
+}
+
+TEST_F(SharedFileTest, ReadersNeverSeeAHalfWrittenFile) {
+  ASSERT_TRUE(CreateExclusive("STATE.DAT", Version(0)));
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    for (int n = 1; n <= 300; ++n) {
+      if (!RewriteShared("STATE.DAT", Version(n))) _exit(4);
+    }
+    _exit(0);
+  }
+  int last = 0, bad = 0, reads = 0;
+  for (;;) {
+    int status = 0;
+    bool done = waitpid(writer, &status, WNOHANG) == writer;
+    int v = VersionOf(*ReadWholeFile("STATE.DAT"));
+    ++reads;
+    if (v < last) {
+      ++bad;  // torn (-1) or going back
+    } else {
+      last = v;
+    }
+    if (done) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      break;
+    }
+  }
+  EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+  EXPECT_EQ(last, 300);
+}
+
+// A writer killed at each step of a rewrite leaves the old or the new file.
+TEST_F(SharedFileTest, KillAtEveryRewriteStepLeavesOldOrNew) {
+  for (int step = 0; step <= 3; ++step) {
+    ASSERT_TRUE(RewriteShared("STATE.DAT", Version(step * 10)));
+    static int kill_at;
+    kill_at = step;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SetRewriteStepHook([](int s) {
+        if (s == kill_at) raise(SIGKILL);
+      });
+      RewriteShared("STATE.DAT", Version(step * 10 + 1));
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "step " << step;
+    int v = VersionOf(*ReadWholeFile("STATE.DAT"));
+    EXPECT_EQ(v, step == 3 ? step * 10 + 1 : step * 10) << "step " << step;
+    // The dead writer's lock is gone.
+    EXPECT_TRUE(LockedFile::Open("STATE.DAT", LockedFile::Create::kNo));
+  }
+}
+
+// A writer that loops over read-modify-writes is killed at random moments;
+// the file is always a whole version and never goes back.
+TEST_F(SharedFileTest, KillAtRandomMomentsLeavesAWholeVersion) {
+  ASSERT_TRUE(CreateExclusive("STATE.DAT", Version(0)));
+  std::mt19937 rng(20260314);
+  int last = 0;
+  for (int round = 0; round < 40; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) {
+        auto f = LockedFile::Open("STATE.DAT", LockedFile::Create::kNo);
+        if (!f) _exit(4);
+        int v = VersionOf(f->ReadAll());
+        if (v < 0) _exit(5);
+        f->Rewrite(Version(v + 1));
+      }
+    }
+    // Busy wait for a random number of microseconds, then kill.
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 4000);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself: " << status;
+    int v = VersionOf(*ReadWholeFile("STATE.DAT"));
+    ASSERT_GE(v, last) << "round " << round;
+    last = v;
+  }
+  EXPECT_GT(last, 0) << "the writer never finished a rewrite";
+  // Leftover temporary files are hidden and never match the name.
+  for (const auto& name : Entries()) {
+    if (name != "STATE.DAT") {
+      EXPECT_EQ(name[0], '.') << name;
+    }
+  }
+}
+
+TEST_F(SharedFileTest, RewriteFailureKeepsTheOldFileAndThrows) {
+  ASSERT_TRUE(CreateExclusive("STATE.DAT", "old"));
+  auto f = LockedFile::Open("STATE.DAT", LockedFile::Create::kNo);
+  ASSERT_TRUE(f);
+  // A directory in the way of every temporary name cannot be made here, so
+  // fail the rename instead: the file's name now points to a directory.
+  ASSERT_EQ(rename("STATE.DAT", "MOVED.DAT"), 0);
+  fs::create_directory("STATE.DAT");
+  fs::create_directory("STATE.DAT/x");  // a non-empty directory cannot be renamed over
+  EXPECT_THROW(f->Rewrite("new"), RuntimeError);
+  EXPECT_EQ(*ReadWholeFile("MOVED.DAT"), "old");
+  for (const auto& name : Entries()) EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+}
+
+}  // namespace
+}  // namespace doorkit
