@@ -1,0 +1,193 @@
+#include "frontend/config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <optional>
+
+#include "doorkit/cp437.h"
+#include "doorkit/errors.h"
+#include "doorkit/paths.h"
+
+namespace frontend {
+namespace {
+
+using doorkit::operator""_cp;
+
+constexpr char kEndOfFileMark = 26;
+
+bool IsBlank(unsigned char c) { return c == 0 || c == 9 || c == 32 || c == 255; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+bool AtEnd(const ConfigLineReader& r) {
+  return r.position >= r.contents.size() || r.contents[r.position] == kEndOfFileMark;
+}
+
+// One physical line without its line end, cut to kMaxConfigLine characters.
+std::string ReadPhysicalLine(ConfigLineReader& r) {
+  const std::string& s = r.contents;
+  size_t start = r.position;
+  size_t end = start;
+  while (end < s.size() && s[end] != '\r' && s[end] != '\n' && s[end] != kEndOfFileMark) ++end;
+  std::string line = s.substr(start, std::min(end - start, kMaxConfigLine));
+  r.position = end;
+  if (r.position < s.size() && s[r.position] == '\r') ++r.position;
+  if (r.position < s.size() && s[r.position] == '\n') ++r.position;
+  return line;
+}
+
+ConfigError MakeError(const std::string& file_name, std::string middle) {
+  ConfigError e;
+  e.lines.push_back(std::string("■ Error reading CTL file "_cp) + file_name);
+  e.lines.push_back(std::move(middle));
+  e.lines.push_back(std::string("■ Please correct and run again!"_cp));
+  return e;
+}
+
+void Report(ConfigError e, ConfigError* out) {
+  if (out == nullptr) throw ConfigSyntaxError(std::move(e));
+  *out = std::move(e);
+}
+
+void Store(Config& c, const std::string& key, const std::string& value) {
+  if (key == "BOXNAME") c.boxname = value;
+  else if (key == "SYSOPFIRST") c.sysopfirst = value;
+  else if (key == "SYSOPLAST") c.sysoplast = value;
+  else if (key == "DROPFILE") c.dropfile = value.substr(0, kMaxDropFileName);
+  else if (key == "BBSPATH") c.bbspath = value;
+  else if (key == "MAXGAMES") c.maxgames = value;
+  else if (key == "MAXGAMESPLAYER") c.maxgamesplayer = value;
+  else if (key == "MAXINIT") c.maxinit = value;
+  else if (key == "COUNTDOWN") c.countdown = value;
+  else if (key == "BULLPATH") c.bullpath = value;
+}
+
+ConfigResult OpenFailed(int err) {
+  ConfigResult r;
+  r.status = ConfigStatus::kOpenFailed;
+  r.os_errno = err;
+  r.dos_code = doorkit::DosErrorFromErrno(err, false);
+  return r;
+}
+
+}  // namespace
+
+bool ReadConfigLine(ConfigLineReader& reader, int& line_number, std::string& key,
+                    std::string& value, ConfigError* error) {
+  key.clear();
+  value.clear();
+  while (key.empty() || value.empty()) {
+    if (AtEnd(reader)) break;
+    std::string line = ReadPhysicalLine(reader);
+    ++reader.line_counter;
+    line_number = reader.line_counter;
+    std::string_view text = line;
+    if (size_t semi = text.find(';'); semi != std::string_view::npos) text = text.substr(0, semi);
+    text = TrimBlanks(text);
+    if (text.empty()) continue;
+    size_t eq = text.find('=');
+    std::string number = std::to_string(line_number);
+    if (eq == std::string_view::npos) {
+      Report(MakeError(reader.file_name, std::string("■ Missing '=' in line "_cp) + number), error);
+      return true;
+    }
+    key = doorkit::Upcase(TrimBlanks(text.substr(0, eq)));
+    value = std::string(TrimBlanks(text.substr(eq + 1)));
+    if (key.empty() || value.empty()) {
+      std::string middle =
+          key.empty() ? std::string("■ Missing identifier before '=' in line "_cp) + number
+                      : std::string("■ Missing value for '"_cp) + key + "' in line " + number;
+      key.clear();
+      value.clear();
+      Report(MakeError(reader.file_name, std::move(middle)), error);
+      return true;
+    }
+  }
+  return AtEnd(reader) && key.empty();
+}
+
+ConfigResult ParseConfig(std::string_view contents, const std::string& file_name) {
+  ConfigResult result;
+  ConfigLineReader reader;
+  reader.contents.assign(contents);
+  reader.file_name = file_name;
+  int line_number = 0;
+  std::string key, value;
+  ConfigError error;
+  while (!ReadConfigLine(reader, line_number, key, value, &error)) Store(result.config, key, value);
+  if (!error.lines.empty()) {
+    result.status = ConfigStatus::kSyntaxError;
+    result.error_lines = std::move(error.lines);
+  }
+  return result;
+}
+
+ConfigResult ReadConfig(const std::string& path) {
+  std::optional<std::string> found = doorkit::FindPath(path);
+  if (!found) return OpenFailed(ENOENT);
+  int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return OpenFailed(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return OpenFailed(EISDIR);
+  }
+  std::string contents;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      doorkit::ThrowIoError(err, false, "reading " + path);
+    }
+    contents.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ParseConfig(contents, path);
+}
+
+std::string DoorConfigPath(const std::string& program_dir, int node) {
+  return program_dir + "vemofang.cf" + std::to_string(node).substr(0, 1);
+}
+
+std::string BullConfigPath() { return "vemofang.cfg"; }
+
+int NumberFromText(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return 0;
+  long long n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    if (n <= static_cast<long long>(INT_MAX) + 1) n = n * 10 + (c - '0');
+  }
+  if (negative) n = -n;
+  if (n > INT_MAX) return INT_MAX;
+  if (n < INT_MIN) return INT_MIN;
+  return static_cast<int>(n);
+}
+
+int16_t Int16FromText(std::string_view text) {
+  int n = NumberFromText(text);
+  if (n > INT16_MAX) return INT16_MAX;
+  if (n < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(n);
+}
+
+}  // namespace frontend
