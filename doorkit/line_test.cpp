@@ -1,8 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
 
 #include "doorkit/line.h"
 #include "doorkit/telnet.h"
@@ -104,6 +110,123 @@ TEST(MakeTelnetSocketLineTest, RefusesWhatIsNoSocket) {
   EXPECT_EQ(MakeTelnetSocketLine(dgram[0]), nullptr);
   close(dgram[0]);
   close(dgram[1]);
+}
+
+// Runs `child` in a forked process with the given stdin/stdout while the
+// test goes on with `parent`; returns the child's exit code (a signal death
+// shows as 100 + signal).
+int InChild(int in_fd, int out_fd, const std::function<int()>& child,
+            const std::function<void()>& parent = [] {}) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (in_fd >= 0 && in_fd != STDIN_FILENO) dup2(in_fd, STDIN_FILENO);
+    if (out_fd >= 0 && out_fd != STDOUT_FILENO) dup2(out_fd, STDOUT_FILENO);
+    _exit(child());
+  }
+  parent();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(StdioLineTest, PipeEndIsCarrierLost) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(write(in[1], "ab", 2), 2);
+  close(in[1]);
+  close(out[0]);  // nobody reads the door's output
+  int code = InChild(in[0], out[1], [] {
+    auto line = MakeStdioLine(false);
+    std::string got;
+    if (!line->Receive(got, 1000) || got != "ab") return 1;
+    if (line->Receive(got, 1000)) return 2;  // EOF
+    if (line->Send("x")) return 3;           // EPIPE, SIGPIPE ignored
+    return line->IsLocal() ? 4 : 0;
+  });
+  close(in[0]);
+  close(out[1]);
+  EXPECT_EQ(code, 0);
+}
+
+TEST(StdioLineTest, HangUpSignalIsCarrierLost) {
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  int code = InChild(in[0], -1, [] {
+    auto line = MakeStdioLine(true);
+    if (!line->IsLocal()) return 1;
+    raise(SIGHUP);
+    std::string got;
+    if (line->Receive(got, -1)) return 2;
+    return line->Send("x") ? 3 : 0;
+  });
+  close(in[0]);
+  close(in[1]);
+  EXPECT_EQ(code, 0);
+}
+
+TEST(StdioLineTest, TerminalIsRawAndGivenBack) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string shown;
+  int code = InChild(
+      slave, slave,
+      [] {
+        termios before{};
+        tcgetattr(STDIN_FILENO, &before);
+        if ((before.c_lflag & ECHO) == 0) return 10;  // a fresh pty starts cooked
+        {
+          auto line = MakeStdioLine(false);
+          termios t{};
+          tcgetattr(STDIN_FILENO, &t);
+          if (t.c_lflag & (ECHO | ICANON | ISIG)) return 1;
+          if (t.c_iflag & (ICRNL | IXON)) return 2;
+          if (t.c_oflag & OPOST) return 3;
+          if (t.c_cc[VMIN] != 1 || t.c_cc[VTIME] != 0) return 4;
+          if (!line->Send("a\n")) return 5;
+          std::string got;
+          if (!line->Receive(got, 5000)) return 6;
+          if (got != "\r\x03") return 7;  // CR untranslated, Ctrl-C a key
+        }
+        termios after{};
+        tcgetattr(STDIN_FILENO, &after);
+        return after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
+                       after.c_oflag == before.c_oflag
+                   ? 0
+                   : 8;
+      },
+      [&] {
+        // The door's "\n" arrives untranslated; then the caller types.
+        char buf[16];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) shown.assign(buf, static_cast<size_t>(n));
+        ssize_t w = write(master, "\r\x03", 2);
+        (void)w;
+      });
+  close(slave);
+  close(master);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shown, "a\n");
+}
+
+TEST(StdioLineTest, TerminalIsGivenBackWhenKilled) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  int code = InChild(slave, slave, [] {
+    auto line = MakeStdioLine(false);
+    raise(SIGTERM);
+    return 0;
+  });
+  EXPECT_EQ(code, 100 + SIGTERM);
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  close(slave);
+  close(master);
 }
 
 }  // namespace
