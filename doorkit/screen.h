@@ -54,8 +54,20 @@ class Screen {
   /// Counts bells received (for tests).
   int bells() const { return bells_; }
 
+  /// ANSI bytes that make a fresh Screen (or the caller's terminal) show
+  /// this screen: cells, cursor and attribute.
+  std::string AnsiImage() const;
+  /// The same in AVATAR codes, for a Screen with AVATAR on.
+  std::string AvatarImage() const;
+  /// The shortest SGR sequence that turns attribute `from` into `to`
+  /// (empty when equal); dark after bright and blink off go through `0;`.
+  static std::string AnsiAttributeCode(unsigned char from, unsigned char to);
+  /// The AVATAR codes that turn attribute `from` into `to` (empty when equal).
+  static std::string AvatarAttributeCode(unsigned char from, unsigned char to);
+
  private:
   // Implementation state; see screen.cpp for the parser table.
+  static constexpr int kMaxParams = 16;
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
   int column_ = 1;
   int row_ = 1;
@@ -63,10 +75,16 @@ class Screen {
   int saved_column_ = 1;
   int saved_row_ = 1;
   bool avatar_ = false;
-  int state_ = 0;
-  std::string params_;
+  bool insert_ = false;          // AVATAR insert mode
+  int state_ = 0;                // parser state; 0 is ground
+  std::array<uint16_t, kMaxParams> params_{};  // ANSI parameters, capped
+  int nparams_ = 0;              // parameters begun (kMaxParams + 1: overflow)
+  unsigned char command_ = 0;    // AVATAR command awaiting its arguments
   unsigned char args_[8] = {};
   int nargs_ = 0;
+  std::string pattern_;          // AVATAR pattern being received
+  int pattern_length_ = 0;
+  int repeat_depth_ = 0;         // pattern repeats in progress
   int bells_ = 0;
   friend class ScreenParser;
 };
