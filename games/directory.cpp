@@ -1,0 +1,181 @@
+// Game numbering, the main-screen overview and opening a game by number.
+//
+// Every section of the overview steps three columns per entry from column
+// 17, numbers in as many digits as they have, on light grey. Rows that
+// have no row below them to wrap to stop taking entries at column 74, so
+// nothing runs off the screen.
+#include "games/directory.h"
+
+#include <vector>
+
+#include "doorkit/cp437.h"
+#include "doorkit/door.h"
+#include "doorkit/paths.h"
+#include "doorkit/sharedfile.h"
+
+namespace games {
+namespace {
+
+using doorkit::operator""_cp;
+
+constexpr int kFirstColumn = 17;
+constexpr int kStep = 3;
+constexpr int kWrapColumn = 77;
+constexpr int kLastEntryColumn = 74;
+
+constexpr int kGreen = 2, kRed = 4, kBrown = 6, kBlinkingBrown = 128 + 6, kDarkGrey = 8, kBlack = 0;
+constexpr int kLightGreen = 10, kLightGrey = 7;
+
+/// One section's write position; `last_row` is the row after which it
+/// does not wrap.
+struct Cursor {
+  int column = kFirstColumn;
+  int row;
+  int last_row;
+
+  bool Full() const { return row == last_row && column > kLastEntryColumn; }
+  void Step() {
+    column += kStep;
+    if (column >= kWrapColumn && row < last_row) {
+      column = kFirstColumn;
+      ++row;
+    }
+  }
+};
+
+struct Found {
+  int number;
+  std::optional<Game> game;  // nullopt: the record could not be read
+};
+
+std::vector<Found> ScanGames() {
+  std::vector<Found> found;
+  for (int n = 1; n <= kMaxGameNumber; ++n) {
+    auto path = doorkit::FindPath(FilesOf(n).dat);
+    if (!path) continue;
+    Found f{n, std::nullopt};
+    if (auto bytes = doorkit::ReadWholeFile(*path)) {
+      Game game;
+      game.files = FilesOf(n);
+      ParseGameRecord(*bytes, game);
+      f.game = std::move(game);
+    }
+    found.push_back(std::move(f));
+  }
+  return found;
+}
+
+void Count(const Found& f, const std::string& caller, ListingResults& r) {
+  ++r.games_listed;
+  r.current_game = f.number;
+  if (!f.game) return;
+  if (f.game->SlotOf(caller) != 0) ++r.callers_games;
+  if (!caller.empty() && f.game->Slot(1).name == caller) ++r.callers_games_as_mr_x;
+}
+
+/// The caller's section colour of a game he plays in.
+int CallersColour(const Game& game, int c) {
+  int colour = kBrown;
+  const int8_t mr_x = game.Slot(1).move;
+  if (game.player_count == kSlots) {
+    bool all_equal = true;
+    for (int k = 2; k <= kSlots; ++k) all_equal = all_equal && game.Slot(k).move == mr_x;
+    if (game.Slot(c).move < mr_x || (c == 1 && all_equal)) colour = kBlinkingBrown;
+  }
+  if (mr_x > 25) colour = kDarkGrey;
+  return colour;
+}
+
+void Put(doorkit::Door& door, Cursor& at, int colour, int number) {
+  if (at.Full()) return;
+  door.MoveCursor(at.column, at.row);
+  door.SetForeground(colour);
+  door.Write(number);
+  at.Step();
+}
+
+}  // namespace
+
+bool GameExists(int number) { return doorkit::FindPath(FilesOf(number).dat).has_value(); }
+
+int NewGameNumber() {
+  int result = kMaxGameNumber + 1;
+  for (int n = 1; n <= kMaxGameNumber; ++n) {
+    if (!GameExists(n)) return n;
+    result = n + 1;
+  }
+  return result;
+}
+
+ListingResults CountGames(const std::string& caller_name) {
+  ListingResults r;
+  for (const Found& f : ScanGames()) Count(f, caller_name, r);
+  return r;
+}
+
+ListingResults DrawGameList(doorkit::Door& door, const std::string& caller_name) {
+  ListingResults r;
+  Cursor all{kFirstColumn, 6, 9};
+  Cursor callers{kFirstColumn, 15, 17};
+  Cursor finished{kFirstColumn, 17, 18};
+  Cursor waiting[kSlots] = {};
+  for (int count = 1; count < kSlots; ++count) waiting[count] = {kFirstColumn, 9 + count, 9 + count};
+
+  door.SetBackground(kLightGrey);
+  std::vector<Found> found = ScanGames();
+  auto next = found.begin();
+  for (int n = 1; n <= kMaxGameNumber; ++n) {
+    if (next != found.end() && next->number == n) {
+      const Found& f = *next++;
+      Count(f, caller_name, r);
+      Put(door, all, kGreen, n);
+      if (f.game) {
+        const Game& game = *f.game;
+        if (int c = game.SlotOf(caller_name)) Put(door, callers, CallersColour(game, c), n);
+        if (game.player_count >= 1 && game.player_count < kSlots)
+          Put(door, waiting[game.player_count], kRed, n);
+        if (game.Slot(1).move == kGameOverMove) Put(door, finished, kBlack, n);
+      }
+    }
+    door.MoveCursor(all.column, all.row);
+    door.SetForeground(kLightGreen);
+    door.Write("■ "_cp);
+  }
+  return r;
+}
+
+std::optional<Game> OpenGame(doorkit::Door& door, int number) {
+  Game game;
+  bool loaded = number >= 1 && number <= kMaxGameNumber && Load(game, number);
+  if (loaded) return game;
+  door.MoveCursor(11, 22);
+  door.SetForeground(1);
+  door.SetBackground(kLightGrey);
+  door.Write("Dieses Spiel gibt es nicht ! ");
+  door.Pause(1000);
+  door.MoveCursor(11, 22);
+  door.SetForeground(kDarkGrey);
+  door.WriteRun(0xC4, 50);
+  door.MoveCursor(46, 19);
+  door.SetForeground(9);
+  door.SetBackground(kLightGrey);
+  door.Write("■■"_cp);
+  return std::nullopt;
+}
+
+std::optional<Game> AskAndOpenGame(doorkit::Door& door) {
+  door.SetBackground(kLightGrey);
+  door.SetForeground(128 + 4);
+  door.MoveCursor(45, 19);
+  door.Write(">");
+  door.MoveCursor(48, 19);
+  door.Write("<");
+  door.MoveCursor(46, 19);
+  door.SetForeground(kRed);
+  std::string typed;
+  door.EditLine(typed, 2, "0123456789", "\r", 0xFE);
+  int number = typed.empty() ? 0 : std::stoi(typed);
+  return OpenGame(door, number);
+}
+
+}  // namespace games
