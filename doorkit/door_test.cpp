@@ -94,7 +94,7 @@ TEST(DoorOutput, ClearScreenHomesInCyanOnBlack) {
 
 TEST(DoorInput, EnterVariantsAndExtendedKeys) {
   DoorHarness h;
-  h.Type(std::string("a\r\nb\r\0c\rx", 8));  // CR LF, CR NUL and a lone CR
+  h.Type(std::string("a\r\nb\r\0c\rx", 9));  // CR LF, CR NUL and a lone CR
   h.Type(std::string("\0\x48", 2));           // doorway mode: NUL and the scan code
   h.Type("\x1b[A\x7f");
   std::vector<int> keys;
