@@ -1,0 +1,293 @@
+#include "games/start.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "doorkit/cp437.h"
+#include "doorkit/testing/fakes.h"
+#include "games/directory.h"
+#include "games/logbook.h"
+#include "games/test_support.h"
+
+namespace games {
+namespace {
+
+using doorkit::operator""_cp;
+using testing::WriteGame;
+
+const std::string kMe = "Hans Meier";
+const Limits kRoomy{80, 80, 80};
+const doorkit::DateTime kMorning{1994, 3, 5, 6, 9, 5, 0, 0};
+
+std::string Rule() { return std::string(82, '\xC4'); }
+
+class StartJoin : public testing::InTempDir {
+ protected:
+  doorkit::testing::DoorHarness h;
+  void SetUp() override {
+    InTempDir::SetUp();
+    h.clock().Set(kMorning);
+  }
+  std::string Row22(int len) { return h.screen().Text(22, 11, len); }
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  Game Loaded(int number) {
+    Game g;
+    EXPECT_TRUE(Load(g, number));
+    return g;
+  }
+};
+
+TEST_F(StartJoin, StartCreatesTheFourFiles) {
+  h.random().Push(41);
+  h.Type("x");
+  h.Type("x");
+  StartGame(h.door(), kMe, {1, 1, 1});
+  std::string sent = h.TakeSent();
+  EXPECT_NE(sent.find("Spiel : 1 ist initialisiert"), std::string::npos);
+  EXPECT_EQ(Row22(47), "Hans Meier, du bist Spieler Nr.1 in diesem Game");
+  EXPECT_EQ(h.screen().At(11, 22).attr, 0x72);
+
+  Game g = Loaded(1);
+  EXPECT_EQ(g.player_count, 1);
+  GameSlot want;
+  want.slot = 1;
+  want.name = kMe;
+  want.town = 42;
+  want.tickets = {4, 7, 12, 2};
+  EXPECT_EQ(g.Slot(1), want);
+  EXPECT_EQ(ReadFile("GAME0001.LOG"), std::string("Fahrtenbuch für Spiel : 1\r\n"_cp) + std::string(26, '\xC4') +
+                                          "\r\nHans Meier initialisiert Spiel am 5.3.1994 um 9:05 Uhr\r\n");
+  EXPECT_EQ(ReadFile("GAME0001.MSG"), std::string("Messagebuch für Spiel : 1\r\n"_cp) + std::string(26, '\xC4') + "\r\n");
+  EXPECT_EQ(ReadFile("GAME0001.TIM"), " ");
+
+  // The one game now fills MAXGAMES = 1.
+  h.Type("x");
+  StartGame(h.door(), "Eva Hai", {1, 1, 1});
+  EXPECT_EQ(Row22(28), "nur 1 aktive Spiele erlaubt!");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"GAME0001.DAT", "GAME0001.LOG", "GAME0001.MSG", "GAME0001.TIM"}));
+}
+
+TEST_F(StartJoin, StartTakesTheLowestFreeNumber) {
+  for (int n = 1; n <= 11; ++n) WriteGame(n, {"X"});
+  WriteGame(13, {"X"});
+  WriteFile("GAME0012.LOG", "left over from an old game\r\n");
+  h.Type("x");
+  h.Type("x");
+  StartGame(h.door(), kMe, kRoomy);
+  EXPECT_NE(h.TakeSent().find("Spiel : 12 ist initialisiert"), std::string::npos);
+  EXPECT_EQ(Loaded(12).Slot(1).name, kMe);
+  EXPECT_EQ(ReadFile("GAME0012.LOG").find("left over"), std::string::npos);
+}
+
+TEST_F(StartJoin, StartRefusedWhenAllNumbersAreUsed) {
+  for (int n = 1; n <= 80; ++n) WriteGame(n, {"X"});
+  h.Type("x");
+  StartGame(h.door(), kMe, {100, 100, 100});
+  EXPECT_EQ(Row22(34), "Alle 80 Spielnummern sind belegt !");
+  EXPECT_FALSE(Exists("GAME0081.DAT"));
+  EXPECT_EQ(Files().size(), 80u);
+}
+
+// Limits of start and join with their texts; a refusal writes nothing.
+TEST_F(StartJoin, Limits) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> games;
+    std::vector<int> moves;  // slot 1's move number per game
+    Limits limits;
+    bool join;
+    std::string text;  // empty: not refused
+  } cases[] = {
+      {"games", {{"A"}, {"B"}}, {0, 0}, {2, 5, 5}, false, "nur 2 aktive Spiele erlaubt!"},
+      {"init", {{kMe}}, {0}, {5, 1, 5}, false, "Du darfst nur 1 Spiele starten !"},
+      {"init does not stop joining", {{kMe}, {"A"}}, {0, 0}, {5, 1, 5}, true, ""},
+      {"player start, finished game counts", {{kMe}, {"A", kMe}}, {26, 0}, {5, 5, 2}, false,
+       "Du darfst nur in 2 Spielen mitspielen !"},
+      {"player join", {{"A", kMe}, {kMe}, {"B"}}, {0, 26, 0}, {5, 5, 2}, true,
+       "Du darfst bloss in 2 Spielen mitspielen !"},
+      {"zero", {}, {}, {0, 0, 0}, false, "nur 0 aktive Spiele erlaubt!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    for (std::size_t i = 0; i < c.games.size(); ++i) WriteGame(static_cast<int>(i + 1), c.games[i], {c.moves[i]});
+    std::vector<std::string> before = Files();
+    if (c.join) {
+      if (c.text.empty()) h.Type(std::to_string(c.games.size()) + "\r");
+      h.Type("x");
+      JoinGame(h.door(), kMe, c.limits);
+    } else {
+      h.Type("x");
+      StartGame(h.door(), kMe, c.limits);
+    }
+    if (c.text.empty()) {
+      EXPECT_EQ(Loaded(static_cast<int>(c.games.size())).Slot(2).name, kMe);
+      continue;
+    }
+    EXPECT_EQ(Row22(static_cast<int>(c.text.size())), c.text);
+    EXPECT_EQ(Files(), before);
+  }
+}
+
+TEST_F(StartJoin, JoinsFillTheGameAndTheLogbook) {
+  WriteGame(3, {"Otto Wal"});
+  WriteFile("GAME0003.LOG", "start\r\n");
+  const char* joiners[] = {"D Zwei", "D Drei", "D Vier", "D Fuenf", "D Sechs"};
+  for (int k = 2; k <= 6; ++k) {
+    h.random().Push(k);  // town k + 1
+    h.Type("3\r");
+    h.Type("x");
+    JoinGame(h.door(), joiners[k - 2], kRoomy);
+    std::string you = std::string(joiners[k - 2]) + ", du bist Spieler Nr." + std::to_string(k) + " in diesem Game";
+    EXPECT_EQ(Row22(static_cast<int>(you.size())), you);
+    Game g = Loaded(3);
+    EXPECT_EQ(g.player_count, k);
+    GameSlot want;
+    want.slot = static_cast<uint8_t>(k);
+    want.name = joiners[k - 2];
+    want.town = static_cast<uint8_t>(k + 1);
+    want.tickets = {4, 9, 12, 0};
+    EXPECT_EQ(g.Slot(k), want);
+    EXPECT_EQ(g.Slot(1).name, "Otto Wal");
+  }
+  std::string log = "start\r\n";
+  for (const char* name : joiners) log += std::string(name) + " beschliesst am 5.3.1994 um 9:05 Uhr mitzuspielen\r\n";
+  log += Rule() + "\r\nDas Spiel kann beginnen, der Unbekannte muss den ersten Zug machen\r\n" + Rule() + "\r\n";
+  EXPECT_EQ(ReadFile("GAME0003.LOG"), log);
+
+  // A seventh caller finds the game running.
+  h.Type("3\r");
+  h.Type("x");
+  JoinGame(h.door(), "Zu Spaet", kRoomy);
+  EXPECT_EQ(Row22(23), "Spiel läuft bereits :-)"_cp);
+  EXPECT_EQ(Loaded(3).player_count, 6);
+  EXPECT_EQ(ReadFile("GAME0003.LOG"), log);
+}
+
+TEST_F(StartJoin, JoinRefusals) {
+  WriteGame(1, {"Otto Wal", kMe});
+  WriteGame(2, {"Otto Wal", kMe, "C", "D", "E", "F"});
+  h.Type("1\r");
+  h.Type("x");
+  JoinGame(h.door(), kMe, kRoomy);
+  EXPECT_EQ(Row22(40), "In diesem Spiel spielst du schon mit :-)");
+  h.Type("1\r");
+  h.Type("x");
+  JoinGame(h.door(), "hans meier", kRoomy);  // another spelling is another player
+  EXPECT_EQ(Loaded(1).Slot(3).name, "hans meier");
+  h.Type("2\r");
+  h.Type("x");
+  JoinGame(h.door(), kMe, kRoomy);  // full comes first, even for a player of it
+  EXPECT_EQ(Row22(23), "Spiel läuft bereits :-)"_cp);
+
+  // A missing game: the not-found message, then back without a wait.
+  h.Type("9\r");
+  JoinGame(h.door(), kMe, kRoomy);
+  EXPECT_NE(h.TakeSent().find("Dieses Spiel gibt es nicht ! "), std::string::npos);
+  EXPECT_FALSE(Exists("GAME0009.DAT"));
+}
+
+TEST_F(StartJoin, JoinAfterATornTailKeepsRecordsWhole) {
+  WriteGame(4, {"Otto Wal", "B"});
+  WriteFile("GAME0004.DAT", ReadFile("GAME0004.DAT") + std::string(10, 'z'));
+  h.Type("4\r");
+  h.Type("x");
+  JoinGame(h.door(), kMe, kRoomy);
+  EXPECT_EQ(ReadFile("GAME0004.DAT").size(), 3 * kSlotSize);
+  EXPECT_EQ(Loaded(4).Slot(3).name, kMe);
+  EXPECT_EQ(Loaded(4).Slot(3).slot, 3);
+}
+
+// Runs `body` in `count` child processes released at the same moment.
+void AtOnce(int count, const std::function<void(int)>& body) {
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(gate[1]);
+      char c;
+      while (read(gate[0], &c, 1) > 0) {
+      }
+      int code = 0;
+      try {
+        body(i);
+      } catch (...) {
+        code = 1;
+      }
+      _exit(code);
+    }
+    children.push_back(pid);
+  }
+  close(gate[0]);
+  close(gate[1]);  // opens the gate
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+TEST_F(StartJoin, SimultaneousStartsGetDistinctNumbers) {
+  WriteGame(2, {"X"});
+  AtOnce(8, [](int i) {
+    doorkit::testing::DoorHarness child;
+    child.Type("x");
+    child.Type("x");
+    StartGame(child.door(), "Starter " + std::to_string(i), kRoomy);
+  });
+  std::set<std::string> starters;
+  for (int n : {1, 3, 4, 5, 6, 7, 8, 9}) {
+    Game g = Loaded(n);
+    ASSERT_EQ(g.player_count, 1) << n;
+    starters.insert(g.Slot(1).name);
+    std::string log = ReadFile(FilesOf(n).log);
+    EXPECT_NE(log.find(g.Slot(1).name + " initialisiert"), std::string::npos) << n;
+    EXPECT_NE(log.find("Spiel : " + std::to_string(n) + "\r\n"), std::string::npos);
+  }
+  EXPECT_EQ(starters.size(), 8u);
+  EXPECT_FALSE(Exists("GAME0010.DAT"));
+}
+
+TEST_F(StartJoin, SimultaneousJoinsNeverMakeASeventhSlot) {
+  WriteGame(5, {"Otto Wal"});
+  WriteFile("GAME0005.LOG", "");
+  AtOnce(9, [](int i) {
+    doorkit::testing::DoorHarness child;
+    child.Type("5\r");
+    child.Type("x");
+    JoinGame(child.door(), "Joiner " + std::to_string(i), kRoomy);
+  });
+  std::string bytes = ReadFile("GAME0005.DAT");
+  ASSERT_EQ(bytes.size(), 6 * kSlotSize);
+  Game g = Loaded(5);
+  std::set<std::string> names;
+  for (int k = 2; k <= 6; ++k) {
+    EXPECT_EQ(g.Slot(k).slot, k);
+    names.insert(g.Slot(k).name);
+  }
+  EXPECT_EQ(names.size(), 5u);
+  std::string log = ReadFile("GAME0005.LOG");
+  int joins = 0;
+  for (std::size_t p = 0; (p = log.find(" mitzuspielen\r\n", p)) != std::string::npos; ++p) ++joins;
+  EXPECT_EQ(joins, 5);
+  // The start of play is announced once, after the fifth join line.
+  std::size_t begins = log.find("Das Spiel kann beginnen");
+  ASSERT_NE(begins, std::string::npos);
+  EXPECT_EQ(log.find("Das Spiel kann beginnen", begins + 1), std::string::npos);
+  EXPECT_GT(begins, log.rfind(" mitzuspielen"));
+}
+
+}  // namespace
+}  // namespace games
