@@ -118,7 +118,7 @@ TEST_F(BestListFileTest, NegativeScoreIsWrittenWithItsSign) {
   WriteFile("vemofang.det", SerializeBestList(std::vector<BestListEntry>(10, {"Z", "-1000"})));
   EnterResults(h.door(), BestList::kDetectives, {{"Eva", -700}, {"Max", 5}});
   EXPECT_EQ(Names(ParseBestList(ReadFile("vemofang.det"))), "MaxEvaZZZZZZZZ");
-  EXPECT_EQ(ReadFile("vemofang.det").substr(0, 20), "Max\r\n5\r\nEva\r\n-700\r\n");
+  EXPECT_EQ(ReadFile("vemofang.det").substr(0, 19), "Max\r\n5\r\nEva\r\n-700\r\n");
   EXPECT_FALSE(Exists("VEMOFANG.DET") && !std::filesystem::equivalent("VEMOFANG.DET", "vemofang.det"));
 }
 
