@@ -1,0 +1,117 @@
+// Readers and writer of the logbook and message book.
+//
+// Both readers fill rows 6 to 23 and wait for a key after a line has gone
+// to row 23; later pages use rows 8 to 23. The logbook reader blanks rows
+// 6 to 23 between pages, the message-book reader only rows 8 to 23, so the
+// book's two header lines stay. Bytes below 32 in a file are shown as
+// blanks: they would otherwise reach the caller's terminal as controls.
+#include "play/logbook_view.h"
+
+#include "doorkit/cp437.h"
+#include "doorkit/door.h"
+#include "doorkit/sharedfile.h"
+#include "games/logbook.h"
+#include "games/textfile.h"
+
+namespace play {
+namespace {
+
+using doorkit::operator""_cp;
+
+constexpr int kFirstRow = 6;
+constexpr int kLastRow = 23;
+constexpr int kLaterPagesRow = 8;
+
+std::string Printable(std::string line) {
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return line;
+}
+
+struct Page {
+  int column;
+  std::size_t width;
+  int blank_from_row;
+};
+
+/// Writes `lines` page by page; `colours` sets the text's colours.
+template <typename SetColours>
+void ShowPaged(doorkit::Door& door, const std::string& text, const Page& page, SetColours colours) {
+  int row = kFirstRow;
+  for (const std::string& line : games::SplitTextLines(text, page.width)) {
+    colours();
+    door.MoveCursor(page.column, row);
+    door.Write(Printable(line));
+    if (row < kLastRow) {
+      ++row;
+      continue;
+    }
+    door.WaitKey();
+    for (int r = page.blank_from_row; r <= kLastRow; ++r) {
+      door.MoveCursor(page.column, r);
+      door.WriteRun(' ', static_cast<int>(page.width));
+    }
+    row = kLaterPagesRow;
+  }
+}
+
+void NotFound(doorkit::Door& door, std::string_view what) {
+  door.WriteLn(what);
+  door.WriteLn();
+  door.WriteLn("Informiere Sysop");
+}
+
+/// A refusal in the message line at row 17, yellow on brown.
+void Refuse(doorkit::Door& door, std::string_view text) {
+  door.MoveCursor(2, 17);
+  door.SetForeground(14);
+  door.SetBackground(14);
+  door.Write(text);
+}
+
+std::string MessageCharacters() {
+  std::string allowed;
+  for (int c = 32; c <= 255; ++c) allowed.push_back(static_cast<char>(c));
+  return allowed;
+}
+
+}  // namespace
+
+void ReadLogbook(doorkit::Door& door, const games::Game& game) {
+  door.ShowGraph("logkopf");
+  door.SetBackground(0);
+  auto text = doorkit::ReadWholeFile(game.files.log);
+  if (!text) return NotFound(door, "Fahrtenbuch nicht gefunden !");
+  ShowPaged(door, *text, {1, 79, kFirstRow}, [&door] { door.SetForeground(2); });
+}
+
+void WriteMessage(doorkit::Door& door, const games::Game& game, const std::string& caller_name) {
+  if (game.SlotOf(caller_name) == 0)
+    return Refuse(door, "Nur Mitspieler dürfen ins Messagebuch schreiben !"_cp);
+  door.SetForeground(14);
+  door.SetBackground(14);
+  door.MoveCursor(2, 17);
+  door.WriteRun(0xDB, 77);
+  door.MoveCursor(2, 17);
+  door.Write("MAIL:");
+  door.MoveCursor(7, 17);
+  std::string message;
+  door.EditLine(message, 72, MessageCharacters(), "\r", '_');
+  games::AppendGameText(game.files.msg, games::MessageLines(caller_name, door.clock().Now(), message));
+}
+
+void ReadMessageBook(doorkit::Door& door, const games::Game& game, const std::string& caller_name) {
+  if (!caller_name.empty() && game.Slot(1).name == caller_name)
+    return Refuse(door, "Du darfst das Detektiv Notizbuch nicht lesen!   -  Schreib doch was rein :-))");
+  if (game.SlotOf(caller_name) < 2) return Refuse(door, "Nur Detektive dürfen das Notizbuch lesen !"_cp);
+  door.ShowGraph("notkopf");
+  door.SetBackground(0);
+  auto text = doorkit::ReadWholeFile(game.files.msg);
+  if (!text) return NotFound(door, "Messagebuch nicht gefunden !");
+  ShowPaged(door, *text, {5, 72, kLaterPagesRow}, [&door] {
+    door.SetBackground(7);
+    door.SetForeground(8);
+  });
+}
+
+}  // namespace play

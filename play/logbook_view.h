@@ -1,0 +1,24 @@
+// The logbook reader (game-screen key F), the message writer (key S) and
+// the message-book reader (key L).
+#pragma once
+
+#include <string>
+
+#include "games/gamerecord.h"
+
+namespace doorkit {
+class Door;
+}
+
+namespace play {
+
+/// Shows the game's logbook page by page; every player and spectator may.
+void ReadLogbook(doorkit::Door& door, const games::Game& game);
+
+/// Lets a player of the game add a message to its message book.
+void WriteMessage(doorkit::Door& door, const games::Game& game, const std::string& caller_name);
+
+/// Shows the message book page by page to the game's detectives only.
+void ReadMessageBook(doorkit::Door& door, const games::Game& game, const std::string& caller_name);
+
+}  // namespace play

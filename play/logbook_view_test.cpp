@@ -1,0 +1,141 @@
+#include "play/logbook_view.h"
+
+#include <gtest/gtest.h>
+
+#include "doorkit/cp437.h"
+#include "doorkit/errors.h"
+#include "doorkit/testing/fakes.h"
+#include "games/test_support.h"
+#include "play/gamescreen.h"
+
+namespace play {
+namespace {
+
+using doorkit::operator""_cp;
+
+class LogbookView : public games::testing::InTempDir {
+ protected:
+  doorkit::testing::DoorHarness h;
+  games::Game game;
+
+  void SetUp() override {
+    InTempDir::SetUp();
+    games::testing::WriteGame(2, {"Otto Wal", "Eva Hai", "Uwe Ast"});
+    ASSERT_TRUE(games::Load(game, 2));
+  }
+  static std::string Lines(int count, const std::string& prefix = "Zeile ") {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\r\n";
+    return text;
+  }
+  std::string Row(int row, int column, int len) { return h.screen().Text(row, column, len); }
+  /// True when the door consumed every key typed so far.
+  bool KeysUsedUp() {
+    try {
+      h.door().GetKey();
+      return false;
+    } catch (const doorkit::CallEnded&) {
+      return true;
+    }
+  }
+};
+
+TEST_F(LogbookView, LogbookPages) {
+  WriteFile("GAME0002.LOG", Lines(17));
+  ReadLogbook(h.door(), game);
+  EXPECT_EQ(Row(22, 1, 8), "Zeile 17");
+  EXPECT_EQ(h.screen().At(1, 6).attr, 0x02);
+  h.Type("x");
+  EXPECT_FALSE(KeysUsedUp());  // 17 lines: no wait
+
+  // 18 lines fill rows 6 to 23 and wait, with nothing left to show.
+  WriteFile("GAME0002.LOG", Lines(18));
+  h.Type("x");
+  ReadLogbook(h.door(), game);
+  EXPECT_TRUE(KeysUsedUp());
+}
+
+TEST_F(LogbookView, LogbookSecondPageStartsAtRow8) {
+  WriteFile("GAME0002.LOG", Lines(18) + std::string(100, 'L') + "\r\nletzte\r\n");
+  h.Type("x");
+  ReadLogbook(h.door(), game);
+  EXPECT_EQ(Row(6, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(Row(7, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(Row(8, 1, 80), std::string(79, 'L') + " ");
+  EXPECT_EQ(Row(9, 1, 7), "letzte ");
+  EXPECT_EQ(Row(23, 1, 79), std::string(79, ' '));
+}
+
+TEST_F(LogbookView, MissingBooks) {
+  ReadLogbook(h.door(), game);
+  std::string sent = h.TakeSent();
+  EXPECT_NE(sent.find("Fahrtenbuch nicht gefunden !\r\n\r\nInformiere Sysop\r\n"), std::string::npos);
+  ReadMessageBook(h.door(), game, "Eva Hai");
+  EXPECT_NE(h.TakeSent().find("Messagebuch nicht gefunden !\r\n\r\nInformiere Sysop\r\n"), std::string::npos);
+}
+
+TEST_F(LogbookView, MessageBookKeepsItsHeaderOnLaterPages) {
+  WriteFile("GAME0002.MSG", Lines(18) + std::string(80, 'M') + "\r\n");
+  h.Type("x");
+  ReadMessageBook(h.door(), game, "Uwe Ast");
+  EXPECT_EQ(Row(6, 5, 7), "Zeile 1");
+  EXPECT_EQ(Row(7, 5, 7), "Zeile 2");
+  EXPECT_EQ(Row(8, 5, 73), std::string(72, 'M') + " ");
+  EXPECT_EQ(Row(9, 5, 72), std::string(72, ' '));
+  EXPECT_EQ(h.screen().At(5, 8).attr, 0x78);
+}
+
+TEST_F(LogbookView, OnlyDetectivesReadTheMessageBook) {
+  WriteFile("GAME0002.MSG", Lines(3, "geheim "));
+  const std::string mr_x_text = "Du darfst das Detektiv Notizbuch nicht lesen!   -  Schreib doch was rein :-))";
+  struct Case {
+    std::string caller, text;
+  } cases[] = {
+      {"Otto Wal", mr_x_text},
+      {"Zu Schauer", std::string("Nur Detektive dürfen das Notizbuch lesen !"_cp)},
+      {"", std::string("Nur Detektive dürfen das Notizbuch lesen !"_cp)},
+  };
+  for (const Case& c : cases) {
+    ReadMessageBook(h.door(), game, c.caller);
+    EXPECT_EQ(Row(17, 2, static_cast<int>(c.text.size())), c.text) << c.caller;
+    EXPECT_EQ(h.screen().At(2, 17).attr, 0x6E);
+    EXPECT_EQ(h.TakeSent().find("geheim"), std::string::npos) << c.caller;
+  }
+  ReadMessageBook(h.door(), game, "Eva Hai");
+  EXPECT_EQ(Row(8, 5, 8), "geheim 3");
+}
+
+TEST_F(LogbookView, WritingMessages) {
+  const std::string header = "teilt Euch am 14.3.2026 folgendes mit :\r\n";
+  WriteFile("GAME0002.MSG", "");
+  h.Type(std::string("Er ist im Süden\r"_cp));
+  WriteMessage(h.door(), game, "Otto Wal");  // Mr. X may write
+  EXPECT_EQ(Row(17, 2, 22), std::string("MAIL:Er ist im Süden__"_cp));
+  h.Type("\r");
+  WriteMessage(h.door(), game, "Eva Hai");
+  EXPECT_EQ(ReadFile("GAME0002.MSG"),
+            "Otto Wal " + header + std::string("Er ist im Süden\r\n"_cp) + "Eva Hai " + header + "\r\n");
+
+  WriteMessage(h.door(), game, "Zu Schauer");  // no key needed: refused at once
+  EXPECT_EQ(Row(17, 2, 30), "Nur Mitspieler dürfen ins Mess"_cp);
+  EXPECT_EQ(ReadFile("GAME0002.MSG").find("Zu Schauer"), std::string::npos);
+
+  std::filesystem::remove("GAME0002.MSG");
+  h.Type("weg\r");
+  WriteMessage(h.door(), game, "Eva Hai");
+  EXPECT_FALSE(Exists("GAME0002.MSG"));
+}
+
+TEST_F(LogbookView, GameScreenOffersTheBooks) {
+  WriteFile("GAME0002.LOG", "Fahrtenbuch\r\n");
+  WriteFile("GAME0002.MSG", "");
+  for (std::string keys : {"f", "x", "s", "Hallo\r", "L", "x", "q"}) h.Type(keys);
+  GameScreen(h.door(), "Eva Hai", 2);
+  EXPECT_EQ(ReadFile("GAME0002.MSG").substr(0, 22), "Eva Hai teilt Euch am ");
+  EXPECT_EQ(Row(6, 20, 8), "Otto Wal");
+  EXPECT_EQ(h.screen().At(20, 7).attr, 0x74);
+  EXPECT_TRUE(KeysUsedUp());
+}
+
+}  // namespace
+}  // namespace play
