@@ -154,7 +154,17 @@ void Door::EmitChar(unsigned char c) {
 }
 
 void Door::SendCodes(std::string_view bytes) {
-  if (bytes.empty()) return;
+  constexpr size_t kPollEvery = 512;
+  while (!bytes.empty() && !stopped_) {
+    size_t n = bytes.size();
+    if (showing_) n = std::min(n, kPollEvery - since_poll_);
+    Output(bytes.substr(0, n));
+    bytes.remove_prefix(n);
+    if (showing_ && (since_poll_ += n) >= kPollEvery) PollStopKeys();
+  }
+}
+
+void Door::Output(std::string_view bytes) {
   screen_.Feed(bytes);
   out_.append(bytes);
   bytes_sent_ += bytes.size();
@@ -246,26 +256,39 @@ bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool 
   int err = 0;
   auto contents = ReadWholeFile(path, &err);
   if (!contents) return false;
-  constexpr size_t kChunk = 512;
-  bool stopped = false;
-  for (size_t pos = 0; pos < contents->size() && !stopped; pos += kChunk) {
-    Write(std::string_view(*contents).substr(pos, kChunk));
-    // A stop key typed meanwhile ends the screen early.
-    std::string in;
-    if (!line_->Receive(in, 0)) LoseCarrier();
-    if (!in.empty()) {
-      decoder_.Feed(in, clock_.MonotonicMs(), keys_);
-      last_key_ms_ = clock_.MonotonicMs();
-      for (int k : keys_)
-        if (k != 0 && stop_keys.find(static_cast<char>(k)) != std::string_view::npos) stopped = true;
-    }
-  }
+  // One Write, as the door's texts are; SendCodes looks for stop keys now
+  // and then and throws the rest away once one has come.
+  stop_keys_ = stop_keys;
+  since_poll_ = 0;
+  showing_ = true;
+  stopped_ = false;
+  struct Done {
+    Door& door;
+    ~Done() { door.showing_ = false; }
+  } done{*this};
+  Write(*contents);
+  showing_ = false;
+  if (stopped_ && filter_) filter_->Reset();
+  stopped_ = false;
   Flush();
   // Keys typed before the screen was complete are dropped.
   std::string in;
   if (!line_->Receive(in, 0)) LoseCarrier();
   keys_.clear();
+  decoder_ = KeyDecoder();
   return true;
+}
+
+void Door::PollStopKeys() {
+  since_poll_ = 0;
+  std::string in;
+  if (!line_->Receive(in, 0)) LoseCarrier();
+  if (in.empty()) return;
+  const int64_t now = clock_.MonotonicMs();
+  decoder_.Feed(in, now, keys_);
+  last_key_ms_ = now;
+  for (int k : keys_)
+    if (k != 0 && stop_keys_.find(static_cast<char>(k)) != std::string_view::npos) stopped_ = true;
 }
 
 void Door::RepaintScreen() {

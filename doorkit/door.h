@@ -38,6 +38,8 @@ class TextFilter {
  public:
   virtual ~TextFilter() = default;
   virtual void Put(Door& door, std::string_view text) = 0;
+  /// Forgets a code begun (a screen file was stopped in the middle).
+  virtual void Reset() {}
 };
 
 /// What the kit knows about the call, from its options and the drop file.
@@ -165,6 +167,8 @@ class Door {
   bool FillInput(int timeout_ms);
   void CheckTime();
   void SendCodes(std::string_view bytes);
+  void PollStopKeys();
+  void Output(std::string_view bytes);
   void SendFramed(std::string_view bytes);
   [[noreturn]] void LoseCarrier();
 
@@ -185,6 +189,12 @@ class Door {
   int64_t start_ms_ = 0;
   int64_t last_key_ms_ = 0;
   uint64_t bytes_sent_ = 0;
+  // While a screen file is being sent: its stop keys, the bytes since the
+  // last look at the input, and whether a stop key has ended it.
+  std::string_view stop_keys_;
+  size_t since_poll_ = 0;
+  bool showing_ = false;
+  bool stopped_ = false;
 };
 
 }  // namespace doorkit
