@@ -33,7 +33,8 @@ class Screen {
   /// plain characters (0x0C still clears, as on BBS terminals).
   void SetAvatar(bool on);
   bool avatar() const { return avatar_; }
-  /// Back to a blank screen in light grey on black, cursor home, no code pending.
+  /// Back to a blank screen in light grey on black, cursor home, no code
+  /// pending (the AVATAR setting and the bell count stay).
   void Reset();
 
   /// 1-based column and row; out-of-range positions give a blank cell.
