@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/config.h"
+#include "players/player_file.h"
 
 namespace frontend {
 
@@ -21,6 +22,7 @@ struct Call {
   DropFileValues drop;
   std::string caller_name;   // CallerName: at most 24 characters
   int16_t max_games = 0;     // MAXGAMES, converted once
+  players::PlayerSession player;  // the caller's place in the player file
   bool quit = false;
 };
 

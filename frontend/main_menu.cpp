@@ -1,6 +1,11 @@
 #include "frontend/main_menu.h"
 
 #include "doorkit/cp437.h"
+#include "games/directory.h"
+#include "games/start.h"
+#include "play/gamescreen.h"
+#include "players/best_lists.h"
+#include "players/player_lists.h"
 
 namespace frontend {
 
@@ -19,8 +24,21 @@ void HelpSequence(doorkit::Door& door) {
   }
 }
 
+namespace {
+
+games::Limits Limits(const Call& call) {
+  games::Limits limits;
+  limits.max_games = call.max_games;
+  limits.max_init = NumberFromText(call.config.maxinit);
+  limits.max_games_player = NumberFromText(call.config.maxgamesplayer);
+  return limits;
+}
+
+}  // namespace
+
 void MainMenuPass(doorkit::Door& door, Call& call) {
   door.ShowGraph("main");
+  games::DrawGameList(door, call.caller_name);
   const int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("sSaAdDuUrRnNmMwWhHqQ")));
   switch (key) {
     case 'S':
@@ -28,21 +46,25 @@ void MainMenuPass(doorkit::Door& door, Call& call) {
       door.WaitKey();
       break;
     case 'A':
+      players::ShowBestLists(door);
       break;
     case 'D':
-      door.ShowGraph("top10det");
-      door.WaitKey();
+      players::ShowDetList(door, call.player);
       break;
     case 'U':
-      door.ShowGraph("top10mys");
-      door.WaitKey();
+      players::ShowMysList(door, call.player);
       break;
     case 'R':
       door.RepaintScreen();
       break;
     case 'N':
+      games::StartGame(door, call.caller_name, Limits(call));
+      break;
     case 'M':
+      games::JoinGame(door, call.caller_name, Limits(call));
+      break;
     case 'W':
+      if (auto game = games::AskAndOpenGame(door)) play::GameScreen(door, call.caller_name, game->number());
       break;
     case 'H':
       HelpSequence(door);

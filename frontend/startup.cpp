@@ -159,7 +159,7 @@ void RunDoor(doorkit::Door& door) {
   door.ShowGraph("intro");
   door.Pause(1000);
 
-  door.ClearScreen();
+  players::ScanAtStartup(door, call.caller_name, call.player);
 
   while (!call.quit) MainMenuPass(door, call);
 
