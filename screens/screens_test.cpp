@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "doorkit/screen.h"
+#include "screens/fields.h"
+#include "screens/picture.h"
+
+namespace screens {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSourceDir = fs::path(VEMO_SOURCE_DIR) / "screens" / "src";
+const fs::path kCommittedDir = fs::path(VEMO_SOURCE_DIR) / "GRAPH";
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The bytes without the one-second pauses (display code 23) of the
+// animations, which the door takes out on the way; argument bytes of AVATAR
+// and ANSI codes are passed over, as the door passes them on.
+std::string WithoutPauses(std::string_view bytes, bool avatar) {
+  std::string out;
+  size_t i = 0;
+  auto copy = [&](size_t n) {
+    n = std::min(n, bytes.size() - i);
+    out.append(bytes.substr(i, n));
+    i += n;
+  };
+  while (i < bytes.size()) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x17) {
+      ++i;
+    } else if (b == 0x1B) {
+      size_t end = i + 1;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E && end > i + 1)) ++end;
+      copy(end - i + 1);
+    } else if (avatar && b == 0x19) {
+      copy(3);
+    } else if (avatar && b == 0x16 && i + 1 < bytes.size()) {
+      unsigned char cmd = static_cast<unsigned char>(bytes[i + 1]);
+      copy(cmd == 0x01 ? 3 : cmd == 0x08 ? 4 : 2);
+    } else {
+      copy(1);
+    }
+  }
+  return out;
+}
+
+// What the caller's terminal shows once the file is through.
+doorkit::Screen Render(std::string_view bytes, bool avatar) {
+  doorkit::Screen screen;
+  screen.SetAvatar(avatar);
+  screen.Feed(WithoutPauses(bytes, avatar));
+  return screen;
+}
+
+Grid ToGrid(const doorkit::Screen& s) {
+  Grid g;
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kColumns; ++c) g[r - 1][c - 1] = {s.At(c, r).ch, s.At(c, r).attr};
+  return g;
+}
+
+std::string Where(int c, int r) { return std::to_string(c) + "," + std::to_string(r); }
+
+TEST(ScreenTable, NamesAreTheDoorsAndFieldsLieOnTheScreen) {
+  std::set<std::string_view> names;
+  for (const auto& s : kScreens) {
+    EXPECT_TRUE(names.insert(s.screen).second) << s.screen;
+    for (const auto& f : s.fields) {
+      EXPECT_GE(f.row, 1) << s.screen << " " << f.name;
+      EXPECT_LE(f.row + f.height - 1, kRows) << s.screen << " " << f.name;
+      EXPECT_GE(f.column, 1) << s.screen << " " << f.name;
+      EXPECT_LE(f.column + f.width - 1, kColumns) << s.screen << " " << f.name;
+    }
+  }
+  EXPECT_EQ(names.size(), 49u);
+  for (std::string_view n : {"GEWONNEN", "AUFGEBEN", "karte8", "atlas0", "onhelp5", "shipani"})
+    EXPECT_TRUE(names.count(n)) << n;
+}
+
+TEST(ScreenTable, TownsLieOnTheirMapsAtDistinctPlaces) {
+  std::set<std::pair<int, std::pair<int, int>>> places;
+  for (int t = 1; t <= kTownCount; ++t) {
+    const TownMark& m = kTownMarks[t - 1];
+    EXPECT_EQ(m.town, t);
+    EXPECT_GE(t, FirstTownOfMap(m.map));
+    EXPECT_LE(t, LastTownOfMap(m.map));
+    EXPECT_EQ(MapOfTown(t), m.map);
+    EXPECT_TRUE(places.insert({m.map, {m.column, m.row}}).second) << "town " << t;
+  }
+  EXPECT_EQ(MapOfTown(0), 0);
+  EXPECT_EQ(MapOfTown(190), 0);
+  EXPECT_EQ(LastTownOfMap(8), 189);
+  EXPECT_EQ(kTownMarks[182].column, 52);  // 183 Rosenheim at 52,17
+  EXPECT_EQ(kTownMarks[182].row, 17);
+}
+
+TEST(ScreenTable, LooksUpFieldsByName) {
+  const Field* f = FindField("main", "number");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->column, 45);
+  EXPECT_EQ(f->row, 19);
+  EXPECT_TRUE(Contains(*f, 48, 19));
+  EXPECT_FALSE(Contains(*f, 49, 19));
+  EXPECT_EQ(FindField("main", "nothing"), nullptr);
+  EXPECT_EQ(FindField("MAIN", "number"), nullptr);
+}
+
+// Every screen of the table: its source builds, the committed files are what
+// the generator makes of it, both formats give the same cells (and the cells
+// of the source), the fields are blank on their backgrounds, the end state is
+// the table's, and every town of a map has its drawing under its marker.
+TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
+  for (const auto& s : kScreens) {
+    SCOPED_TRACE(std::string(s.screen));
+    fs::path source = kSourceDir / (std::string(s.screen) + ".scr");
+    if (!fs::exists(source)) continue;
+    Picture p;
+    ASSERT_NO_THROW(p = BuildScreen(s.screen, ReadAll(source)));
+    std::string ans = EncodeAnsi(p), avt = EncodeAvatar(p);
+    EXPECT_EQ(ReadAll(kCommittedDir / (std::string(s.screen) + ".ANS")), ans)
+        << "GRAPH/" << s.screen << ".ANS is not what its source gives";
+    EXPECT_EQ(ReadAll(kCommittedDir / (std::string(s.screen) + ".AVT")), avt)
+        << "GRAPH/" << s.screen << ".AVT is not what its source gives";
+    EXPECT_LT(avt.size(), ans.size());
+
+    doorkit::Screen a = Render(ans, false), v = Render(avt, true);
+    const Grid& last = p.steps.empty() ? p.grid : p.steps.back().grid;
+    int mismatches = 0;
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kColumns; ++c) {
+        PictureCell want = last[r - 1][c - 1];
+        if (!(a.At(c, r) == v.At(c, r)) || a.At(c, r).ch != want.ch || a.At(c, r).attr != want.attr)
+          if (++mismatches <= 3)
+            ADD_FAILURE() << "cell " << Where(c, r) << ": ANSI " << int(a.At(c, r).ch) << "/"
+                          << int(a.At(c, r).attr) << ", AVATAR " << int(v.At(c, r).ch) << "/"
+                          << int(v.At(c, r).attr) << ", source " << int(want.ch) << "/"
+                          << int(want.attr);
+      }
+    EXPECT_EQ(mismatches, 0);
+    for (const doorkit::Screen* t : {&a, &v}) {
+      EXPECT_EQ(t->attribute(), s.end_attribute);
+      EXPECT_EQ(t->column(), s.end_column);
+      EXPECT_EQ(t->row(), s.end_row);
+      EXPECT_FALSE(t->InSequence());
+    }
+    for (const auto& f : s.fields)
+      for (int r = f.row; r < f.row + f.height; ++r)
+        for (int c = f.column; c < f.column + f.width; ++c) {
+          EXPECT_EQ(a.At(c, r).ch, ' ') << f.name << " at " << Where(c, r);
+          EXPECT_EQ((a.At(c, r).attr >> 4) & 7, f.background) << f.name << " at " << Where(c, r);
+        }
+    if (s.screen.starts_with("karte")) {
+      for (const auto& complaint : CheckTownMarks(ToGrid(a), s.screen[5] - '0'))
+        ADD_FAILURE() << complaint;
+    }
+  }
+}
+
+// The door's own write positions that the spec fixes, checked against the
+// table (the table is what the door's code uses).
+TEST(ScreenTable, HoldsTheDoorsWritePositions) {
+  struct Write {
+    const char* screen;
+    int column, row, length;
+  };
+  const Write writes[] = {
+      {"title", 35, 18, 11},  {"title", 28, 20, 24},   // "Version 1.2"; a 24-char BBS name
+      {"main", 17, 6, 2},     {"main", 74, 9, 2},      {"main", 77, 9, 2},   // games, marker
+      {"main", 17, 10, 2},    {"main", 74, 14, 2},     {"main", 17, 15, 2},
+      {"main", 17, 17, 2},    {"main", 74, 18, 2},     {"main", 45, 19, 4},
+      {"main", 11, 22, 61},   // name + ", du bist Spieler Nr.6 in diesem Game"
+      {"help", 25, 22, 35},
+      {"top10mys", 4, 7, 21}, {"top10det", 4, 9, 76},  {"top10det", 4, 19, 76},
+      {"top10det", 4, 21, 76},
+      {"bestlist", 7, 8, 24}, {"bestlist", 33, 18, 6}, {"bestlist", 44, 10, 24},
+      {"bestlist", 70, 16, 6},
+      {"gamer1", 69, 2, 2},   {"gamer1", 68, 3, 2},    {"gamer1", 71, 3, 2},
+      {"gamer1", 74, 3, 4},   {"gamer1", 69, 4, 2},    {"gamer1", 72, 4, 2},
+      {"gamer1", 20, 6, 24},  {"gamer1", 20, 11, 24},  {"gamer1", 52, 6, 3},
+      {"gamer1", 58, 11, 17}, {"gamer1", 22, 13, 3},   {"gamer1", 22, 16, 3},
+      {"gamer1", 51, 13, 3},  {"gamer1", 57, 14, 3},   {"gamer1", 63, 15, 3},
+      {"gamer1", 69, 16, 3},  {"gamer1", 75, 16, 3},   {"gamer1", 2, 17, 77},
+      {"gamer2", 8, 7, 5},    {"gamer2", 23, 21, 5},   {"gamer2", 38, 13, 5},
+      {"gamer2", 56, 10, 17}, {"gamer2", 56, 21, 17},  {"gamer2", 70, 3, 3},
+      {"gamer2", 70, 6, 3},
+      {"endgame", 70, 2, 2},  {"endgame", 6, 8, 5},    {"endgame", 14, 19, 3},
+      {"endgame", 19, 19, 17}, {"endgame", 46, 7, 5},  {"endgame", 54, 19, 3},
+      {"endgame", 59, 7, 17},
+      {"points", 21, 6, 2},   {"points", 39, 6, 2},    {"points", 29, 19, 24},
+      {"points", 62, 9, 6},
+      {"rbuero", 38, 6, 28},  {"rbuero", 38, 10, 28},  {"rbuero", 39, 14, 3},
+      {"rbuero", 62, 14, 1},  {"rbuero", 4, 18, 75},   {"rbuero", 3, 18, 65},
+      {"rbuero", 71, 2, 7},   {"rbuero", 71, 14, 6},   {"rbuero", 73, 13, 5},
+      {"rbuero", 23, 20, 22},
+      {"zugani", 23, 20, 22}, {"umtausch", 5, 16, 31}, {"gameover", 19, 18, 43},
+      {"logkopf", 1, 6, 79},  {"logkopf", 1, 23, 79},  {"notkopf", 5, 23, 72},
+      {"gambler", 36, 3, 4},  {"gambler", 72, 5, 4},   {"gambler", 35, 8, 6},
+      {"gambler", 71, 8, 6},  {"gambler", 35, 18, 8},  {"gambler", 25, 22, 43},
+      {"gambler", 2, 22, 51}, {"gambler", 13, 19, 40},
+  };
+  for (const Write& w : writes) {
+    const ScreenFields* s = FindScreen(w.screen);
+    ASSERT_NE(s, nullptr) << w.screen;
+    for (int c = w.column; c < w.column + w.length; ++c) {
+      bool inside = false;
+      for (const auto& f : s->fields) inside = inside || Contains(f, c, w.row);
+      EXPECT_TRUE(inside) << w.screen << ": " << Where(c, w.row) << " is in no field";
+    }
+  }
+}
+
+TEST(Source, RefusesWhatItCannotShow) {
+  struct Case {
+    const char* text;
+    int line;
+  };
+  const Case cases[] = {
+      {"picture\nx\nend\n", 1},                                // no default colour
+      {"colour a 07\ndefault b\n", 2},                         // undefined key
+      {"colour a 107\n", 1},                                   // attribute above FF
+      {"colour a 07\ndefault a\npicture\nab`c\nend\n", 4},     // backtick opens a display code
+      {"colour a 07\ndefault a\npicture\na\tb\nend\n", 4},     // control character
+      {"colour a 07\ndefault a\npicture\n☃\nend\n", 4},        // no CP437 code
+      {"colour a 07\ndefault a\npicture\nx\ncolours\nz\nend\n", 6},
+      {"colour a 07\ndefault a\npicture\nx\n", 4},             // no end
+      {"colour a 07\ndefault a\nframe x 1 1\n", 3},            // frame before picture
+      {"colour a 07\ndefault a\npicture\nend\nframe x 1 1\n", 5},  // unknown sprite
+      {"colour a 07\ndefault a\nwobble\n", 3},
+      {"colour a 07\ndefault a\n", 2},                         // no picture
+      {"colour a 07\ndefault a\npicture\n\xC3\nend\n", 4},    // broken UTF-8
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseSource(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const SourceError& e) {
+      EXPECT_EQ(e.line(), c.line) << c.text << " -> " << e.what();
+    }
+  }
+  std::string long_line = "colour a 07\ndefault a\npicture\n" + std::string(81, 'x') + "\nend\n";
+  EXPECT_THROW(ParseSource(long_line), SourceError);
+}
+
+TEST(Source, BuildsPictureSpritesAndFrames) {
+  Picture p = ParseSource(
+      "colour a 07\ncolour b 1F\ncolour c 8C\ndefault a\n"
+      "picture\nÄb\n\ncd\ncolours\nab\n\nc\nend\n"
+      "sprite car\n<>\ncolours\nbb\nend\n"
+      "frame car 5 2\npause 2\nframe car 6 2\n");
+  EXPECT_EQ(p.grid[0][0].ch, 0x8E);  // Ä
+  EXPECT_EQ(p.grid[0][0].attr, 0x07);
+  EXPECT_EQ(p.grid[0][1].attr, 0x1F);
+  EXPECT_EQ(p.grid[0][79].attr, 0x1F);  // the tail repeats the last key
+  EXPECT_EQ(p.grid[1][5].attr, 0x07);   // an empty colour line is the default
+  EXPECT_EQ(p.grid[2][1].attr, 0x8C);
+  ASSERT_EQ(p.steps.size(), 2u);
+  EXPECT_EQ(p.steps[0].pauses, 0);
+  EXPECT_EQ(p.steps[0].grid[1][4].ch, '<');
+  EXPECT_EQ(p.steps[0].grid[1][6].ch, ' ');
+  EXPECT_EQ(p.steps[1].pauses, 2);
+  EXPECT_EQ(p.steps[1].grid[1][4].ch, ' ');  // each frame starts from the picture
+  EXPECT_EQ(p.steps[1].grid[1][6].ch, '>');
+
+  // Both formats render the animation to its last frame, pauses included.
+  NormalizeBlanks(p);
+  std::string ans = EncodeAnsi(p);
+  EXPECT_EQ(std::count(ans.begin(), ans.end(), '\x17'), 2);
+  doorkit::Screen a = Render(ans, false), v = Render(EncodeAvatar(p), true);
+  EXPECT_EQ(a.Text(2, 5, 3), " <>");
+  EXPECT_EQ(v.Text(2, 5, 3), " <>");
+  EXPECT_EQ(a.At(1, 3).attr, 0x8C);
+  EXPECT_EQ(v.At(1, 3).attr, 0x8C);
+}
+
+// Bright and blink are cleared with a reset; dark after bright must not
+// stay bright on a real terminal.
+TEST(Encode, ClearsBrightAndBlinkWithAReset) {
+  Picture p = ParseSource(
+      "colour a 07\ncolour b 0F\ncolour c 01\ncolour d 9E\ncolour e 1E\ndefault a\n"
+      "picture\nabcde\ncolours\nabcde\nend\n");
+  NormalizeBlanks(p);
+  std::string ans = EncodeAnsi(p);
+  EXPECT_NE(ans.find("\x1b[1m"), std::string::npos);  // bright white
+  EXPECT_NE(ans.find("\x1b[0;34m"), std::string::npos);  // blue after bright: reset
+  EXPECT_NE(ans.find("\x1b[0;1;33;44m"), std::string::npos);  // blink gone: reset
+  doorkit::Screen v = Render(EncodeAvatar(p), true);
+  EXPECT_EQ(v.At(4, 1).attr, 0x9E);
+  EXPECT_EQ(v.At(5, 1).attr, 0x1E);
+}
+
+TEST(Fields, ComplainAboutDrawingsInAField) {
+  static constexpr Field kField[] = {{"f", 1, 2, 3, 7}};
+  ScreenFields s{"x", kField, 0x70, 1, 25};
+  Picture p = ParseSource("colour a 07\ndefault a\npicture\nab  e\nend\n");
+  auto complaints = ApplyFields(p, s);
+  ASSERT_EQ(complaints.size(), 1u);
+  EXPECT_NE(complaints[0].find("column 2, row 1"), std::string::npos);
+  EXPECT_EQ(p.grid[0][1].ch, ' ');
+  EXPECT_EQ(p.grid[0][3].attr >> 4, 7);
+  EXPECT_EQ(p.grid[0][4].attr >> 4, 0);
+  EXPECT_EQ(p.end_attribute, 0x70);
+}
+
+TEST(Fields, MapCheckFindsMissingTowns) {
+  Grid g{};
+  auto complaints = CheckTownMarks(g, 5);
+  EXPECT_EQ(complaints.size(), 13u);  // towns 113 to 125, none drawn
+  const TownMark& m = kTownMarks[112];
+  g[m.row - 1][m.column - 1] = {254, 0x70};
+  g[m.row - 1][m.column] = {' ', 0x70};
+  g[m.row - 1][m.column + 1] = {'1', 0x70};
+  g[m.row - 1][m.column + 2] = {'1', 0x70};
+  g[m.row - 1][m.column + 3] = {'3', 0x70};
+  EXPECT_EQ(CheckTownMarks(g, 5).size(), 12u);
+  g[m.row - 1][m.column + 4] = {'7', 0x70};  // 1137 is not 113
+  EXPECT_EQ(CheckTownMarks(g, 5).size(), 13u);
+}
+
+}  // namespace
+}  // namespace screens
