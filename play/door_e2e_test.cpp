@@ -1,0 +1,104 @@
+// Six callers, one after another, call the built door over a pty: the first
+// starts a game with key N, five more join it with key M, and the last one
+// opens it with key W and reads the logbook with F.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "doorkit/cp437.h"
+#include "doorkit/testing/caller.h"
+#include "games/gamerecord.h"
+
+namespace play {
+namespace {
+
+using doorkit::operator""_cp;
+using doorkit::testing::Caller;
+using doorkit::testing::DoorInstallation;
+
+class SixCallersThroughTheDoor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install_ = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
+    install_->WriteFile("vemofang.cf1", "BOXNAME = Testbox\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + install_->dir() +
+                                            "/\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=3\r\n");
+  }
+
+  /// Starts a call of `first` `last` and brings it to the main menu.
+  std::unique_ptr<Caller> CallToMenu(const std::string& first, const std::string& last) {
+    install_->WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", first, last, 1));
+    auto c = Caller::Start({.program = install_->program_path(),
+                            .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
+                            .cwd = install_->dir()});
+    EXPECT_TRUE(c->Answer("Welche Grafikdarstellung", "1")) << c->screen().Dump();
+    EXPECT_TRUE(c->Answer("Version 1.2", "x")) << c->screen().Dump();
+    c->WaitQuiet(150);
+    return c;
+  }
+
+  void Goodbye(Caller& c) {
+    c.WaitQuiet(150);
+    c.Type("q");
+    EXPECT_TRUE(c.WaitFor("...bis zum naechsten Mal !")) << c.screen().Dump();
+    EXPECT_EQ(c.WaitExit(), 0);
+  }
+
+  std::unique_ptr<DoorInstallation> install_;
+};
+
+TEST_F(SixCallersThroughTheDoor, StartFillAndReadTheLogbook) {
+  const std::pair<std::string, std::string> callers[] = {{"Otto", "Wal"},  {"Eva", "Hai"},  {"Uwe", "Ast"},
+                                                         {"Ina", "Bach"}, {"Kai", "Dorn"}, {"Lea", "Eck"}};
+  {
+    auto c = CallToMenu(callers[0].first, callers[0].second);
+    c->Type("n");
+    ASSERT_TRUE(c->Answer("Spiel : 1 ist initialisiert", "x")) << c->screen().Dump();
+    ASSERT_TRUE(c->WaitFor("Otto Wal, du bist Spieler Nr.1 in diesem Game", 22, 11)) << c->screen().Dump();
+    c->WaitQuiet();
+    c->Type("x");
+    Goodbye(*c);
+  }
+  for (int k = 2; k <= 6; ++k) {
+    const std::string name = callers[k - 1].first + " " + callers[k - 1].second;
+    auto c = CallToMenu(callers[k - 1].first, callers[k - 1].second);
+    c->Type("m");
+    ASSERT_TRUE(c->WaitFor("<", 19, 48)) << c->screen().Dump();
+    c->WaitQuiet();
+    c->Type("1\r");
+    ASSERT_TRUE(c->WaitFor(name + ", du bist Spieler Nr." + std::to_string(k) + " in diesem Game", 22, 11))
+        << c->screen().Dump();
+    c->WaitQuiet();
+    c->Type("x");
+    Goodbye(*c);
+  }
+
+  games::Game game;
+  games::ParseGameRecord(install_->ReadFile("GAME0001.DAT"), game);
+  ASSERT_EQ(game.player_count, 6);
+  for (int k = 1; k <= 6; ++k)
+    EXPECT_EQ(game.Slot(k).name, callers[k - 1].first + " " + callers[k - 1].second);
+  std::string log = install_->ReadFile("GAME0001.LOG");
+  EXPECT_EQ(log.rfind("Fahrtenbuch für Spiel : 1\r\n"_cp, 0), 0u);
+  EXPECT_NE(log.find("Lea Eck beschliesst am "), std::string::npos);
+  EXPECT_NE(log.find("Das Spiel kann beginnen, der Unbekannte muss den ersten Zug machen\r\n"), std::string::npos);
+  EXPECT_EQ(install_->ReadFile("GAME0001.TIM"), " ");
+
+  // The last detective opens the game and reads the logbook.
+  auto c = CallToMenu("Lea", "Eck");
+  c->Type("w");
+  ASSERT_TRUE(c->WaitFor("<", 19, 48)) << c->screen().Dump();
+  c->WaitQuiet();
+  c->Type("1\r");
+  c->WaitQuiet(150);
+  c->Type("f");
+  ASSERT_TRUE(c->WaitFor("Fahrtenbuch für Spiel : 1"_cp, 6, 1)) << c->screen().Dump();
+  EXPECT_TRUE(c->WaitFor("Das Spiel kann beginnen", 15, 1)) << c->screen().Dump();
+  c->WaitQuiet();
+  c->Type("x");
+  c->WaitQuiet(150);
+  c->Type("q");
+  Goodbye(*c);
+}
+
+}  // namespace
+}  // namespace play
