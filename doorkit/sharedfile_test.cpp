@@ -260,19 +260,22 @@ TEST_F(SharedFileTest, KillAtRandomMomentsLeavesAWholeVersion) {
         f->Rewrite(Version(v + 1));
       }
     }
-    // Busy wait for a random number of microseconds, then kill.
+    // Let the writer finish one rewrite, then kill it after a random number
+    // of microseconds of busy waiting.
+    int status = 0;
+    while (VersionOf(*ReadWholeFile("STATE.DAT")) == last) {
+      ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the writer died: " << status;
+    }
     auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 4000);
     while (std::chrono::steady_clock::now() < until) {
     }
     kill(pid, SIGKILL);
-    int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself: " << status;
     int v = VersionOf(*ReadWholeFile("STATE.DAT"));
-    ASSERT_GE(v, last) << "round " << round;
+    ASSERT_GT(v, last) << "round " << round;
     last = v;
   }
-  EXPECT_GT(last, 0) << "the writer never finished a rewrite";
   // Leftover temporary files are hidden and never match the name.
   for (const auto& name : Entries()) {
     if (name != "STATE.DAT") {
