@@ -127,7 +127,12 @@ void UpdateStatistics(const std::array<SlotResult, 6>& slots) {
     Role role = i == 0 ? Role::kMrX : Role::kDetective;
     changed |= ApplyGameResult(records, slots[i].name, slots[i].score, role);
   }
-  if (changed) file->Rewrite(SerializePlayerFile(records));
+  if (!changed) return;
+  try {
+    file->Rewrite(SerializePlayerFile(records));
+  } catch (const doorkit::RuntimeError&) {
+    // Not writable: the game is not counted, the file keeps its old version.
+  }
 }
 
 }  // namespace players
