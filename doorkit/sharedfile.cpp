@@ -120,8 +120,13 @@ std::optional<LockedFile> LockedFile::Open(const std::string& path, Create creat
     }
     // The name may have been renamed over (or removed) while we waited.
     struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && ::stat(resolved.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    if (::fstat(fd, &held) != 0 || (::stat(resolved.c_str(), &named) != 0 && errno != ENOENT)) {
+      e = errno;
+      ::close(fd);
+      SetErr(err, e);
+      return std::nullopt;
+    }
+    if (held.st_nlink > 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       SetErr(err, 0);
       return LockedFile(fd, resolved);
     }
