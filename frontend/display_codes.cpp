@@ -213,13 +213,60 @@ void DisplayCodes::Put(doorkit::Door& door, std::string_view text) {
     door.MoveCursor(length > 80 ? 1 : 41 - length / 2, door.Row());
   }
   DoorSink sink(door);
-  for (char c : text) Step(buffer_, pending_control_, static_cast<unsigned char>(c), sink);
+  const bool avatar = door.UsingAvatar();
+  for (char c : text) {
+    const auto ch = static_cast<unsigned char>(c);
+    if (PassAvatar(ch, avatar)) sink.Plain(std::string_view(&c, 1));
+    else Step(buffer_, pending_control_, ch, sink);
+  }
   sink.Flush();
+}
+
+bool DisplayCodes::PassAvatar(unsigned char ch, bool avatar_on) {
+  switch (avatar_) {
+    case Avatar::kNone:
+      if (!avatar_on || !buffer_.empty() || pending_control_ != 0) return false;
+      if (ch == 0x16) avatar_ = Avatar::kCommand;
+      else if (ch == 0x19) {  // ^Y character count
+        avatar_ = Avatar::kArguments;
+        avatar_left_ = 2;
+      } else {
+        return false;
+      }
+      return true;
+    case Avatar::kCommand: {
+      // Argument bytes of ^V commands: attribute 1, position 2, scroll 5,
+      // clear area 3, fill area 4; a pattern repeat has its own length.
+      int args = 0;
+      switch (ch) {
+        case 0x01: args = 1; break;
+        case 0x08: args = 2; break;
+        case 0x0A: case 0x0B: args = 5; break;
+        case 0x0C: args = 3; break;
+        case 0x0D: args = 4; break;
+        case 0x19: avatar_ = Avatar::kPatternLength; return true;
+        default: break;
+      }
+      avatar_ = args > 0 ? Avatar::kArguments : Avatar::kNone;
+      avatar_left_ = args;
+      return true;
+    }
+    case Avatar::kPatternLength:
+      avatar_ = Avatar::kArguments;
+      avatar_left_ = ch + 1;  // the pattern, then its count
+      return true;
+    case Avatar::kArguments:
+      if (--avatar_left_ <= 0) avatar_ = Avatar::kNone;
+      return true;
+  }
+  return false;
 }
 
 void DisplayCodes::Reset() {
   buffer_.clear();
   pending_control_ = 0;
+  avatar_ = Avatar::kNone;
+  avatar_left_ = 0;
 }
 
 }  // namespace frontend

@@ -16,7 +16,8 @@
 // 1 waits for Enter, 7 rings the bell, 12 clears the screen, 23 pauses a
 // second, 26 is dropped, and 6 or 11 with the next character is a text code
 // the kit fills in. Everything else (ANSI and AVATAR codes too) is sent on
-// unchanged.
+// unchanged; once the caller has chosen AVATAR display, the argument bytes
+// of AVATAR commands (which may be 1, 12 or a backtick) pass untouched.
 #pragma once
 
 #include <string>
@@ -32,7 +33,7 @@ class DisplayCodes : public doorkit::TextFilter {
   void Put(doorkit::Door& door, std::string_view text) override;
 
   /// Forgets a code or text code begun and not yet ended.
-  void Reset();
+  void Reset() override;
   /// The code collected so far (empty between codes).
   const std::string& buffer() const { return buffer_; }
 
@@ -43,6 +44,10 @@ class DisplayCodes : public doorkit::TextFilter {
  private:
   std::string buffer_;
   unsigned char pending_control_ = 0;  // 6 or 11 waiting for its character
+  // An AVATAR command being passed through: its state and the bytes left.
+  enum class Avatar { kNone, kCommand, kPatternLength, kArguments } avatar_ = Avatar::kNone;
+  int avatar_left_ = 0;
+  bool PassAvatar(unsigned char ch, bool avatar_on);
 };
 
 }  // namespace frontend

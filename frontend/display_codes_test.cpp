@@ -183,3 +183,28 @@ TEST_F(DisplayCodesTest, CharacterThatBreaksACodeStillActs) {
 
 }  // namespace
 }  // namespace frontend
+
+namespace frontend {
+namespace {
+
+// An AVATAR screen file holds ^V^A with attribute 1 and a ^Y run of
+// backticks: the argument bytes must reach the terminal, not the codes.
+TEST(DisplayCodesAvatar, CommandArgumentsPassUntouched) {
+  doorkit::testing::DoorHarness h;
+  DisplayCodes codes;
+  h.door().SetTextFilter(&codes);
+  h.door().SetDisplayMode(".AVT", false);
+  static const char kFile[] = "\x0c\x16\x01\x01" "A\x19`\x05\x16\x08\x03\x0c" "B\x16\x19\x02xy\x03";
+  const std::string screen(kFile, sizeof kFile - 1);
+  h.door().Write(screen);
+  EXPECT_EQ(h.screen().At(1, 1).ch, 'A');
+  EXPECT_EQ(h.screen().At(1, 1).attr, 1);
+  EXPECT_EQ(h.screen().Text(1, 2, 5), "`````");
+  EXPECT_EQ(h.screen().At(12, 3).ch, 'B');
+  EXPECT_EQ(h.screen().Text(3, 13, 6), "xyxyxy");
+  EXPECT_EQ(h.TakeSent(), screen);  // nothing waited for Enter, nothing was eaten
+  h.door().SetTextFilter(nullptr);
+}
+
+}  // namespace
+}  // namespace frontend
