@@ -46,6 +46,8 @@ std::vector<std::string_view> Words(std::string_view line) {
 }
 
 int ParseNumber(std::string_view word, int base, int lineno, int lo, int hi) {
+  if (base == 10 && word.size() > 1 && word[0] == '-')
+    return -ParseNumber(word.substr(1), base, lineno, -hi, -lo);
   if (word.empty() || word.size() > 4) throw SourceError(lineno, "bad number '" + std::string(word) + "'");
   int v = 0;
   for (char c : word) {

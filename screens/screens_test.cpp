@@ -125,7 +125,7 @@ TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
   for (const auto& s : kScreens) {
     SCOPED_TRACE(std::string(s.screen));
     fs::path source = kSourceDir / (std::string(s.screen) + ".scr");
-    if (!fs::exists(source)) continue;
+    ASSERT_TRUE(fs::exists(source)) << source;
     Picture p;
     ASSERT_NO_THROW(p = BuildScreen(s.screen, ReadAll(source)));
     std::string ans = EncodeAnsi(p), avt = EncodeAvatar(p);
