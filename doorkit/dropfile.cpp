@@ -13,6 +13,8 @@
 // from the host does not end the call at once. Names are kept as given.
 #include "doorkit/dropfile.h"
 
+#include "doorkit/numbers.h"
+
 #include <sys/stat.h>
 
 #include <climits>
@@ -44,26 +46,9 @@ const std::string& LineAt(const std::vector<std::string>& lines, size_t n) {
   return n >= 1 && n <= lines.size() ? lines[n - 1] : empty;
 }
 
-int ToNumber(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return 0;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
-    if (value > INT_MAX) value = INT_MAX;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
-
 int Minutes(const std::string& line, int fallback) {
   if (line.empty()) return fallback;
-  int m = ToNumber(line);
+  int m = NumberFromText(line);
   return m < kMinMinutes ? kMinMinutes : m > kMaxMinutes ? kMaxMinutes : m;
 }
 
@@ -91,19 +76,19 @@ KitDropFile ParseKitDropFile(std::string_view contents, KitDropFile::Kind kind) 
     const std::string& first = LineAt(lines, 7);
     const std::string& last = LineAt(lines, 8);
     d.caller_name = first.empty() ? last : last.empty() ? first : first + " " + last;
-    d.ansi = ToNumber(LineAt(lines, 10)) != 0;
+    d.ansi = NumberFromText(LineAt(lines, 10)) != 0;
     d.minutes_left = Minutes(LineAt(lines, 12), d.minutes_left);
     return d;
   }
-  if (!LineAt(lines, 1).empty()) d.comm_type = ToNumber(LineAt(lines, 1));
-  if (!LineAt(lines, 2).empty()) d.handle = ToNumber(LineAt(lines, 2));
+  if (!LineAt(lines, 1).empty()) d.comm_type = NumberFromText(LineAt(lines, 1));
+  if (!LineAt(lines, 2).empty()) d.handle = NumberFromText(LineAt(lines, 2));
   d.bbs_name = LineAt(lines, 4);
   d.caller_name = LineAt(lines, 7).empty() ? LineAt(lines, 6) : LineAt(lines, 7);
   d.minutes_left = Minutes(LineAt(lines, 9), d.minutes_left);
-  const int emulation = ToNumber(LineAt(lines, 10));
+  const int emulation = NumberFromText(LineAt(lines, 10));
   d.ansi = emulation >= 1;
   d.avatar = emulation == 2 || emulation == 4;
-  const int node = ToNumber(LineAt(lines, 11));
+  const int node = NumberFromText(LineAt(lines, 11));
   d.node = node > 0 ? node : 0;
   return d;
 }

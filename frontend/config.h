@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "doorkit/numbers.h"
+
 namespace frontend {
 
 /// The lines that tell the sysop about a syntax error (CP437).
@@ -99,13 +101,8 @@ std::string DoorConfigPath(const std::string& program_dir, int node);
 /// The bulletin maker's configuration file, in the current directory.
 std::string BullConfigPath();
 
-/// The shared text-to-number rule: blanks (space, tab) at either end are
-/// skipped; an optional '+' or '-' and then decimal digits make the number;
-/// any other text (an empty one too) gives 0. A number beyond the int range
-/// is clamped to it.
-int NumberFromText(std::string_view text);
-/// NumberFromText clamped to the 16-bit signed range (-32768..32767), for
-/// values the system keeps as 16-bit integers.
-int16_t Int16FromText(std::string_view text);
+/// The shared text-to-number rule (doorkit/numbers.h).
+using doorkit::NumberFromText;
+using doorkit::Int16FromText;
 
 }  // namespace frontend

@@ -119,7 +119,9 @@ TEST_F(DoorInProcess, GraphicsChoices) {
     EXPECT_EQ(h.screen().At(2, 18).attr, 14);
     EXPECT_EQ(h.screen().At(2, 4).attr, 15);
     EXPECT_EQ(h.clock().slept_ms(), 2000);
-    if (c.key >= '3') EXPECT_EQ(h.screen().Text(19, 2, 12), "Gute Wahl - ");
+    if (c.key >= '3') {
+      EXPECT_EQ(h.screen().Text(19, 2, 12), "Gute Wahl - ");
+    }
   }
 }
 
