@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "doorkit/codes.h"
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
@@ -17,90 +18,8 @@
 namespace doorkit {
 namespace {
 
-constexpr char kEsc = '\x1b';
-constexpr char kAvtCommand = '\x16';
 constexpr char kAvtRun = '\x19';
 constexpr size_t kFlushAt = 4096;
-
-// PC colour to ANSI colour digit.
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
-std::string Number(int n) { return std::to_string(n); }
-
-// The shortest SGR sequence from attribute `from` to `to` on an ANSI-BBS
-// terminal, or "" when nothing changes.
-std::string AnsiAttribute(int from, int to) {
-  if (from == to) return {};
-  const bool bright_from = from & 8, bright_to = to & 8;
-  const bool blink_from = from & 128, blink_to = to & 128;
-  const int fg_from = from & 7, fg_to = to & 7;
-  const int bg_from = (from >> 4) & 7, bg_to = (to >> 4) & 7;
-
-  std::string reset = "0";
-  if (bright_to) reset += ";1";
-  if (blink_to) reset += ";5";
-  if (fg_to != 7) reset += std::string(";3") + kAnsiDigit[fg_to];
-  if (bg_to != 0) reset += std::string(";4") + kAnsiDigit[bg_to];
-
-  std::string step;
-  auto add = [&step](const std::string& p) {
-    if (!step.empty()) step += ';';
-    step += p;
-  };
-  if (bright_from != bright_to) add(bright_to ? "1" : "22");
-  if (blink_from != blink_to) add(blink_to ? "5" : "25");
-  if (fg_from != fg_to) add(std::string("3") + kAnsiDigit[fg_to]);
-  if (bg_from != bg_to) add(std::string("4") + kAnsiDigit[bg_to]);
-
-  const std::string& best = step.size() < reset.size() ? step : reset;
-  return std::string("\x1b[") + best + "m";
-}
-
-// The AVATAR codes from attribute `from` to `to`.
-std::string AvatarAttribute(int from, int to) {
-  if (from == to) return {};
-  std::string out;
-  if ((from & 127) != (to & 127) || ((from & 128) && !(to & 128))) {
-    out += {kAvtCommand, '\x01', static_cast<char>(to & 127)};
-    from = to & 127;
-  }
-  if ((to & 128) && !(from & 128)) out += {kAvtCommand, '\x02'};
-  return out;
-}
-
-// The shortest ANSI cursor motion from (c0, r0) to (c, r).
-std::string AnsiMove(int c0, int r0, int c, int r) {
-  if (c0 == c && r0 == r) return {};
-  std::string best = std::string("\x1b[") + (r == 1 && c == 1 ? "" : Number(r) + (c == 1 ? "" : ";" + Number(c))) + "H";
-  auto consider = [&best](std::string s) {
-    if (s.size() < best.size()) best = std::move(s);
-  };
-  auto rel = [](int n, char final) { return std::string("\x1b[") + (n == 1 ? "" : Number(n)) + final; };
-  if (r == r0) {
-    if (c == 1) consider("\r");
-    else if (c > c0) consider(rel(c - c0, 'C'));
-    else {
-      consider(rel(c0 - c, 'D'));
-      if (c0 - c == 1) consider("\b");
-    }
-  } else if (c == c0) {
-    consider(rel(r > r0 ? r - r0 : r0 - r, r > r0 ? 'B' : 'A'));
-  } else if (c == 1 && r == r0 + 1) {
-    consider("\r\n");
-  }
-  return best;
-}
-
-// The shortest AVATAR cursor motion.
-std::string AvatarMove(int c0, int r0, int c, int r) {
-  if (c0 == c && r0 == r) return {};
-  if (r == r0 && c == 1) return "\r";
-  if (r == r0 && c == c0 + 1) return {kAvtCommand, '\x06'};
-  if (r == r0 && c == c0 - 1) return {kAvtCommand, '\x05'};
-  if (c == c0 && r == r0 + 1) return {kAvtCommand, '\x04'};
-  if (c == c0 && r == r0 - 1) return {kAvtCommand, '\x03'};
-  return {kAvtCommand, '\x08', static_cast<char>(r), static_cast<char>(c)};
-}
 
 }  // namespace
 
@@ -193,7 +112,7 @@ void Door::MoveCursor(int column, int row) {
   column = std::clamp(column, 1, Screen::kColumns);
   row = std::clamp(row, 1, Screen::kRows);
   const int c0 = screen_.column(), r0 = screen_.row();
-  SendCodes(avatar_ ? AvatarMove(c0, r0, column, row) : AnsiMove(c0, r0, column, row));
+  SendCodes(avatar_ ? AvatarMoveCode(c0, r0, column, row) : AnsiMoveCode(c0, r0, column, row));
 }
 
 void Door::ClearScreen() {
@@ -203,7 +122,7 @@ void Door::ClearScreen() {
   }
   // Colour first, so the clear paints black; 2J homes on BBS terminals, the
   // H is for xterm-like terminals behind hosts that translate to UTF-8.
-  SendCodes(AnsiAttribute(screen_.attribute(), 3));
+  SendCodes(AnsiAttributeCode(screen_.attribute(), 3));
   SendCodes("\x1b[2J\x1b[H");
 }
 
@@ -221,7 +140,7 @@ void Door::SetBackground(int colour) {
 void Door::SetAttribute(int attribute) {
   attribute &= 0xFF;
   const int a = screen_.attribute();
-  SendCodes(avatar_ ? AvatarAttribute(a, attribute) : AnsiAttribute(a, attribute));
+  SendCodes(avatar_ ? AvatarAttributeCode(a, attribute) : AnsiAttributeCode(a, attribute));
 }
 
 void Door::WriteRun(unsigned char c, int count) {

@@ -44,6 +44,8 @@
 //     nesting cannot multiply work.
 #include "doorkit/screen.h"
 
+#include "doorkit/codes.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -535,32 +537,11 @@ std::string Screen::Dump() const {
 // ---- images -------------------------------------------------------------------------
 
 std::string Screen::AnsiAttributeCode(unsigned char from, unsigned char to) {
-  if (from == to) return {};
-  std::string parts;
-  auto add = [&parts](int n) {
-    if (!parts.empty()) parts.push_back(';');
-    parts += std::to_string(n);
-  };
-  int base = from;
-  if (((from & 0x08) && !(to & 0x08)) || ((from & 0x80) && !(to & 0x80))) {
-    add(0);
-    base = 7;
-  }
-  if ((to & 0x08) && !(base & 0x08)) add(1);
-  if ((to & 0x80) && !(base & 0x80)) add(5);
-  if ((to & 0x07) != (base & 0x07)) add(30 + kAnsiDigit[to & 0x07]);
-  if ((to & 0x70) != (base & 0x70)) add(40 + kAnsiDigit[(to >> 4) & 0x07]);
-  return "\x1b[" + parts + "m";
+  return doorkit::AnsiAttributeCode(from, to);
 }
 
 std::string Screen::AvatarAttributeCode(unsigned char from, unsigned char to) {
-  if (from == to) return {};
-  std::string out;
-  if ((from & 0x7F) != (to & 0x7F) || (from & 0x80)) {
-    out += {static_cast<char>(kAvtCmd), '\x01', static_cast<char>(to & 0x7F)};
-  }
-  if (to & 0x80) out += {static_cast<char>(kAvtCmd), '\x02'};
-  return out;
+  return doorkit::AvatarAttributeCode(from, to);
 }
 
 namespace {

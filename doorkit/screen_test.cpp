@@ -348,7 +348,7 @@ TEST(ScreenTest, AttributeCodesReachEveryAttributeFromEveryOther) {
       {15, 7, "\x1b[0m"},
       {15, 4, "\x1b[0;31m"},
       {7, 0x1E, "\x1b[1;33;44m"},
-      {0x8F, 0x0F, "\x1b[0;1m"},
+      {0x8F, 0x0F, "\x1b[25m"},
       {3, 0x83, "\x1b[5m"},
   };
   for (const auto& c : cases)

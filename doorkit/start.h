@@ -26,17 +26,4 @@ Kit DoorStart(const std::vector<std::string>& args);
 /// The log file the kit writes when no Door is running yet (start-up errors).
 void LogWithoutDoor(const std::string& program_dir, int node, const std::string& message);
 
-/// Runs `body` as a program of the door: EndProgram ends it with its code
-/// (its reason logged through `log`, when there is one); returns the exit code.
-template <typename Body, typename LogFn>
-int RunProgram(Body&& body, LogFn&& log) {
-  try {
-    body();
-    return 0;
-  } catch (const EndProgram& end) {
-    if (!end.reason().empty()) log(end.reason());
-    return end.exit_code();
-  }
-}
-
 }  // namespace doorkit
