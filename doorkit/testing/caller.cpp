@@ -207,9 +207,38 @@ bool Caller::WaitFor(std::string_view text, int row, int column, int timeout_ms)
   return true;
 }
 
+bool Caller::ProgramWaits() const {
+#if defined(__x86_64__)
+  // The program sleeps in a wait for input (or in a pause, which keeps keys):
+  // the first field of /proc/PID/syscall is the syscall it is blocked in.
+  std::ifstream f("/proc/" + std::to_string(pid_) + "/syscall");
+  long number = -1;
+  if (!(f >> number)) return true;  // gone, or no such file: nothing to wait for
+  switch (number) {
+    case 0:    // read
+    case 7:    // poll
+    case 23:   // select
+    case 35:   // nanosleep
+    case 230:  // clock_nanosleep
+    case 232:  // epoll_wait
+    case 270:  // pselect6
+    case 271:  // ppoll
+      return true;
+    default:
+      return false;
+  }
+#else
+  return true;
+#endif
+}
+
 void Caller::WaitQuiet(int quiet_ms, int timeout_ms) {
+  // Quiet means: no output for quiet_ms, and the program is blocked waiting,
+  // so a key typed now is not taken for one typed ahead of a screen.
   auto start = SteadyClock::now();
-  while (MsSince(start) < timeout_ms && ReadSome(quiet_ms)) {
+  while (MsSince(start) < timeout_ms) {
+    if (ReadSome(quiet_ms)) continue;
+    if (eof_ || ProgramWaits()) return;
   }
 }
 

@@ -31,13 +31,13 @@ class Caller {
   enum class Mode { kPty, kTelnetSocket };
   struct Options {
     std::string program;
-    std::vector<std::string> args;  // after the program name
-    std::string cwd;
+    std::vector<std::string> args{};  // after the program name
+    std::string cwd{};
     Mode mode = Mode::kPty;
     /// kTelnetSocket: the literal "{socket}" in args or in the file named by
     /// socket_file is replaced by the handle number the program inherits.
-    std::string socket_file;
-    std::string socket_file_template;
+    std::string socket_file{};
+    std::string socket_file_template{};
   };
 
   static std::unique_ptr<Caller> Start(const Options& options);
@@ -48,7 +48,8 @@ class Caller {
   /// Reads output until the screen shows `cp437_text` somewhere (or, with
   /// row > 0, at that row and column). False at the deadline.
   bool WaitFor(std::string_view cp437_text, int row = 0, int column = 0, int timeout_ms = 10000);
-  /// Reads until no output came for `quiet_ms`.
+  /// Reads until no output came for `quiet_ms` and the program is blocked
+  /// waiting for input.
   void WaitQuiet(int quiet_ms = 60, int timeout_ms = 10000);
   /// WaitFor, then WaitQuiet, then Type: the safe way to answer a prompt.
   bool Answer(std::string_view cp437_text, std::string_view keys);
@@ -67,6 +68,7 @@ class Caller {
  private:
   Caller() = default;
   bool ReadSome(int timeout_ms);
+  bool ProgramWaits() const;
   void TakeTelnet(std::string_view bytes);
 
   Mode mode_ = Mode::kPty;
