@@ -200,6 +200,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
     SetErr(err, errno);
     return std::nullopt;
   }
+  // A directory opens for reading here, but is no file to read: as on DOS,
+  // it cannot be opened.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    SetErr(err, EISDIR);
+    return std::nullopt;
+  }
   std::string out;
   int e = ReadFully(fd, out);
   ::close(fd);

@@ -122,6 +122,10 @@ TEST_F(SharedFileTest, ExistingButUnopenableIsNotEnoent) {
   EXPECT_FALSE(LockedFile::Open("players.dat", LockedFile::Create::kIfMissing, &err));
   EXPECT_NE(err, ENOENT);
   EXPECT_NE(err, 0);
+  // A directory is a file that cannot be opened, not a read error.
+  err = 0;
+  EXPECT_FALSE(ReadWholeFile("players.dat", &err));
+  EXPECT_EQ(err, EISDIR);
 }
 
 TEST_F(SharedFileTest, NamesMatchInAnyCaseAndRewriteKeepsTheName) {
