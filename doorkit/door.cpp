@@ -74,7 +74,15 @@ void Door::EmitChar(unsigned char c) {
 
 void Door::SendCodes(std::string_view bytes) {
   constexpr size_t kPollEvery = 512;
-  while (!bytes.empty() && !stopped_) {
+  // A stopped screen still ends the terminal code it was cut in, so the
+  // caller's terminal does not take the next output for its arguments.
+  while (!bytes.empty()) {
+    if (stopped_) {
+      if (!screen_.InSequence()) return;
+      Output(bytes.substr(0, 1));
+      bytes.remove_prefix(1);
+      continue;
+    }
     size_t n = bytes.size();
     if (showing_) n = std::min(n, kPollEvery - since_poll_);
     Output(bytes.substr(0, n));
@@ -206,8 +214,14 @@ void Door::PollStopKeys() {
   const int64_t now = clock_.MonotonicMs();
   decoder_.Feed(in, now, keys_);
   last_key_ms_ = now;
-  for (int k : keys_)
-    if (k != 0 && stop_keys_.find(static_cast<char>(k)) != std::string_view::npos) stopped_ = true;
+  // The scan code after a 0 is no key of its own (Del is 0, 83 = 'S').
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    if (keys_[i] == 0) {
+      ++i;
+      continue;
+    }
+    if (stop_keys_.find(static_cast<char>(keys_[i])) != std::string_view::npos) stopped_ = true;
+  }
 }
 
 void Door::RepaintScreen() {

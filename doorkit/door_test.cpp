@@ -243,6 +243,33 @@ TEST_F(DoorScreenFiles, StopKeyEndsTheScreenEarly) {
   EXPECT_LT(h.sent().size(), 1500u);
 }
 
+TEST_F(DoorScreenFiles, ExtendedKeysAreNoStopKeys) {
+  DoorHarness h(Info());
+  h.TypeAhead("\x1b[3~");  // Del: 0 and scan code 83, which is 'S'
+  h.door().ShowGraph("main");
+  EXPECT_GT(h.sent().size(), 1500u);
+}
+
+TEST_F(DoorScreenFiles, StoppedScreenEndsTheCodeItWasCutIn) {
+  // The first look for stop keys comes after 512 bytes, in the middle of an
+  // AVATAR cursor move whose row and column are still to come.
+  std::ofstream(dir_ / "graph" / "cut.avt", std::ios::binary)
+      << std::string(510, 'x') << "\x16\x08\x05\x0a" << std::string(600, 'y');
+  DoorHarness h(Info());
+  h.door().SetDisplayMode(".AVT", false);
+  h.TypeAhead("s");
+  h.door().ShowGraph("cut");
+  EXPECT_FALSE(h.screen().InSequence());
+  h.door().MoveCursor(3, 2);
+  h.door().Write("OK");
+  h.door().Flush();
+  Screen caller;
+  caller.SetAvatar(true);
+  caller.Feed(h.sent());
+  EXPECT_EQ(caller.Text(2, 3, 2), "OK") << caller.Dump();
+  EXPECT_EQ(h.screen().Text(2, 3, 2), "OK");
+}
+
 TEST(DoorRepaint, RedrawsTheLocalScreen) {
   DoorHarness h;
   h.door().SetAttribute(0x1E);
