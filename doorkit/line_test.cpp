@@ -165,6 +165,22 @@ TEST(StdioLineTest, HangUpSignalIsCarrierLost) {
   EXPECT_EQ(code, 0);
 }
 
+TEST(SocketLineHangUpTest, HangUpSignalIsCarrierLost) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  int code = InChild(-1, -1, [&] {
+    auto line = MakeTelnetSocketLine(fds[0]);
+    if (!line) return 1;
+    raise(SIGHUP);  // the host hangs up: no death by signal, no log line lost
+    std::string got;
+    if (line->Receive(got, -1)) return 2;
+    return line->Send("x") ? 3 : 0;
+  });
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(code, 0);
+}
+
 TEST(StdioLineTest, TerminalIsRawAndGivenBack) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "doorkit/hangup.h"
 #include "doorkit/line.h"
 #include "doorkit/telnet.h"
 
@@ -16,18 +17,21 @@ namespace {
 
 class TelnetSocketLine : public Line {
  public:
-  explicit TelnetSocketLine(int fd) : fd_(fd) { alive_ = SendRaw(decoder_.StartNegotiation()); }
+  explicit TelnetSocketLine(int fd) : fd_(fd) {
+    WatchHangUp();
+    alive_ = SendRaw(decoder_.StartNegotiation());
+  }
 
   bool Send(std::string_view bytes) override {
-    return alive_ && (alive_ = SendRaw(telnet::Encode(bytes)));
+    return Alive() && (alive_ = SendRaw(telnet::Encode(bytes)));
   }
 
   bool Receive(std::string& out, int timeout_ms) override {
-    if (!alive_) return false;
     using Steady = std::chrono::steady_clock;
     const auto deadline = Steady::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     // Bytes that were only telnet commands do not count as input: wait on.
     for (;;) {
+      if (!Alive()) return false;
       int wait_ms = -1;
       if (timeout_ms >= 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
@@ -58,8 +62,14 @@ class TelnetSocketLine : public Line {
   }
 
  private:
+  bool Alive() {
+    if (HungUp()) alive_ = false;
+    return alive_;
+  }
+
   bool SendRaw(std::string_view bytes) {
     while (!bytes.empty()) {
+      if (HungUp()) return false;
       ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n < 0) {
         if (errno == EINTR) continue;

@@ -15,12 +15,11 @@
 #include <cstdlib>
 #include <chrono>
 
+#include "doorkit/hangup.h"
 #include "doorkit/line.h"
 
 namespace doorkit {
 namespace {
-
-volatile sig_atomic_t g_hung_up = 0;
 
 // The terminal's settings before raw mode, for the exit paths.
 struct termios g_saved_termios;
@@ -40,8 +39,6 @@ void RestoreTerminal() {
   }
 }
 
-void OnHangUp(int) { g_hung_up = 1; }
-
 // Gives the terminal back, then lets the signal do what it did before.
 void OnFatalSignal(int sig) {
   RestoreTerminal();
@@ -52,17 +49,8 @@ void OnFatalSignal(int sig) {
 }
 
 void InstallSignalHandlers(bool terminal) {
-  static bool installed_hup = false;
   static bool installed_fatal = false;
-  if (!installed_hup) {
-    installed_hup = true;
-    signal(SIGPIPE, SIG_IGN);
-    struct sigaction sa {};
-    sa.sa_handler = OnHangUp;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a blocked poll or write returns at once
-    sigaction(SIGHUP, &sa, nullptr);
-  }
+  WatchHangUp();
   if (terminal && !installed_fatal) {
     installed_fatal = true;
     std::atexit(RestoreTerminal);
@@ -157,7 +145,7 @@ class StdioLine : public Line {
   bool IsLocal() const override { return local_; }
 
  private:
-  bool Alive() const { return !lost_ && !g_hung_up; }
+  bool Alive() const { return !lost_ && !HungUp(); }
 
   bool local_;
   bool raw_ = false;

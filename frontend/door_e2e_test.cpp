@@ -2,6 +2,8 @@
 // socket, played from the caller's side.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -126,6 +128,21 @@ TEST_F(DoorEndToEnd, HangUpInTheMenuEndsCleanlyAndIsLogged) {
   ASSERT_TRUE(c->Answer("Version 1.2", " "));
   c->WaitQuiet(150);
   c->HangUp();
+  EXPECT_EQ(c->WaitExit(), 0);
+  EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
+}
+
+TEST_F(DoorEndToEnd, HangUpSignalOnATelnetSocketIsLogged) {
+  install_->WriteFile("DOOR32.SYS", "");
+  auto c = Caller::Start({.program = install_->program_path(),
+                          .args = {"-N", "1", "-D", "DOOR32.SYS", "--no-pause"},
+                          .cwd = install_->dir(),
+                          .mode = Caller::Mode::kTelnetSocket,
+                          .socket_file = install_->dir() + "/DOOR32.SYS",
+                          .socket_file_template = DoorInstallation::Door32(2, "{socket}", "Hans", 1, 60, 1)});
+  ASSERT_TRUE(c->WaitFor("Welche Grafikdarstellung"));
+  c->WaitQuiet();
+  kill(c->pid(), SIGHUP);
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
 }
