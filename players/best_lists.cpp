@@ -8,6 +8,7 @@
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
+#include "players/shown_text.h"
 
 namespace players {
 namespace {
@@ -38,9 +39,9 @@ void DrawList(doorkit::Door& door, const std::vector<BestListEntry>& entries, in
   for (std::size_t k = 1; k <= entries.size() && k <= kBestListEntries; ++k) {
     door.SetForeground(k == 1 ? 14 : k <= 4 ? 11 : k <= 7 ? 9 : 1);
     door.MoveCursor(name_column, row);
-    door.Write(std::string_view(entries[k - 1].name).substr(0, name_width));
+    door.Write(ShownText(std::string_view(entries[k - 1].name).substr(0, name_width)));
     door.MoveCursor(score_column, row);
-    door.Write(std::string_view(entries[k - 1].score).substr(0, score_width));
+    door.Write(ShownText(std::string_view(entries[k - 1].score).substr(0, score_width)));
     row = k == 1 ? 10 : row + 1;
   }
 }

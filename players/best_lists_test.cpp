@@ -191,5 +191,19 @@ TEST_F(ShowBestListsTest, JunkLinesAreCutToTheirColumns) {
   EXPECT_EQ(h.screen().Text(8, 43, 2), "  ");
 }
 
+TEST_F(ShowBestListsTest, ControlBytesInAListAreShownAsBlanks) {
+  // 1 would wait for Enter, 12 clear the screen, 27 start a terminal code.
+  WriteFile("VEMOFANG.MYS", "A\x01" "B\r\n\x0C" "12\r\n");
+  WriteFile("VEMOFANG.DET", "Max\r\n\x1B[9Z\x07" "9\r\n");
+  h.Type("x");
+  ShowBestLists(h.door());
+  EXPECT_EQ(h.screen().Text(8, 7, 3), "A B");
+  EXPECT_EQ(h.screen().Text(8, 33, 3), " 12");
+  EXPECT_EQ(h.screen().Text(8, 44, 3), "Max");
+  EXPECT_EQ(h.screen().Text(8, 70, 6), " [9Z 9");
+  for (char c : {'\x01', '\x07', '\x0C'}) EXPECT_EQ(h.sent().find(c), std::string::npos) << int(c);
+  EXPECT_EQ(h.sent().find("\x1B[9Z"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace players

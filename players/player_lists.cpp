@@ -7,6 +7,7 @@
 #include "doorkit/cp437.h"
 #include "doorkit/door.h"
 #include "doorkit/sharedfile.h"
+#include "players/shown_text.h"
 
 namespace players {
 namespace {
@@ -23,7 +24,7 @@ std::vector<PlayerRecord> ReadPlayers() {
 
 void DrawRow(doorkit::Door& door, int row, const std::string& name, const RoleStats& s) {
   door.MoveCursor(4, row);
-  door.Write(name);
+  door.Write(ShownText(name));
   door.MoveCursor(33, row);
   door.Write(static_cast<long long>(s.highest));
   door.MoveCursor(43, row);

@@ -133,5 +133,14 @@ TEST_F(PlayerListScreenTest, MenuEntryWaitsForAKey) {
   EXPECT_EQ(h.door().GetKey(), 'y');  // exactly one key was taken
 }
 
+TEST_F(PlayerListScreenTest, ControlBytesInANameAreShownAsBlanks) {
+  WriteFile("PLAYERS.DAT", SerializePlayerFile({Player(1, "Eva\x01\x1B[9Z", Avg(5))}));
+  DrawPlayerList(h.door(), Session("Eva\x01\x1B[9Z"), Role::kMrX);
+  EXPECT_EQ(h.screen().Text(9, 4, 9), "Eva  [9Z ");
+  EXPECT_EQ(h.screen().Text(21, 4, 9), "Eva  [9Z ");
+  EXPECT_EQ(h.sent().find('\x01'), std::string::npos);
+  EXPECT_EQ(h.sent().find("\x1B[9Z"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace players
