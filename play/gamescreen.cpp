@@ -7,6 +7,7 @@
 #include "doorkit/door.h"
 #include "games/directory.h"
 #include "play/logbook_view.h"
+#include "players/shown_text.h"
 
 namespace play {
 namespace {
@@ -16,7 +17,7 @@ void DrawPlayers(doorkit::Door& door, const games::Game& game) {
   for (int k = 1; k <= games::kSlots; ++k) {
     door.MoveCursor(20, 5 + k);
     door.SetForeground(kPlayerColours[k]);
-    door.Write(game.Slot(k).name);
+    door.Write(players::ShownText(game.Slot(k).name));
   }
 }
 

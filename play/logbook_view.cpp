@@ -12,6 +12,7 @@
 #include "doorkit/sharedfile.h"
 #include "games/logbook.h"
 #include "games/textfile.h"
+#include "players/shown_text.h"
 
 namespace play {
 namespace {
@@ -21,12 +22,6 @@ using doorkit::operator""_cp;
 constexpr int kFirstRow = 6;
 constexpr int kLastRow = 23;
 constexpr int kLaterPagesRow = 8;
-
-std::string Printable(std::string line) {
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  return line;
-}
 
 struct Page {
   int column;
@@ -41,7 +36,7 @@ void ShowPaged(doorkit::Door& door, const std::string& text, const Page& page, S
   for (const std::string& line : games::SplitTextLines(text, page.width)) {
     colours();
     door.MoveCursor(page.column, row);
-    door.Write(Printable(line));
+    door.Write(players::ShownText(line));
     if (row < kLastRow) {
       ++row;
       continue;
