@@ -102,10 +102,13 @@ std::optional<KitDropFile::Kind> DropFileKindFromName(std::string_view path) {
   return std::nullopt;
 }
 
-std::optional<std::string> FindDropFile(const std::string& dir, int node) {
+namespace {
+
+std::optional<std::string> FindFirst(const std::string& dir, int node, bool door32) {
   std::string base = NormalizeSeparators(dir);
   if (!base.empty() && base.back() != '/') base += '/';
-  std::vector<std::string> names = {"door32.sys"};
+  std::vector<std::string> names;
+  if (door32) names.push_back("door32.sys");
   if (node >= 1 && node <= 9) {
     names.push_back("dorinfo" + std::to_string(node) + ".def");
   } else if (node >= 10 && node <= 35) {
@@ -117,6 +120,14 @@ std::optional<std::string> FindDropFile(const std::string& dir, int node) {
     if (auto found = FindPath(base + name); found && IsRegularFile(*found)) return found;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FindDropFile(const std::string& dir, int node) { return FindFirst(dir, node, true); }
+
+std::optional<std::string> FindDorinfoFile(const std::string& dir, int node) {
+  return FindFirst(dir, node, false);
 }
 
 }  // namespace doorkit

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "doorkit/cp437.h"
+#include "doorkit/dropfile.h"
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
@@ -61,9 +62,20 @@ void ReadCallValues(doorkit::Door& door, Call& call) {
   call.config = result.config;
 
   // The drop file names the caller. Without a configured DROPFILE the door
-  // reads the DORINFO file the kit was started with.
+  // reads the DORINFO file the kit was started with, or, when that was a
+  // DOOR32.SYS, the DORINFO file the host wrote beside it.
   std::string drop_path = call.config.DropFilePath();
-  if (call.config.dropfile.empty() && door.info().drop_file_is_dorinfo) drop_path = door.info().drop_file;
+  const doorkit::CallInfo& kit = door.info();
+  if (call.config.dropfile.empty() && !kit.drop_file.empty()) {
+    if (kit.drop_file_is_dorinfo) {
+      drop_path = kit.drop_file;
+    } else {
+      std::string kit_path = doorkit::NormalizeSeparators(kit.drop_file);
+      size_t slash = kit_path.rfind('/');
+      std::string dir = slash == std::string::npos ? "." : kit_path.substr(0, slash + 1);
+      if (auto found = doorkit::FindDorinfoFile(dir, door.NodeNumber())) drop_path = *found;
+    }
+  }
   int err = 0;
   std::optional<std::string> contents;
   if (!drop_path.empty()) contents = doorkit::ReadWholeFile(doorkit::NormalizeSeparators(drop_path), &err);

@@ -93,6 +93,32 @@ TEST_F(DoorInProcess, MissingDropFileIsReportedAndStartUpGoesOn) {
   EXPECT_EQ(call.config.boxname, "Konfig-Box");
 }
 
+TEST_F(DoorInProcess, WithoutDropFileSettingTheKitsDropFileOrTheDorinfoBesideIt) {
+  Write("vemofang.cf1", "BOXNAME=Konfig-Box\r\nBBSPATH=" + dir_.string() + "/\r\n");
+  Write("DOOR32.SYS", "2\r\n5\r\n38400\r\nBBS\r\n1\r\nErika M\r\nErika\r\n10\r\n60\r\n1\r\n1\r\n");
+  struct Case {
+    const char* kit_drop_file;  // the kit's -D
+    bool dorinfo_present;
+    const char* caller;
+  };
+  const Case cases[] = {
+      {"DORINFO1.DEF", true, "Erika Mustermann"},
+      {"DOOR32.SYS", true, "Erika Mustermann"},  // Synchronet's socket doors: -D names DOOR32.SYS
+      {"DOOR32.SYS", false, " "},                 // BBSPATH alone is a directory: not found
+  };
+  for (const auto& c : cases) {
+    if (!c.dorinfo_present) std::filesystem::remove(dir_ / "DORINFO1.DEF");
+    doorkit::CallInfo info = Info();
+    info.drop_file = (dir_ / c.kit_drop_file).string();
+    info.drop_file_is_dorinfo = std::string(c.kit_drop_file) == "DORINFO1.DEF";
+    DoorHarness h(info);
+    Call call;
+    ReadCallValues(h.door(), call);
+    EXPECT_EQ(call.caller_name, c.caller) << c.kit_drop_file;
+    EXPECT_EQ(static_cast<bool>(ScreenReads(h.screen(), 1, 1, "Datei : nicht gefunden !!")), !c.dorinfo_present);
+  }
+}
+
 TEST_F(DoorInProcess, GraphicsChoices) {
   struct Case {
     char key;
