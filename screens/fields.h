@@ -130,6 +130,11 @@ inline constexpr Field kRbueroFields[] = {
     {"message", 18, 3, 76, 0},
     {"offer", 2, 71, 8, 0, 13},          // the escape offer, rows 2-14
     {"caught", 20, 23, 22, 7},           // "Sie haben MR.X gefasst"
+    // "ZIEL GECHECKT " at the cursor: after an emptied surrender answer, or
+    // after the cleared message line (column 79, wrapping into row 19).
+    {"checked_answer", 14, 62, 14, 0},
+    {"checked", 18, 79, 2, 0},
+    {"checked_wrapped", 19, 1, 14, 0},
 };
 // The vehicle animations end with the capture line's place free.
 inline constexpr Field kAnimationFields[] = {
