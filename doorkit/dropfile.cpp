@@ -75,7 +75,7 @@ KitDropFile ParseKitDropFile(std::string_view contents, KitDropFile::Kind kind) 
     d.bbs_name = LineAt(lines, 1);
     const std::string& first = LineAt(lines, 7);
     const std::string& last = LineAt(lines, 8);
-    d.caller_name = first.empty() ? last : last.empty() ? first : first + " " + last;
+    d.caller_name = first.empty() || first == last ? last : last.empty() ? first : first + " " + last;
     d.ansi = NumberFromText(LineAt(lines, 10)) != 0;
     d.minutes_left = Minutes(LineAt(lines, 12), d.minutes_left);
     return d;

@@ -21,7 +21,7 @@ struct KitDropFile {
   int minutes_left = 60;     // clamped to 1..1440
   int node = 0;              // DOOR32.SYS line 11, 0 when not given
   std::string bbs_name;      // DORINFO line 1, DOOR32 line 4 (the BBS software)
-  std::string caller_name;   // DORINFO first + " " + last; DOOR32 line 7 (handle) or 6
+  std::string caller_name;   // DORINFO first + " " + last (one alias given twice: once); DOOR32 line 7 or 6
 };
 
 /// Parses the contents of a drop file of the given kind.

@@ -30,7 +30,8 @@ struct Call {
 /// the twelfth ignored, missing lines empty or 0).
 DropFileValues ParseDoorDropFile(std::string_view contents);
 
-/// First name, one blank, last name, cut to 24 characters.
+/// First name, one blank, last name, cut to 24 characters; the alias alone
+/// when both lines hold the same alias.
 std::string MakeCallerName(const std::string& first, const std::string& last);
 
 /// The column where a text of `length` characters starts to stand centred on

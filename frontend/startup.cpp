@@ -41,7 +41,8 @@ DropFileValues ParseDoorDropFile(std::string_view contents) {
 }
 
 std::string MakeCallerName(const std::string& first, const std::string& last) {
-  std::string name = first + " " + last;
+  // Hosts that know only an alias (ENiGMA) write it as first and last name.
+  std::string name = !first.empty() && first == last ? first : first + " " + last;
   if (name.size() > 24) name.resize(24);
   return name;
 }

@@ -38,6 +38,7 @@ TEST(StartUp, CallerNameFromTheDropFile) {
       {"Box\nS\nL\nCOM1\n2400\n0\nHans\nMeier\n", "Hans Meier", "Box"},  // LF only
       {"Box\r\nS\r\nL\r\n", " ", "Box"},                               // fewer than seven lines
       {"B\n\n\n\n\n\nMaximilian-Alexander\nvon Hohenzollern\n", "Maximilian-Alexander von", "B"},
+      {"B\r\n\r\n\r\n\r\n\r\n\r\nDark Knight\r\nDark Knight\r\n", "Dark Knight", "B"},  // alias as both names
   };
   for (const auto& c : cases) {
     DropFileValues v = ParseDoorDropFile(c.contents);
