@@ -24,7 +24,8 @@ void ShowMissing(doorkit::Door& door, BestList list) {
 std::vector<BestListEntry> ToEntries(const std::vector<SlotResult>& results) {
   std::vector<BestListEntry> out;
   out.reserve(results.size());
-  for (const auto& r : results) out.push_back({r.name, ScoreLine(r.score)});
+  // A line end or Ctrl-Z in a name would split or end the list file.
+  for (const auto& r : results) out.push_back({ShownText(r.name), ScoreLine(r.score)});
   return out;
 }
 

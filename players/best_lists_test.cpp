@@ -122,6 +122,16 @@ TEST_F(BestListFileTest, NegativeScoreIsWrittenWithItsSign) {
   EXPECT_FALSE(Exists("VEMOFANG.DET") && !std::filesystem::equivalent("VEMOFANG.DET", "vemofang.det"));
 }
 
+TEST_F(BestListFileTest, LineEndsInANewNameNeitherSplitNorEndTheList) {
+  WriteFile("VEMOFANG.DET", SerializeBestList(kTen));
+  EnterResults(h.door(), BestList::kDetectives, {{"Ev\r\na", 2100}, {"Ma\x1Ax", 1900}});
+  auto list = ParseBestList(ReadFile("VEMOFANG.DET"));
+  ASSERT_EQ(list.size(), 10u);
+  EXPECT_EQ(list[0], (BestListEntry{"Ev  a", "2100"}));
+  EXPECT_EQ(list[2], (BestListEntry{"Ma x", "1900"}));
+  EXPECT_EQ(list[9], (BestListEntry{"H", "900"}));
+}
+
 TEST_F(BestListFileTest, MissingListIsReportedAndMadeWithTheResult) {
   WriteFile("VEMOFANG.MYS", SerializeBestList(List({"M:5000"})));
   EnterBestLists(h.door(), {{{"X", 300}, {"D1", 1750}, {"D2", -20}, {"D3", 1750}, {"D4", 0}, {"D5", 9}}});
