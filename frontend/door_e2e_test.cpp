@@ -33,10 +33,12 @@ class DoorEndToEnd : public ::testing::Test {
     install_->WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Hans", "Meier", 1));
   }
 
+  // An empty `dropfile` leaves the key out (an empty value is a syntax error).
   void WriteConfig(const std::string& dropfile) {
-    install_->WriteFile("vemofang.cf1",
-                        "; Testkonfiguration\r\nBOXNAME = Wird ersetzt\r\nDROPFILE=" + dropfile + "\r\nBBSPATH=" +
-                            install_->dir() + "/\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=3\r\n");
+    install_->WriteFile("vemofang.cf1", "; Testkonfiguration\r\nBOXNAME = Wird ersetzt\r\n" +
+                                            (dropfile.empty() ? "" : "DROPFILE=" + dropfile + "\r\n") + "BBSPATH=" +
+                                            install_->dir() +
+                                            "/\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=3\r\n");
   }
 
   std::unique_ptr<Caller> StartPty(std::vector<std::string> extra = {}) {
@@ -90,6 +92,46 @@ TEST_F(DoorEndToEnd, TelnetSocketCallWithAvatarDisplay) {
   const std::string will_echo = "\xff\xfb\x01", will_sga = "\xff\xfb\x03";
   EXPECT_NE(c->telnet_commands().find(will_echo), std::string::npos);
   EXPECT_NE(c->telnet_commands().find(will_sga), std::string::npos);
+}
+
+// Started as Mystic and ENiGMA start native doors: on their pty, with the
+// drop files they write and the options the README shows.
+TEST_F(DoorEndToEnd, HostsStartTheDoorTheirWay) {
+  auto lf_only = [](std::string s) {
+    std::erase(s, '\r');
+    return s;
+  };
+  struct Host {
+    const char* name;
+    std::string dropfile_setting;
+    std::string kit_drop_file;  // -D
+    std::string dorinfo;        // DORINFO1.DEF
+    std::string door32;         // DOOR32.SYS
+    std::string player;         // the caller as the player file names him
+  };
+  const Host hosts[] = {
+      // Mystic on Unix: LF lines, DOOR32.SYS says telnet on handle 0, which is stdio.
+      {"Mystic", "", "DOOR32.SYS", lf_only(DoorInstallation::Dorinfo("Testbox", "Hans", "Meier", 1)),
+       lf_only(DoorInstallation::Door32(2, "0", "Hans Meier", 1, 546, 1)), "Hans Meier"},
+      // ENiGMA: CR LF, the alias as first and last name, handle -1.
+      {"ENiGMA", "DORINFO1.DEF", "dorinfo1.def", DoorInstallation::Dorinfo("Testbox", "Hansi", "Hansi", 2),
+       DoorInstallation::Door32(2, "-1", "Hansi", 1, 546, 1), "Hansi"},
+  };
+  for (const Host& host : hosts) {
+    SCOPED_TRACE(host.name);
+    std::filesystem::remove(install_->dir() + "/PLAYERS.DAT");
+    WriteConfig(host.dropfile_setting);
+    install_->WriteFile("DORINFO1.DEF", host.dorinfo);
+    install_->WriteFile("DOOR32.SYS", host.door32);
+    auto c = Caller::Start({.program = install_->program_path(),
+                            .args = {"-N", "1", "-D", host.kit_drop_file, "--no-pause"},
+                            .cwd = install_->dir()});
+    WalkToGoodbye(*c, '1');
+    EXPECT_EQ(c->WaitExit(), 0);
+    const std::string players = install_->ReadFile("PLAYERS.DAT");
+    EXPECT_NE(players.find(host.player), std::string::npos);
+    EXPECT_EQ(players.find(host.player + " " + host.player), std::string::npos);
+  }
 }
 
 TEST_F(DoorEndToEnd, CallerWithoutAnsiIsSentAway) {
