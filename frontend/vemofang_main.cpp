@@ -1,34 +1,57 @@
 // VEMOFANG, the door: started by the BBS for one caller on one node.
-#include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "doorkit/errors.h"
+#include "doorkit/paths.h"
 #include "doorkit/start.h"
 #include "frontend/startup.h"
+
+namespace {
+
+// DOS run-time error numbers for failures that are no I/O error.
+constexpr int kHeapOverflow = 203;
+constexpr int kUnhandledError = 217;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   doorkit::Kit kit;
   try {
     kit = doorkit::DoorStart(args);
+  } catch (const doorkit::RuntimeError& error) {
+    doorkit::LogWithoutDoor(doorkit::ExecutableDir(), 0, error.reason() + " (" + error.detail() + ")");
+    return error.exit_code();
   } catch (const doorkit::EndProgram& end) {
     return end.exit_code();
   }
   doorkit::Door& door = *kit.door;
+  auto finish = [&door] {
+    try {
+      door.Flush();
+    } catch (const doorkit::EndProgram&) {
+      // The caller is gone; nothing left to send to.
+    }
+  };
   try {
     frontend::RunDoor(door);
-    door.Flush();
+    finish();
     return 0;
   } catch (const doorkit::RuntimeError& error) {
     door.Log(error.reason() + " (" + error.detail() + ")");
     return error.exit_code();
   } catch (const doorkit::EndProgram& end) {
     if (!end.reason().empty()) door.Log(end.reason());
-    try {
-      door.Flush();
-    } catch (const doorkit::EndProgram&) {
-    }
+    finish();
     return end.exit_code();
+  } catch (const std::bad_alloc&) {
+    door.Log(doorkit::RuntimeErrorLogLine(kHeapOverflow));
+    return kHeapOverflow;
+  } catch (const std::exception& error) {
+    door.Log(doorkit::RuntimeErrorLogLine(kUnhandledError) + " (" + error.what() + ")");
+    return kUnhandledError;
   }
 }
