@@ -51,6 +51,7 @@ TEST_F(SixCallersThroughTheDoor, StartFillAndReadTheLogbook) {
                                                          {"Ina", "Bach"}, {"Kai", "Dorn"}, {"Lea", "Eck"}};
   {
     auto c = CallToMenu(callers[0].first, callers[0].second);
+    EXPECT_EQ(c->screen().Text(6, 17, 3), "\xFE  ") << c->screen().Dump();  // no game: the marker only
     c->Type("n");
     ASSERT_TRUE(c->Answer("Spiel : 1 ist initialisiert", "x")) << c->screen().Dump();
     ASSERT_TRUE(c->WaitFor("Otto Wal, du bist Spieler Nr.1 in diesem Game", 22, 11)) << c->screen().Dump();
@@ -61,6 +62,10 @@ TEST_F(SixCallersThroughTheDoor, StartFillAndReadTheLogbook) {
   for (int k = 2; k <= 6; ++k) {
     const std::string name = callers[k - 1].first + " " + callers[k - 1].second;
     auto c = CallToMenu(callers[k - 1].first, callers[k - 1].second);
+    // The main screen lists the game among all games and as waiting with k - 1 players.
+    EXPECT_EQ(c->screen().Text(6, 17, 5), "1  \xFE ") << c->screen().Dump();
+    EXPECT_EQ(c->screen().Text(9 + k - 1, 17, 2), "1 ") << c->screen().Dump();
+    EXPECT_EQ(c->screen().Text(15, 17, 2), "  ") << c->screen().Dump();
     c->Type("m");
     ASSERT_TRUE(c->WaitFor("<", 19, 48)) << c->screen().Dump();
     c->WaitQuiet();
@@ -85,6 +90,10 @@ TEST_F(SixCallersThroughTheDoor, StartFillAndReadTheLogbook) {
 
   // The last detective opens the game and reads the logbook.
   auto c = CallToMenu("Lea", "Eck");
+  // Full: no longer waiting; hers, brown and not blinking, since Mr. X moves first.
+  for (int row = 10; row <= 14; ++row) EXPECT_EQ(c->screen().Text(row, 17, 2), "  ") << "row " << row;
+  EXPECT_EQ(c->screen().Text(15, 17, 2), "1 ") << c->screen().Dump();
+  EXPECT_EQ(c->screen().At(17, 15).attr, 0x76);
   c->Type("w");
   ASSERT_TRUE(c->WaitFor("<", 19, 48)) << c->screen().Dump();
   c->WaitQuiet();
