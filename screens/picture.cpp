@@ -142,6 +142,11 @@ struct Parser {
   }
 
   void BuildPicture(const Layer& layer) {
+    BuildGrid(layer, picture.grid);
+    have_picture = true;
+  }
+
+  void BuildGrid(const Layer& layer, Grid& grid) const {
     if (default_key == 0) throw SourceError(layer.first_line - 1, "no 'default' colour before the picture");
     int def = AttrOf(default_key, layer.first_line);
     for (int r = 0; r < kRows; ++r) {
@@ -151,12 +156,18 @@ struct Parser {
       int attr = def;
       for (int c = 0; c < kColumns; ++c) {
         if (c < static_cast<int>(keys.size())) attr = keys[c] == ' ' ? def : AttrOf(keys[c], 0);
-        PictureCell& cell = picture.grid[r][c];
+        PictureCell& cell = grid[r][c];
         cell.attr = static_cast<unsigned char>(attr);
         cell.ch = c < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[c]) : ' ';
       }
     }
-    have_picture = true;
+  }
+
+  // The page that frames are drawn on: the picture or the latest page.
+  const Grid& PageGrid() const {
+    for (auto it = picture.steps.rbegin(); it != picture.steps.rend(); ++it)
+      if (it->new_page) return it->grid;
+    return picture.grid;
   }
 
   void Stamp(Grid& grid, const Layer& sprite, int column, int row) const {
@@ -197,6 +208,14 @@ struct Parser {
         Layer layer;
         i = ReadLayer(lines, i, layer, kRows);
         BuildPicture(layer);
+      } else if (cmd == "page") {
+        if (!have_picture) throw SourceError(lineno, "page before the picture");
+        Layer layer;
+        i = ReadLayer(lines, i, layer, kRows);
+        Step step{pending_pauses, {}, true};
+        pending_pauses = 0;
+        BuildGrid(layer, step.grid);
+        picture.steps.push_back(std::move(step));
       } else if (cmd == "sprite") {
         if (words.size() != 2) throw SourceError(lineno, "usage: sprite NAME");
         Layer layer;
@@ -208,7 +227,7 @@ struct Parser {
       } else if (cmd == "frame") {
         if (!have_picture) throw SourceError(lineno, "frame before the picture");
         if ((words.size() - 1) % 3 != 0) throw SourceError(lineno, "usage: frame SPRITE COLUMN ROW ...");
-        Step step{pending_pauses, picture.grid};
+        Step step{pending_pauses, PageGrid()};
         pending_pauses = 0;
         for (size_t w = 1; w < words.size(); w += 3) {
           auto it = sprites.find(std::string(words[w]));
@@ -276,7 +295,13 @@ int TrailingClear(const std::array<PictureCell, kColumns>& row, bool last_row) {
 
 class Writer {
  public:
-  explicit Writer(bool avatar) : avatar_(avatar), attr_(avatar ? 0x03 : 0x07) {}
+  explicit Writer(bool avatar) : avatar_(avatar) {}
+
+  // Clears the screen; the colour is then the clear's.
+  void Page() {
+    out_ += avatar_ ? "\x0c" : "\x1b[0m\x1b[2J\x1b[1;1H";
+    attr_ = avatar_ ? 0x03 : 0x07;
+  }
 
   std::string& out() { return out_; }
 
@@ -326,15 +351,15 @@ class Writer {
 
  private:
   bool avatar_;
-  int attr_;
+  int attr_ = 0x07;
   std::string out_;
 };
 
-std::string Encode(const Picture& p, bool avatar) {
-  Writer w(avatar);
-  w.out() = avatar ? "\x0c" : "\x1b[0m\x1b[2J\x1b[1;1H";
+// Clears the screen and draws every cell of `grid`.
+void DrawPage(Writer& w, const Grid& grid, bool avatar) {
+  w.Page();
   for (int r = 0; r < kRows; ++r) {
-    const auto& row = p.grid[r];
+    const auto& row = grid[r];
     bool last = r == kRows - 1;
     // ANSI viewers differ on erasing in colour: ANSI clears only the last
     // row's unwritable cell.
@@ -348,9 +373,20 @@ std::string Encode(const Picture& p, bool avatar) {
       if (avatar && !last) w.out() += "\r\n";
     }
   }
+}
+
+std::string Encode(const Picture& p, bool avatar) {
+  Writer w(avatar);
+  DrawPage(w, p.grid, avatar);
   const Grid* shown = &p.grid;
   for (const Step& s : p.steps) {
     w.out().append(static_cast<size_t>(s.pauses), '\x17');
+    if (s.new_page) {
+      w.out() += '\x01';
+      DrawPage(w, s.grid, avatar);
+      shown = &s.grid;
+      continue;
+    }
     for (int r = 0; r < kRows; ++r) {
       int limit = r == kRows - 1 ? kColumns - 1 : kColumns;
       int c = 0;

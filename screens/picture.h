@@ -19,6 +19,10 @@
 //     frame plane 10 12      next frame: the picture with the sprite's top
 //                            left corner at column 10, row 12
 //
+// A screen too long for one page goes on with "page" (text and colours as
+// for "picture"): the file waits for Enter (display code 1), clears the
+// screen and draws the next page.
+//
 // Text is converted to CP437; control characters and the backtick (which
 // opens a display code) are refused.
 #pragma once
@@ -46,11 +50,12 @@ using Grid = std::array<std::array<PictureCell, kColumns>, kRows>;  // [row-1][c
 struct Step {
   int pauses = 0;  // one-second pauses before this frame
   Grid grid;
+  bool new_page = false;  // waits for Enter, then clears and draws it whole
 };
 
 struct Picture {
   Grid grid;                // the screen as first drawn
-  std::vector<Step> steps;  // animation frames after it
+  std::vector<Step> steps;  // animation frames and further pages after it
   int end_attribute = 0x03;
   int end_column = 1;
   int end_row = 25;

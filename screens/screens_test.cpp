@@ -26,7 +26,8 @@ std::string ReadAll(const fs::path& path) {
 }
 
 // The bytes without the one-second pauses (display code 23) of the
-// animations, which the door takes out on the way; argument bytes of AVATAR
+// animations and the waits for Enter (code 1) between pages, which the door
+// takes out on the way; argument bytes of AVATAR
 // and ANSI codes are passed over, as the door passes them on.
 std::string WithoutPauses(std::string_view bytes, bool avatar) {
   std::string out;
@@ -38,7 +39,7 @@ std::string WithoutPauses(std::string_view bytes, bool avatar) {
   };
   while (i < bytes.size()) {
     auto b = static_cast<unsigned char>(bytes[i]);
-    if (b == 0x17) {
+    if (b == 0x17 || b == 0x01) {
       ++i;
     } else if (b == 0x1B) {
       size_t end = i + 1;
@@ -241,6 +242,7 @@ TEST(Source, RefusesWhatItCannotShow) {
       {"colour a 07\ndefault a\nwobble\n", 3},
       {"colour a 07\ndefault a\n", 2},                         // no picture
       {"colour a 07\ndefault a\npicture\n\xC3\nend\n", 4},    // broken UTF-8
+      {"colour a 07\ndefault a\npage\nx\nend\n", 3},           // page before the picture
   };
   for (const Case& c : cases) {
     try {
@@ -283,6 +285,31 @@ TEST(Source, BuildsPictureSpritesAndFrames) {
   EXPECT_EQ(v.Text(2, 5, 3), " <>");
   EXPECT_EQ(a.At(1, 3).attr, 0x8C);
   EXPECT_EQ(v.At(1, 3).attr, 0x8C);
+}
+
+// A second page waits for Enter, clears the screen and is drawn whole, in
+// both formats; a frame after it is drawn on that page.
+TEST(Source, PagesWaitForEnterAndClear) {
+  Picture p = ParseSource(
+      "colour a 07\ncolour b 1F\ndefault a\n"
+      "picture\nfirst page\nend\n"
+      "page\nsecond\ncolours\nb\nend\n"
+      "sprite s\n*\ncolours\nb\nend\n"
+      "frame s 3 2\n");
+  ASSERT_EQ(p.steps.size(), 2u);
+  EXPECT_TRUE(p.steps[0].new_page);
+  EXPECT_FALSE(p.steps[1].new_page);
+  EXPECT_EQ(p.steps[1].grid[0][0].ch, 's');
+  NormalizeBlanks(p);
+  std::string ans = EncodeAnsi(p), avt = EncodeAvatar(p);
+  EXPECT_NE(ans.find("\x01\x1b[0m\x1b[2J"), std::string::npos);
+  EXPECT_NE(avt.find("\x01\x0c"), std::string::npos);
+  for (const auto& [bytes, avatar] : {std::pair{ans, false}, std::pair{avt, true}}) {
+    doorkit::Screen t = Render(bytes, avatar);
+    EXPECT_EQ(t.Text(1, 1, 10), "second    ");
+    EXPECT_EQ(t.At(1, 1).attr, 0x1F);
+    EXPECT_EQ(t.Text(2, 3, 1), "*");
+  }
 }
 
 // Bright and blink are cleared with a reset; dark after bright must not
