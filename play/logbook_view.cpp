@@ -81,8 +81,12 @@ void ReadLogbook(doorkit::Door& door, const games::Game& game) {
 }
 
 void WriteMessage(doorkit::Door& door, const games::Game& game, const std::string& caller_name) {
-  if (game.SlotOf(caller_name) == 0)
-    return Refuse(door, "Nur Mitspieler dürfen ins Messagebuch schreiben !"_cp);
+  if (game.SlotOf(caller_name) == 0) {
+    // Nothing waits for a key after this, so the refusal stays a while.
+    Refuse(door, "Nur Mitspieler dürfen ins Messagebuch schreiben !"_cp);
+    door.Pause(2000);
+    return;
+  }
   door.SetForeground(14);
   door.SetBackground(14);
   door.MoveCursor(2, 17);

@@ -116,8 +116,11 @@ TEST_F(LogbookView, WritingMessages) {
   EXPECT_EQ(ReadFile("GAME0002.MSG"),
             "Otto Wal " + header + std::string("Er ist im Süden\r\n"_cp) + "Eva Hai " + header + "\r\n");
 
+  const int64_t slept = h.clock().MonotonicMs();
   WriteMessage(h.door(), game, "Zu Schauer");  // no key needed: refused at once
   EXPECT_EQ(Row(17, 2, 30), "Nur Mitspieler dürfen ins Mess"_cp);
+  // The game screen repaints right after, so the refusal stays two seconds.
+  EXPECT_EQ(h.clock().MonotonicMs() - slept, 2000);
   EXPECT_EQ(ReadFile("GAME0002.MSG").find("Zu Schauer"), std::string::npos);
 
   std::filesystem::remove("GAME0002.MSG");
