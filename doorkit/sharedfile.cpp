@@ -216,32 +216,39 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
   return out;
 }
 
-bool CreateExclusive(const std::string& path, std::string_view contents, int* err) {
+std::optional<LockedFile> LockedFile::CreateExclusive(const std::string& path, std::string_view contents,
+                                                     int* err) {
   if (FindPath(path)) {
     SetErr(err, EEXIST);
-    return false;
+    return std::nullopt;
   }
+  // The new file is written and locked under a temporary name, then linked
+  // to its own: link() fails with EEXIST if another process won the race,
+  // and whoever opens the name afterwards waits for this lock.
   std::string target = ResolvePath(path);
   std::string temp = TempNameFor(target);
-  int tfd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (tfd < 0) {
+  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
     SetErr(err, errno);
-    return false;
+    return std::nullopt;
   }
-  // umask applies as for any new file: fchmod is not used here.
-  int e = WriteFully(tfd, contents);
-  if (e == 0 && ::fsync(tfd) != 0) e = errno;
-  ::close(tfd);
-  // link() fails with EEXIST if another process won the race.
+  int e = ::flock(fd, LOCK_EX) != 0 ? errno : 0;
+  if (e == 0) e = WriteFully(fd, contents);
+  if (e == 0 && ::fsync(fd) != 0) e = errno;
   if (e == 0 && ::link(temp.c_str(), target.c_str()) != 0) e = errno;
   ::unlink(temp.c_str());
   if (e != 0) {
+    ::close(fd);
     SetErr(err, e);
-    return false;
+    return std::nullopt;
   }
   SyncDirectory(target);
   SetErr(err, 0);
-  return true;
+  return LockedFile(fd, target);
+}
+
+bool CreateExclusive(const std::string& path, std::string_view contents, int* err) {
+  return LockedFile::CreateExclusive(path, contents, err).has_value();
 }
 
 bool AppendShared(const std::string& path, std::string_view contents, int* err) {

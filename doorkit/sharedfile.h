@@ -27,6 +27,13 @@ class LockedFile {
   /// missing file is created empty (never truncated when it exists).
   static std::optional<LockedFile> Open(const std::string& path, Create create, int* err = nullptr);
 
+  /// Creates `path` with `contents` only if it does not exist yet (any case
+  /// of the name counts as existing) and hands it back locked: nobody can
+  /// open and lock the new file before the holder lets go. Returns nullopt
+  /// when it exists (EEXIST in `*err`) or cannot be created.
+  static std::optional<LockedFile> CreateExclusive(const std::string& path, std::string_view contents,
+                                                   int* err = nullptr);
+
   LockedFile(LockedFile&& other) noexcept;
   LockedFile& operator=(LockedFile&& other) noexcept;
   LockedFile(const LockedFile&) = delete;

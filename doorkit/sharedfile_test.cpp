@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -300,6 +301,33 @@ TEST_F(SharedFileTest, RewriteFailureKeepsTheOldFileAndThrows) {
   EXPECT_THROW(f->Rewrite("new"), RuntimeError);
   EXPECT_EQ(*ReadWholeFile("MOVED.DAT"), "old");
   for (const auto& name : Entries()) EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+}
+
+}  // namespace
+}  // namespace doorkit
+
+namespace doorkit {
+namespace {
+
+// A file made with LockedFile::CreateExclusive is whole and locked before
+// anyone else can open it by name.
+TEST(SharedFileCreate, NewFileIsHandedBackLocked) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vemo-create-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "GAME0001.DAT").string();
+  auto held = LockedFile::CreateExclusive(path, "record");
+  ASSERT_TRUE(held);
+  int other = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);  // taken by the creator
+  int err = 0;
+  EXPECT_FALSE(LockedFile::CreateExclusive((dir / "game0001.dat").string(), "x", &err));
+  EXPECT_EQ(err, EEXIST);
+  held.reset();
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  EXPECT_EQ(*ReadWholeFile(path), "record");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

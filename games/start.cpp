@@ -10,6 +10,7 @@
 #include "games/start.h"
 
 #include <cerrno>
+#include <optional>
 
 #include "doorkit/cp437.h"
 #include "doorkit/door.h"
@@ -87,11 +88,15 @@ void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits
   }
 
   GameSlot mr_x = NewSlot(1, caller_name, DrawStartTown(door));
+  // The record is created exclusively and stays locked until its logbook,
+  // message book and travel record exist, so a caller joining at once waits
+  // for a complete game instead of finding half of it.
+  std::optional<doorkit::LockedFile> record;
   int number = NewGameNumber();
+  int err = 0;
   for (; number <= kMaxGameNumber; ++number) {
-    int err = 0;
-    if (doorkit::CreateExclusive(FilesOf(number).dat, Bytes(mr_x), &err)) break;
-    if (err != EEXIST) break;  // cannot be created: the start goes on without it
+    record = doorkit::LockedFile::CreateExclusive(FilesOf(number).dat, Bytes(mr_x), &err);
+    if (record || err != EEXIST) break;
   }
   if (number > kMaxGameNumber) {
     Message(door);
@@ -101,14 +106,20 @@ void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits
     door.WaitKey();
     return;
   }
+  if (!record) {
+    Message(door);
+    door.Write("Spiel kann nicht angelegt werden - Informiere Sysop");
+    door.WaitKey();
+    return;
+  }
 
   GameFiles files = FilesOf(number);
   {
-    auto locked = doorkit::LockedFile::Open(files.dat, doorkit::LockedFile::Create::kNo);
     doorkit::DateTime now = door.clock().Now();
     doorkit::RewriteShared(files.log, GameStartedLines(number, mr_x.name, now));
     doorkit::RewriteShared(files.msg, MessageBookStartedLines(number));
     doorkit::RewriteShared(files.tim, kNewTravelRecord);
+    record.reset();
   }
 
   Message(door);

@@ -96,6 +96,20 @@ TEST_F(StartJoin, StartRefusedWhenAllNumbersAreUsed) {
   EXPECT_EQ(Files().size(), 80u);
 }
 
+// A game record that cannot be created is no started game: the caller is
+// told, and no logbook, message book or travel record is written.
+TEST_F(StartJoin, StartThatCannotCreateItsRecordSaysSo) {
+  std::filesystem::path gone = dir_ / "gone";
+  std::filesystem::create_directory(gone);
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);  // the working directory no longer exists
+  h.Type("x");
+  StartGame(h.door(), kMe, kRoomy);
+  EXPECT_EQ(Row22(51), "Spiel kann nicht angelegt werden - Informiere Sysop");
+  std::filesystem::current_path(dir_);
+  EXPECT_TRUE(Files().empty());
+}
+
 // Limits of start and join with their texts; a refusal writes nothing.
 TEST_F(StartJoin, Limits) {
   struct Case {
