@@ -6,14 +6,16 @@
 #include "play/gamescreen.h"
 #include "players/best_lists.h"
 #include "players/player_lists.h"
+#include "players/screen_field.h"
 
 namespace frontend {
 
 using doorkit::operator""_cp;
 
 void HelpSequence(doorkit::Door& door) {
+  constexpr const screens::Field& kExample = players::ScreenField("help", "example");
   door.ShowGraph("help");
-  door.MoveCursor(25, 22);
+  door.MoveCursor(kExample.column, kExample.row);
   door.Write("Als Beispiel jetzt KARTE 8 - Bayern");
   door.Pause(3000);
   door.ShowGraph("karte8");

@@ -9,6 +9,7 @@
 #include "doorkit/sharedfile.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
+#include "players/screen_field.h"
 
 namespace frontend {
 
@@ -48,6 +49,17 @@ std::string MakeCallerName(const std::string& first, const std::string& last) {
 }
 
 int TitleColumn(int length) { return 40 - (length + 1) / 2; }
+
+namespace {
+
+constexpr const screens::Field& kTitleName = players::ScreenField("title", "bbsname");
+constexpr const screens::Field& kTitleVersion = players::ScreenField("title", "version");
+constexpr std::string_view kVersion = "Version 1.2";
+static_assert(kTitleVersion.width == static_cast<int>(kVersion.size()));
+// The name stands centred on column 40 of its field.
+static_assert(kTitleName.column + kTitleName.width / 2 - 1 == 40);
+
+}  // namespace
 
 void ReadCallValues(doorkit::Door& door, Call& call) {
   // Configuration of this node.
@@ -163,11 +175,11 @@ void RunDoor(doorkit::Door& door) {
   // Title and intro.
   door.ShowGraph("title");
   door.SetForeground(13);
-  door.MoveCursor(TitleColumn(static_cast<int>(call.config.boxname.size())), 20);
+  door.MoveCursor(TitleColumn(static_cast<int>(call.config.boxname.size())), kTitleName.row);
   door.Write(call.config.boxname);
   door.SetForeground(10);
-  door.MoveCursor(35, 18);
-  door.Write("Version 1.2");
+  door.MoveCursor(kTitleVersion.column, kTitleVersion.row);
+  door.Write(kVersion);
   door.WaitKey();
   door.ShowGraph("intro");
   door.Pause(1000);

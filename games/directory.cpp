@@ -12,16 +12,36 @@
 #include "doorkit/door.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "players/screen_field.h"
 
 namespace games {
 namespace {
 
 using doorkit::operator""_cp;
 
-constexpr int kFirstColumn = 17;
+using players::LastColumn;
+using players::LastRow;
+using players::ScreenField;
+
+constexpr const screens::Field& kAllGames = ScreenField("main", "games");
+constexpr const screens::Field& kWaiting = ScreenField("main", "waiting");
+constexpr const screens::Field& kCallers = ScreenField("main", "mine");
+constexpr const screens::Field& kFinished = ScreenField("main", "finished");
+constexpr const screens::Field& kNumber = ScreenField("main", "number");
+constexpr const screens::Field& kMessage = ScreenField("main", "message");
+
+constexpr int kFirstColumn = kAllGames.column;
 constexpr int kStep = 3;
-constexpr int kWrapColumn = 77;
-constexpr int kLastEntryColumn = 74;
+// The last entry of a row leaves room for a two-digit number and "■ ".
+constexpr int kLastEntryColumn = LastColumn(kAllGames) - kStep - 1;
+constexpr int kWrapColumn = kLastEntryColumn + kStep;
+static_assert((kLastEntryColumn - kFirstColumn) % kStep == 0);
+static_assert(kWaiting.column == kFirstColumn && kCallers.column == kFirstColumn &&
+              kFinished.column == kFirstColumn);
+static_assert(LastColumn(kWaiting) == LastColumn(kAllGames) && LastColumn(kCallers) == LastColumn(kAllGames) &&
+              LastColumn(kFinished) == LastColumn(kAllGames));
+// One row of waiting games for each player count 1 to 5.
+static_assert(kWaiting.height == kSlots - 1);
 
 constexpr int kGreen = 2, kRed = 4, kBrown = 6, kBlinkingBrown = 128 + 6, kDarkGrey = 8, kBlack = 0;
 constexpr int kLightGreen = 10, kLightGrey = 7;
@@ -115,11 +135,14 @@ ListingResults CountGames(const std::string& caller_name) {
 
 ListingResults DrawGameList(doorkit::Door& door, const std::string& caller_name) {
   ListingResults r;
-  Cursor all{kFirstColumn, 6, 9};
-  Cursor callers{kFirstColumn, 15, 17};
-  Cursor finished{kFirstColumn, 17, 18};
+  Cursor all{kFirstColumn, kAllGames.row, LastRow(kAllGames)};
+  Cursor callers{kFirstColumn, kCallers.row, LastRow(kCallers)};
+  Cursor finished{kFirstColumn, kFinished.row, LastRow(kFinished)};
   Cursor waiting[kSlots] = {};
-  for (int count = 1; count < kSlots; ++count) waiting[count] = {kFirstColumn, 9 + count, 9 + count};
+  for (int count = 1; count < kSlots; ++count) {
+    const int row = kWaiting.row + count - 1;
+    waiting[count] = {kFirstColumn, row, row};
+  }
 
   door.SetBackground(kLightGrey);
   std::vector<Found> found = ScanGames();
@@ -148,15 +171,15 @@ std::optional<Game> OpenGame(doorkit::Door& door, int number) {
   Game game;
   bool loaded = number >= 1 && number <= kMaxGameNumber && Load(game, number);
   if (loaded) return game;
-  door.MoveCursor(11, 22);
+  door.MoveCursor(kMessage.column, kMessage.row);
   door.SetForeground(1);
   door.SetBackground(kLightGrey);
   door.Write("Dieses Spiel gibt es nicht ! ");
   door.Pause(1000);
-  door.MoveCursor(11, 22);
+  door.MoveCursor(kMessage.column, kMessage.row);
   door.SetForeground(kDarkGrey);
   door.WriteRun(0xC4, 50);
-  door.MoveCursor(46, 19);
+  door.MoveCursor(kNumber.column + 1, kNumber.row);
   door.SetForeground(9);
   door.SetBackground(kLightGrey);
   door.Write("■■"_cp);
@@ -166,14 +189,15 @@ std::optional<Game> OpenGame(doorkit::Door& door, int number) {
 std::optional<Game> AskAndOpenGame(doorkit::Door& door) {
   door.SetBackground(kLightGrey);
   door.SetForeground(128 + 4);
-  door.MoveCursor(45, 19);
+  // ">", two digits, "<".
+  door.MoveCursor(kNumber.column, kNumber.row);
   door.Write(">");
-  door.MoveCursor(48, 19);
+  door.MoveCursor(LastColumn(kNumber), kNumber.row);
   door.Write("<");
-  door.MoveCursor(46, 19);
+  door.MoveCursor(kNumber.column + 1, kNumber.row);
   door.SetForeground(kRed);
   std::string typed;
-  door.EditLine(typed, 2, "0123456789", "\r", 0xFE);
+  door.EditLine(typed, kNumber.width - 2, "0123456789", "\r", 0xFE);
   int number = typed.empty() ? 0 : std::stoi(typed);
   return OpenGame(door, number);
 }

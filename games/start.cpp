@@ -18,6 +18,7 @@
 #include "games/directory.h"
 #include "games/gamerecord.h"
 #include "games/logbook.h"
+#include "players/screen_field.h"
 
 namespace games {
 namespace {
@@ -48,7 +49,11 @@ std::string Bytes(const GameSlot& slot) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
-void Message(doorkit::Door& door) { door.MoveCursor(11, 22); }
+/// The cursor to the main screen's message line.
+void Message(doorkit::Door& door) {
+  constexpr const screens::Field& kMessage = players::ScreenField("main", "message");
+  door.MoveCursor(kMessage.column, kMessage.row);
+}
 
 void YouArePlayer(doorkit::Door& door, const std::string& caller_name, int slot) {
   Message(door);

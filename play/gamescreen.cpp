@@ -7,15 +7,19 @@
 #include "doorkit/door.h"
 #include "games/directory.h"
 #include "play/logbook_view.h"
+#include "players/screen_field.h"
 #include "players/shown_text.h"
 
 namespace play {
 namespace {
 
+constexpr const screens::Field& kNames = players::ScreenField("gamer1", "names");
+static_assert(kNames.height == games::kSlots);
+
 void DrawPlayers(doorkit::Door& door, const games::Game& game) {
   door.SetBackground(7);
   for (int k = 1; k <= games::kSlots; ++k) {
-    door.MoveCursor(20, 5 + k);
+    door.MoveCursor(kNames.column, kNames.row + k - 1);
     door.SetForeground(kPlayerColours[k]);
     door.Write(players::ShownText(game.Slot(k).name));
   }

@@ -12,6 +12,7 @@
 #include "doorkit/sharedfile.h"
 #include "games/logbook.h"
 #include "games/textfile.h"
+#include "players/screen_field.h"
 #include "players/shown_text.h"
 
 namespace play {
@@ -19,15 +20,30 @@ namespace {
 
 using doorkit::operator""_cp;
 
-constexpr int kFirstRow = 6;
-constexpr int kLastRow = 23;
+using players::LastRow;
+using players::ScreenField;
+
+constexpr const screens::Field& kLogText = ScreenField("logkopf", "text");
+constexpr const screens::Field& kBookText = ScreenField("notkopf", "text");
+constexpr const screens::Field& kMessageLine = ScreenField("gamer1", "message");
+
+constexpr int kFirstRow = kLogText.row;
+constexpr int kLastRow = LastRow(kLogText);
 constexpr int kLaterPagesRow = 8;
+static_assert(kBookText.row == kFirstRow && LastRow(kBookText) == kLastRow);
 
 struct Page {
   int column;
   std::size_t width;
   int blank_from_row;
 };
+constexpr Page kLogPage{kLogText.column, kLogText.width, kFirstRow};
+constexpr Page kBookPage{kBookText.column, kBookText.width, kLaterPagesRow};
+
+// A message typed after "MAIL:" fills the rest of the message line.
+constexpr int kMailColumn = kMessageLine.column + 5;
+constexpr int kMailLength = 72;
+static_assert(kMailColumn + kMailLength == kMessageLine.column + kMessageLine.width);
 
 /// Writes `lines` page by page; `colours` sets the text's colours.
 template <typename SetColours>
@@ -56,9 +72,9 @@ void NotFound(doorkit::Door& door, std::string_view what) {
   door.WriteLn("Informiere Sysop");
 }
 
-/// A refusal in the message line at row 17, yellow on brown.
+/// A refusal in the game screen's message line, yellow on brown.
 void Refuse(doorkit::Door& door, std::string_view text) {
-  door.MoveCursor(2, 17);
+  door.MoveCursor(kMessageLine.column, kMessageLine.row);
   door.SetForeground(14);
   door.SetBackground(14);
   door.Write(text);
@@ -77,7 +93,7 @@ void ReadLogbook(doorkit::Door& door, const games::Game& game) {
   door.SetBackground(0);
   auto text = doorkit::ReadWholeFile(game.files.log);
   if (!text) return NotFound(door, "Fahrtenbuch nicht gefunden !");
-  ShowPaged(door, *text, {1, 79, kFirstRow}, [&door] { door.SetForeground(2); });
+  ShowPaged(door, *text, kLogPage, [&door] { door.SetForeground(2); });
 }
 
 void WriteMessage(doorkit::Door& door, const games::Game& game, const std::string& caller_name) {
@@ -89,13 +105,13 @@ void WriteMessage(doorkit::Door& door, const games::Game& game, const std::strin
   }
   door.SetForeground(14);
   door.SetBackground(14);
-  door.MoveCursor(2, 17);
-  door.WriteRun(0xDB, 77);
-  door.MoveCursor(2, 17);
+  door.MoveCursor(kMessageLine.column, kMessageLine.row);
+  door.WriteRun(0xDB, kMessageLine.width);
+  door.MoveCursor(kMessageLine.column, kMessageLine.row);
   door.Write("MAIL:");
-  door.MoveCursor(7, 17);
+  door.MoveCursor(kMailColumn, kMessageLine.row);
   std::string message;
-  door.EditLine(message, 72, MessageCharacters(), "\r", '_');
+  door.EditLine(message, kMailLength, MessageCharacters(), "\r", '_');
   games::AppendGameText(game.files.msg, games::MessageLines(caller_name, door.clock().Now(), message));
 }
 
@@ -107,7 +123,7 @@ void ReadMessageBook(doorkit::Door& door, const games::Game& game, const std::st
   door.SetBackground(0);
   auto text = doorkit::ReadWholeFile(game.files.msg);
   if (!text) return NotFound(door, "Messagebuch nicht gefunden !");
-  ShowPaged(door, *text, {5, 72, kLaterPagesRow}, [&door] {
+  ShowPaged(door, *text, kBookPage, [&door] {
     door.SetBackground(7);
     door.SetForeground(8);
   });

@@ -8,6 +8,7 @@
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
+#include "players/screen_field.h"
 #include "players/shown_text.h"
 
 namespace players {
@@ -15,10 +16,16 @@ namespace {
 
 using doorkit::operator""_cp;
 
+constexpr std::string_view kCheckDirectory = "Bitte Verzeichnis überprüfen!"_cp;
+
+std::string_view MissingLine(BestList list) {
+  return list == BestList::kMrX ? "Datei VEMOFANG.MYS nicht gefunden !!"_cp
+                                : "Datei VEMOFANG.DET nicht gefunden !!"_cp;
+}
+
 void ShowMissing(doorkit::Door& door, BestList list) {
-  door.WriteLn(list == BestList::kMrX ? "Datei VEMOFANG.MYS nicht gefunden !!"_cp
-                                      : "Datei VEMOFANG.DET nicht gefunden !!"_cp);
-  door.WriteLn("Bitte Verzeichnis überprüfen!"_cp);
+  door.WriteLn(MissingLine(list));
+  door.WriteLn(kCheckDirectory);
 }
 
 std::vector<BestListEntry> ToEntries(const std::vector<SlotResult>& results) {
@@ -29,21 +36,35 @@ std::vector<BestListEntry> ToEntries(const std::vector<SlotResult>& results) {
   return out;
 }
 
-// Draws one list with its name column and score column; at most ten entries.
-void DrawList(doorkit::Door& door, const std::vector<BestListEntry>& entries, int name_column,
-              int score_column) {
+// The two lists' fields: names from the field's first column, scores from
+// a fixed column up to the field's last.
+struct ListPlace {
+  BestList list;
+  const screens::Field& field;
+  int score_column;
+};
+constexpr ListPlace kPlaces[] = {{BestList::kMrX, ScreenField("bestlist", "mrx"), 33},
+                                 {BestList::kDetectives, ScreenField("bestlist", "detectives"), 70}};
+constexpr const screens::Field& kMessage = ScreenField("bestlist", "message");
+
+// Entry 1 on the first row, entries 2 to 10 from two rows below it.
+static_assert(LastRow(kPlaces[0].field) == kPlaces[0].field.row + 10);
+static_assert(LastRow(kPlaces[1].field) == kPlaces[1].field.row + 10);
+
+// Draws one list into its field; at most ten entries.
+void DrawList(doorkit::Door& door, const std::vector<BestListEntry>& entries, const ListPlace& place) {
   door.SetBackground(7);
   door.SetForeground(14);
-  int row = 8;
-  const std::size_t name_width = static_cast<std::size_t>(score_column - name_column);
-  const std::size_t score_width = 10;
+  int row = place.field.row;
+  const std::size_t name_width = static_cast<std::size_t>(place.score_column - place.field.column);
+  const std::size_t score_width = static_cast<std::size_t>(LastColumn(place.field) - place.score_column + 1);
   for (std::size_t k = 1; k <= entries.size() && k <= kBestListEntries; ++k) {
     door.SetForeground(k == 1 ? 14 : k <= 4 ? 11 : k <= 7 ? 9 : 1);
-    door.MoveCursor(name_column, row);
+    door.MoveCursor(place.field.column, row);
     door.Write(ShownText(std::string_view(entries[k - 1].name).substr(0, name_width)));
-    door.MoveCursor(score_column, row);
+    door.MoveCursor(place.score_column, row);
     door.Write(ShownText(std::string_view(entries[k - 1].score).substr(0, score_width)));
-    row = k == 1 ? 10 : row + 1;
+    row = k == 1 ? place.field.row + 2 : row + 1;
   }
 }
 
@@ -165,21 +186,28 @@ void EnterBestLists(doorkit::Door& door, const std::array<SlotResult, 6>& slots)
   EnterResults(door, BestList::kDetectives, std::vector<SlotResult>(slots.begin() + 1, slots.end()));
 }
 
+// Both lists' messages side by side fit the message field's two rows.
+static_assert(kMessage.height == 2);
+static_assert(kPlaces[1].field.column - kPlaces[0].field.column + 36 <= kMessage.width);
+
 void ShowBestLists(doorkit::Door& door) {
   door.ClearScreen();
   door.ShowGraph("bestlist");
-  struct Column {
-    BestList list;
-    int name_column;
-    int score_column;
-  };
-  for (Column c : {Column{BestList::kMrX, 7, 33}, Column{BestList::kDetectives, 44, 70}}) {
-    auto data = doorkit::ReadWholeFile(BestListFile(c.list));
+  // A list that cannot be read is reported below its own column, starting
+  // where the screen left the cursor (the message field).
+  const int message_column = door.Column();
+  const int message_row = door.Row();
+  for (const ListPlace& place : kPlaces) {
+    auto data = doorkit::ReadWholeFile(BestListFile(place.list));
     if (!data) {
-      ShowMissing(door, c.list);
+      const int column = message_column + place.field.column - kPlaces[0].field.column;
+      door.MoveCursor(column, message_row);
+      door.WriteLn(MissingLine(place.list));
+      door.MoveCursor(column, message_row + 1);
+      door.WriteLn(kCheckDirectory);
       continue;
     }
-    DrawList(door, ParseBestList(*data), c.name_column, c.score_column);
+    DrawList(door, ParseBestList(*data), place);
   }
   door.WaitKey();
 }

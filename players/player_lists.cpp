@@ -7,6 +7,7 @@
 #include "doorkit/cp437.h"
 #include "doorkit/door.h"
 #include "doorkit/sharedfile.h"
+#include "players/screen_field.h"
 #include "players/shown_text.h"
 
 namespace players {
@@ -16,6 +17,17 @@ using doorkit::operator""_cp;
 
 constexpr int kTopRows = 10;
 
+// Both lists' screens have the same fields; the numbers' columns lie
+// inside each row's field.
+constexpr const screens::Field& kTotal = ScreenField("top10mys", "total");
+constexpr const screens::Field& kFirst = ScreenField("top10mys", "first");
+constexpr const screens::Field& kOthers = ScreenField("top10mys", "others");
+constexpr const screens::Field& kCaller = ScreenField("top10mys", "caller");
+constexpr int kNameColumn = kFirst.column;
+static_assert(LastRow(kOthers) - kOthers.row + 2 == kTopRows);
+static_assert(kOthers.column == kNameColumn && kCaller.column == kNameColumn);
+static_assert(&ScreenField("top10det", "first") == &kFirst);
+
 // The records in file order; none when the file cannot be opened.
 std::vector<PlayerRecord> ReadPlayers() {
   auto data = doorkit::ReadWholeFile(kPlayerFileName);
@@ -23,7 +35,7 @@ std::vector<PlayerRecord> ReadPlayers() {
 }
 
 void DrawRow(doorkit::Door& door, int row, const std::string& name, const RoleStats& s) {
-  door.MoveCursor(4, row);
+  door.MoveCursor(kNameColumn, row);
   door.Write(ShownText(name));
   door.MoveCursor(33, row);
   door.Write(static_cast<long long>(s.highest));
@@ -67,7 +79,7 @@ void DrawPlayerList(doorkit::Door& door, const PlayerSession& session, Role role
   ExchangeSort(entries, kTopRows);
 
   door.SetBackground(7);
-  door.MoveCursor(4, 7);
+  door.MoveCursor(kTotal.column, kTotal.row);
   door.SetForeground(2);
   door.Write("Total : "_cp);
   door.SetForeground(12);
@@ -76,7 +88,7 @@ void DrawPlayerList(doorkit::Door& door, const PlayerSession& session, Role role
   door.Write(" Players"_cp);
 
   for (std::size_t p = 1; p <= kTopRows && p <= entries.size(); ++p) {
-    int row = p == 1 ? 9 : static_cast<int>(p) + 9;
+    int row = p == 1 ? kFirst.row : kOthers.row + static_cast<int>(p) - 2;
     door.SetBackground(7);
     door.SetForeground(RowColour(p));
     DrawRow(door, row, entries[p - 1].name, entries[p - 1].stats);
@@ -87,7 +99,7 @@ void DrawPlayerList(doorkit::Door& door, const PlayerSession& session, Role role
   for (const auto& e : ListEntriesFor(ReadPlayers(), role))
     if (e.name == session.caller_name) own = e;
   door.SetForeground(12);
-  DrawRow(door, 21, own.name, own.stats);
+  DrawRow(door, kCaller.row, own.name, own.stats);
 }
 
 void ShowMysList(doorkit::Door& door, const PlayerSession& session) {
