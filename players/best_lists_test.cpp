@@ -192,6 +192,28 @@ TEST_F(ShowBestListsTest, MissingListShowsTheMessageAndTheOtherList) {
   EXPECT_EQ(h.screen().Text(8, 44, 3), "Eva");
 }
 
+TEST_F(ShowBestListsTest, MissingListsAreReportedBelowTheirOwnColumns) {
+  // Both messages start on the row where the screen left the cursor, the
+  // detectives' below their column, not wherever the other list ended.
+  struct Case {
+    bool mys, det;
+  };
+  for (Case c : {Case{true, false}, Case{false, false}}) {
+    std::filesystem::remove("VEMOFANG.MYS");
+    std::filesystem::remove("VEMOFANG.DET");
+    if (c.mys) WriteFile("VEMOFANG.MYS", SerializeBestList(kTen));
+    doorkit::testing::DoorHarness fresh;
+    fresh.Type("x");
+    ShowBestLists(fresh.door());
+    const auto& s = fresh.screen();
+    EXPECT_EQ(s.Text(1, 38, 36), MissingLines("VEMOFANG.DET")) << c.mys;
+    EXPECT_EQ(s.Text(2, 38, 29), "Bitte Verzeichnis überprüfen!"_cp) << c.mys;
+    EXPECT_EQ(s.Text(1, 1, 36), c.mys ? std::string(36, ' ') : MissingLines("VEMOFANG.MYS")) << c.mys;
+    EXPECT_EQ(s.Text(18, 7, 1), c.mys ? "J" : " ");
+    EXPECT_EQ(s.Text(18, 37, 36), std::string(36, ' '));
+  }
+}
+
 TEST_F(ShowBestListsTest, JunkLinesAreCutToTheirColumns) {
   WriteFile("VEMOFANG.MYS", std::string(200, 'n') + "\r\n" + std::string(40, '9') + "\r\n");
   WriteFile("VEMOFANG.DET", "");
