@@ -6,14 +6,14 @@
 #include "play/gamescreen.h"
 #include "players/best_lists.h"
 #include "players/player_lists.h"
-#include "players/screen_field.h"
+#include "screens/fields.h"
 
 namespace frontend {
 
 using doorkit::operator""_cp;
 
 void HelpSequence(doorkit::Door& door) {
-  constexpr const screens::Field& kExample = players::ScreenField("help", "example");
+  constexpr const screens::Field& kExample = screens::ScreenField("help", "example");
   door.ShowGraph("help");
   door.MoveCursor(kExample.column, kExample.row);
   door.Write("Als Beispiel jetzt KARTE 8 - Bayern");

@@ -9,7 +9,7 @@
 #include "doorkit/sharedfile.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
-#include "players/screen_field.h"
+#include "screens/fields.h"
 
 namespace frontend {
 
@@ -52,8 +52,8 @@ int TitleColumn(int length) { return 40 - (length + 1) / 2; }
 
 namespace {
 
-constexpr const screens::Field& kTitleName = players::ScreenField("title", "bbsname");
-constexpr const screens::Field& kTitleVersion = players::ScreenField("title", "version");
+constexpr const screens::Field& kTitleName = screens::ScreenField("title", "bbsname");
+constexpr const screens::Field& kTitleVersion = screens::ScreenField("title", "version");
 constexpr std::string_view kVersion = "Version 1.2";
 static_assert(kTitleVersion.width == static_cast<int>(kVersion.size()));
 // The name stands centred on column 40 of its field.

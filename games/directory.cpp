@@ -12,16 +12,16 @@
 #include "doorkit/door.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
-#include "players/screen_field.h"
+#include "screens/fields.h"
 
 namespace games {
 namespace {
 
 using doorkit::operator""_cp;
 
-using players::LastColumn;
-using players::LastRow;
-using players::ScreenField;
+using screens::LastColumn;
+using screens::LastRow;
+using screens::ScreenField;
 
 constexpr const screens::Field& kAllGames = ScreenField("main", "games");
 constexpr const screens::Field& kWaiting = ScreenField("main", "waiting");

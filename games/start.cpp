@@ -18,7 +18,7 @@
 #include "games/directory.h"
 #include "games/gamerecord.h"
 #include "games/logbook.h"
-#include "players/screen_field.h"
+#include "screens/fields.h"
 
 namespace games {
 namespace {
@@ -51,7 +51,7 @@ std::string Bytes(const GameSlot& slot) {
 
 /// The cursor to the main screen's message line.
 void Message(doorkit::Door& door) {
-  constexpr const screens::Field& kMessage = players::ScreenField("main", "message");
+  constexpr const screens::Field& kMessage = screens::ScreenField("main", "message");
   door.MoveCursor(kMessage.column, kMessage.row);
 }
 

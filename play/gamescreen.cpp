@@ -7,13 +7,13 @@
 #include "doorkit/door.h"
 #include "games/directory.h"
 #include "play/logbook_view.h"
-#include "players/screen_field.h"
+#include "screens/fields.h"
 #include "players/shown_text.h"
 
 namespace play {
 namespace {
 
-constexpr const screens::Field& kNames = players::ScreenField("gamer1", "names");
+constexpr const screens::Field& kNames = screens::ScreenField("gamer1", "names");
 static_assert(kNames.height == games::kSlots);
 
 void DrawPlayers(doorkit::Door& door, const games::Game& game) {

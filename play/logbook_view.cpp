@@ -12,7 +12,7 @@
 #include "doorkit/sharedfile.h"
 #include "games/logbook.h"
 #include "games/textfile.h"
-#include "players/screen_field.h"
+#include "screens/fields.h"
 #include "players/shown_text.h"
 
 namespace play {
@@ -20,8 +20,8 @@ namespace {
 
 using doorkit::operator""_cp;
 
-using players::LastRow;
-using players::ScreenField;
+using screens::LastRow;
+using screens::ScreenField;
 
 constexpr const screens::Field& kLogText = ScreenField("logkopf", "text");
 constexpr const screens::Field& kBookText = ScreenField("notkopf", "text");

@@ -7,10 +7,14 @@
 #include "doorkit/cp437.h"
 #include "doorkit/door.h"
 #include "doorkit/sharedfile.h"
-#include "players/screen_field.h"
+#include "screens/fields.h"
 #include "players/shown_text.h"
 
 namespace players {
+
+using screens::LastColumn;
+using screens::LastRow;
+using screens::ScreenField;
 namespace {
 
 using doorkit::operator""_cp;

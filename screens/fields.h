@@ -227,6 +227,20 @@ constexpr bool Contains(const Field& f, int column, int row) {
          column < f.column + f.width;
 }
 
+/// Field `field` of screen `screen` (exact names), found while compiling: a
+/// screen or field that is not in the table fails the build.
+consteval const Field& ScreenField(std::string_view screen, std::string_view field) {
+  for (const auto& s : kScreens)
+    if (s.screen == screen)
+      for (const auto& f : s.fields)
+        if (f.name == field) return f;
+  throw "no such field in screens::kScreens";
+}
+
+/// The field's last row and last column.
+constexpr int LastRow(const Field& f) { return f.row + f.height - 1; }
+constexpr int LastColumn(const Field& f) { return f.column + f.width - 1; }
+
 /// Marker positions of all towns, index town − 1.
 extern const TownMark kTownMarks[kTownCount];
 /// The map (1-8) that holds a town, 0 for a number outside 1-189.
