@@ -9,6 +9,8 @@
 // asked for a key.
 #include "games/start.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <optional>
 
@@ -63,16 +65,20 @@ void YouArePlayer(doorkit::Door& door, const std::string& caller_name, int slot)
   door.Write(" in diesem Game");
 }
 
+void TooManyGames(doorkit::Door& door, const Limits& limits) {
+  Message(door);
+  door.Write("nur ");
+  door.Write(limits.max_games);
+  door.WriteLn(" aktive Spiele erlaubt!");
+  door.WaitKey();
+}
+
 }  // namespace
 
 void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits& limits) {
   ListingResults listed = CountGames(caller_name);
   if (listed.games_listed >= limits.max_games) {
-    Message(door);
-    door.Write("nur ");
-    door.Write(limits.max_games);
-    door.WriteLn(" aktive Spiele erlaubt!");
-    door.WaitKey();
+    TooManyGames(door, limits);
     return;
   }
   if (listed.callers_games_as_mr_x >= limits.max_init) {
@@ -119,6 +125,14 @@ void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits
   }
 
   GameFiles files = FilesOf(number);
+  // Another node may have started a game since the count above: counted
+  // again with this one in place, a start beyond MAXGAMES takes itself back.
+  if (CountGames(caller_name).games_listed > limits.max_games) {
+    ::unlink(record->path().c_str());
+    record.reset();
+    TooManyGames(door, limits);
+    return;
+  }
   {
     doorkit::DateTime now = door.clock().Now();
     doorkit::RewriteShared(files.log, GameStartedLines(number, mr_x.name, now));

@@ -253,6 +253,27 @@ void AtOnce(int count, const std::function<void(int)>& body) {
   }
 }
 
+// Eight nodes start at once with room for three more games: never more than
+// three start (a start that finds itself beyond the limit takes itself back).
+TEST_F(StartJoin, SimultaneousStartsStayWithinMaxGames) {
+  WriteGame(2, {"X"});
+  AtOnce(8, [](int i) {
+    doorkit::testing::DoorHarness child;
+    child.Type("x");
+    child.Type("x");
+    StartGame(child.door(), "Starter " + std::to_string(i), {4, 80, 80});
+  });
+  int games = 0;
+  for (int n = 1; n <= 10; ++n) games += Exists(FilesOf(n).dat) ? 1 : 0;
+  EXPECT_LE(games, 4);
+  EXPECT_GE(games, 1);
+  for (int n = 1; n <= 10; ++n) {
+    if (n != 2) {
+      EXPECT_EQ(Exists(FilesOf(n).dat), Exists(FilesOf(n).log)) << n;
+    }
+  }
+}
+
 TEST_F(StartJoin, SimultaneousStartsGetDistinctNumbers) {
   WriteGame(2, {"X"});
   AtOnce(8, [](int i) {
