@@ -169,7 +169,7 @@ TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
   }
 }
 
-// The door's own write positions that the spec fixes, checked against the
+// The door's own write positions that the game fixes, checked against the
 // table (the table is what the door's code uses).
 TEST(ScreenTable, HoldsTheDoorsWritePositions) {
   struct Write {
