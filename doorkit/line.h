@@ -25,12 +25,16 @@ class Line {
   virtual bool IsLocal() const { return false; }
 };
 
+/// How long a send may find the caller's side taking no bytes at all before
+/// the line counts as lost (a host that stopped reading, a dead peer).
+inline constexpr int kSendStallMs = 120 * 1000;
+
 /// stdin/stdout, put into raw mode when it is a terminal (restored on
 /// destruction). `local` marks the sysop's own console.
-std::unique_ptr<Line> MakeStdioLine(bool local);
+std::unique_ptr<Line> MakeStdioLine(bool local, int send_stall_ms = kSendStallMs);
 
 /// An inherited socket handle that the door owns: telnet is spoken on it.
 /// Returns nullptr when `fd` is not a socket.
-std::unique_ptr<Line> MakeTelnetSocketLine(int fd);
+std::unique_ptr<Line> MakeTelnetSocketLine(int fd, int send_stall_ms = kSendStallMs);
 
 }  // namespace doorkit

@@ -247,3 +247,33 @@ TEST(StdioLineTest, TerminalIsGivenBackWhenKilled) {
 
 }  // namespace
 }  // namespace doorkit
+
+namespace doorkit {
+namespace {
+
+// A caller's side that takes no bytes ends the call instead of holding the
+// door (and its node) forever; with no stall allowed the test needs no wait.
+TEST(LineSendStall, SocketPeerThatReadsNothingIsLost) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  auto line = MakeTelnetSocketLine(fds[0], 0);
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(line->Send(std::string(8 << 20, 'x')));
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(LineSendStall, PipeThatIsNotReadIsLost) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  int code = InChild(-1, out[1], [] {
+    auto line = MakeStdioLine(false, 0);
+    return line->Send(std::string(1 << 20, 'x')) ? 1 : 0;
+  });
+  close(out[0]);
+  close(out[1]);
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace doorkit

@@ -17,7 +17,7 @@ namespace {
 
 class TelnetSocketLine : public Line {
  public:
-  explicit TelnetSocketLine(int fd) : fd_(fd) {
+  TelnetSocketLine(int fd, int send_stall_ms) : fd_(fd), send_stall_ms_(send_stall_ms) {
     WatchHangUp();
     alive_ = SendRaw(decoder_.StartNegotiation());
   }
@@ -70,12 +70,14 @@ class TelnetSocketLine : public Line {
   bool SendRaw(std::string_view bytes) {
     while (!bytes.empty()) {
       if (HungUp()) return false;
-      ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          // A peer that takes nothing for send_stall_ms is gone.
           pollfd p{fd_, POLLOUT, 0};
-          if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+          int ready = poll(&p, 1, send_stall_ms_);
+          if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
           continue;
         }
         return false;  // EPIPE, ECONNRESET, ...
@@ -86,20 +88,21 @@ class TelnetSocketLine : public Line {
   }
 
   int fd_;
+  int send_stall_ms_;
   bool alive_ = true;
   telnet::Decoder decoder_;
 };
 
 }  // namespace
 
-std::unique_ptr<Line> MakeTelnetSocketLine(int fd) {
+std::unique_ptr<Line> MakeTelnetSocketLine(int fd, int send_stall_ms) {
   if (fd < 0) return nullptr;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return nullptr;
   int type = 0;
   socklen_t len = sizeof type;
   if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) return nullptr;
-  return std::make_unique<TelnetSocketLine>(fd);
+  return std::make_unique<TelnetSocketLine>(fd, send_stall_ms);
 }
 
 }  // namespace doorkit

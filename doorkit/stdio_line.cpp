@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -84,7 +85,7 @@ bool EnterRawMode() {
 
 class StdioLine : public Line {
  public:
-  explicit StdioLine(bool local) : local_(local) {
+  StdioLine(bool local, int send_stall_ms) : local_(local), send_stall_ms_(send_stall_ms) {
     bool terminal = isatty(STDIN_FILENO) == 1;
     InstallSignalHandlers(terminal);
     if (terminal) raw_ = EnterRawMode();
@@ -95,16 +96,21 @@ class StdioLine : public Line {
   }
 
   bool Send(std::string_view bytes) override {
+    // Small pieces, each after the line has room for it, so a host that
+    // stops reading ends the call after send_stall_ms instead of never.
+    constexpr size_t kPiece = 512;
     while (!bytes.empty()) {
       if (!Alive()) return false;
-      ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      int ready = poll(&p, 1, send_stall_ms_);
+      if (ready < 0) {
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-          pollfd p{STDOUT_FILENO, POLLOUT, 0};
-          poll(&p, 1, 1000);
-          continue;
-        }
+        return lost_ = true, false;
+      }
+      if (ready == 0) return lost_ = true, false;  // nothing taken for too long
+      ssize_t n = write(STDOUT_FILENO, bytes.data(), std::min(bytes.size(), kPiece));
+      if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
         return lost_ = true, false;  // EPIPE, EIO after hang-up, ...
       }
       bytes.remove_prefix(static_cast<size_t>(n));
@@ -148,12 +154,15 @@ class StdioLine : public Line {
   bool Alive() const { return !lost_ && !HungUp(); }
 
   bool local_;
+  int send_stall_ms_;
   bool raw_ = false;
   bool lost_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Line> MakeStdioLine(bool local) { return std::make_unique<StdioLine>(local); }
+std::unique_ptr<Line> MakeStdioLine(bool local, int send_stall_ms) {
+  return std::make_unique<StdioLine>(local, send_stall_ms);
+}
 
 }  // namespace doorkit
