@@ -1,19 +1,17 @@
 #include "doorkit/door.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
 
 #include "doorkit/codes.h"
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
+#include "doorkit/local_render.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-#include "doorkit/local_render.h"
 
 namespace doorkit {
 namespace {
@@ -25,7 +23,7 @@ constexpr size_t kFlushAt = 4096;
 
 Door::Door(std::unique_ptr<Line> line, Clock& clock, Random& random, CallInfo info, DoorTimings timings)
     : line_(std::move(line)), clock_(clock), random_(random), info_(std::move(info)), timings_(timings) {
-  if (info_.node < 1 || info_.node > 9) info_.node = std::clamp(info_.node, 1, 9);
+  info_.node = std::clamp(info_.node, 1, 9);
   info_.minutes_left = std::clamp(info_.minutes_left, 1, 1440);
   if (line_->IsLocal()) renderer_ = std::make_unique<LocalRenderer>();
   start_ms_ = clock_.MonotonicMs();
