@@ -21,6 +21,7 @@ void WatchHangUp() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocked poll or write returns at once
   sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
 }
 
 bool HungUp() { return g_hung_up != 0; }

@@ -165,6 +165,23 @@ TEST(StdioLineTest, HangUpSignalIsCarrierLost) {
   EXPECT_EQ(code, 0);
 }
 
+// The host ending the door with SIGTERM is a hang-up too: the call ends in
+// order instead of by the signal.
+TEST(StdioLineTest, TerminateSignalIsCarrierLost) {
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  int code = InChild(in[0], -1, [] {
+    auto line = MakeStdioLine(false);
+    raise(SIGTERM);
+    std::string got;
+    if (line->Receive(got, -1)) return 2;
+    return line->Send("x") ? 3 : 0;
+  });
+  close(in[0]);
+  close(in[1]);
+  EXPECT_EQ(code, 0);
+}
+
 TEST(SocketLineHangUpTest, HangUpSignalIsCarrierLost) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -232,10 +249,10 @@ TEST(StdioLineTest, TerminalIsGivenBackWhenKilled) {
   ASSERT_EQ(tcgetattr(slave, &before), 0);
   int code = InChild(slave, slave, [] {
     auto line = MakeStdioLine(false);
-    raise(SIGTERM);
+    raise(SIGQUIT);
     return 0;
   });
-  EXPECT_EQ(code, 100 + SIGTERM);
+  EXPECT_EQ(code, 100 + SIGQUIT);
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);

@@ -3,8 +3,9 @@
 //
 // A terminal is put into raw mode (no echo, no line editing, no signal keys,
 // no flow control, no CR/LF translation in either direction) and given back
-// as it was when the line goes, at exit, and on SIGTERM or a crash. SIGHUP
-// only marks the carrier as lost; the door then ends the call in order.
+// as it was when the line goes, at exit, and on a crash or SIGQUIT/SIGINT.
+// SIGHUP and SIGTERM only mark the carrier as lost; the door then ends the
+// call in order.
 // SIGPIPE is ignored, so a closed pipe shows as EPIPE: carrier lost.
 #include <poll.h>
 #include <termios.h>
@@ -30,8 +31,8 @@ struct SavedAction {
   int signal;
   struct sigaction action;
 };
-SavedAction g_fatal_signals[] = {{SIGTERM, {}}, {SIGSEGV, {}}, {SIGABRT, {}}, {SIGBUS, {}},
-                                 {SIGFPE, {}},  {SIGILL, {}},  {SIGQUIT, {}}, {SIGINT, {}}};
+SavedAction g_fatal_signals[] = {{SIGSEGV, {}}, {SIGABRT, {}}, {SIGBUS, {}}, {SIGFPE, {}},
+                                 {SIGILL, {}},  {SIGQUIT, {}}, {SIGINT, {}}};
 
 void RestoreTerminal() {
   if (g_termios_saved) {
