@@ -68,14 +68,10 @@ int CsiTildeKey(std::string_view params) {
   }
 }
 
+// SS3 ("ESC O A") knows the cursor keys, Home and End of the CSI letters.
 int Ss3Key(unsigned char final_byte) {
   switch (final_byte) {
-    case 'A': return scan::kUp;
-    case 'B': return scan::kDown;
-    case 'C': return scan::kRight;
-    case 'D': return scan::kLeft;
-    case 'H': return scan::kHome;
-    case 'F': return scan::kEnd;
+    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F': return CsiLetterKey(final_byte);
     default: return 0;
   }
 }

@@ -149,37 +149,25 @@ TEST(StdioLineTest, PipeEndIsCarrierLost) {
   EXPECT_EQ(code, 0);
 }
 
-TEST(StdioLineTest, HangUpSignalIsCarrierLost) {
-  int in[2];
-  ASSERT_EQ(pipe(in), 0);
-  int code = InChild(in[0], -1, [] {
-    auto line = MakeStdioLine(true);
-    if (!line->IsLocal()) return 1;
-    raise(SIGHUP);
-    std::string got;
-    if (line->Receive(got, -1)) return 2;
-    return line->Send("x") ? 3 : 0;
-  });
-  close(in[0]);
-  close(in[1]);
-  EXPECT_EQ(code, 0);
-}
-
-// The host ending the door with SIGTERM is a hang-up too: the call ends in
-// order instead of by the signal.
-TEST(StdioLineTest, TerminateSignalIsCarrierLost) {
-  int in[2];
-  ASSERT_EQ(pipe(in), 0);
-  int code = InChild(in[0], -1, [] {
-    auto line = MakeStdioLine(false);
-    raise(SIGTERM);
-    std::string got;
-    if (line->Receive(got, -1)) return 2;
-    return line->Send("x") ? 3 : 0;
-  });
-  close(in[0]);
-  close(in[1]);
-  EXPECT_EQ(code, 0);
+// SIGHUP, and SIGTERM from a host that ends the door, are a hang-up: the
+// call ends in order instead of by the signal.
+TEST(StdioLineTest, HangUpAndTerminateSignalsAreCarrierLost) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    int code = InChild(in[0], -1, [sig] {
+      auto line = MakeStdioLine(true);
+      if (!line->IsLocal()) return 1;
+      raise(sig);
+      std::string got;
+      if (line->Receive(got, -1)) return 2;
+      if (line->Receive(got, -1)) return 2;
+      return line->Send("x") ? 3 : 0;
+    });
+    close(in[0]);
+    close(in[1]);
+    EXPECT_EQ(code, 0) << "signal " << sig;
+  }
 }
 
 TEST(SocketLineHangUpTest, HangUpSignalIsCarrierLost) {
