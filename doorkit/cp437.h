@@ -115,4 +115,8 @@ unsigned char UpcaseLetter(unsigned char c);
 /// UpcaseLetter over a whole text.
 std::string Upcase(std::string_view text);
 
+/// The one comparison of names without regard to case (file names, options):
+/// ASCII letters only, as the file system's names and the kit's options are.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 }  // namespace doorkit

@@ -1,14 +1,12 @@
 #include "doorkit/door.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "doorkit/codes.h"
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
+#include "doorkit/kit_log.h"
 #include "doorkit/local_render.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
@@ -394,18 +392,7 @@ std::string Door::TextCode(unsigned char /*control*/, unsigned char code) const 
 }
 
 void Door::Log(std::string_view message) const {
-  if (info_.log_path.empty()) return;
-  DateTime now = clock_.Now();
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %d ", now.year, now.month,
-                now.day, now.hour, now.minute, now.second, info_.node);
-  std::string line = std::string(stamp) + std::string(message) + "\n";
-  // One write on an O_APPEND descriptor: lines of several nodes never mix.
-  int fd = ::open(ResolvePath(info_.log_path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t ignored = ::write(fd, line.data(), line.size());
-  (void)ignored;
-  ::close(fd);
+  if (!info_.log_path.empty()) AppendKitLog(info_.log_path, info_.node, clock_.Now(), message);
 }
 
 }  // namespace doorkit

@@ -20,6 +20,7 @@
 #include <climits>
 #include <vector>
 
+#include "doorkit/cp437.h"
 #include "doorkit/paths.h"
 
 namespace doorkit {
@@ -50,14 +51,6 @@ int Minutes(const std::string& line, int fallback) {
   if (line.empty()) return fallback;
   int m = NumberFromText(line);
   return m < kMinMinutes ? kMinMinutes : m > kMaxMinutes ? kMaxMinutes : m;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -95,9 +88,10 @@ KitDropFile ParseKitDropFile(std::string_view contents, KitDropFile::Kind kind) 
 
 std::optional<KitDropFile::Kind> DropFileKindFromName(std::string_view path) {
   const size_t slash = path.find_last_of("/\\");
-  const std::string name = Lower(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  if (name == "door32.sys") return KitDropFile::Kind::kDoor32;
-  if (name.size() >= 11 && name.starts_with("dorinfo") && name.ends_with(".def"))
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (EqualsNoCase(name, "door32.sys")) return KitDropFile::Kind::kDoor32;
+  if (name.size() >= 11 && EqualsNoCase(name.substr(0, 7), "dorinfo") &&
+      EqualsNoCase(name.substr(name.size() - 4), ".def"))
     return KitDropFile::Kind::kDorinfo;
   return std::nullopt;
 }

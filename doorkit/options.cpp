@@ -6,20 +6,12 @@
 // same letter wins. Anything else is an error that names the argument.
 #include "doorkit/options.h"
 
-#include <cctype>
 #include <charconv>
+
+#include "doorkit/cp437.h"
 
 namespace doorkit {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 // A whole decimal number (sign allowed), nothing else.
 bool ParseInt(std::string_view text, int& value) {

@@ -11,20 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <vector>
+
+#include "doorkit/cp437.h"
 
 namespace doorkit {
 namespace {
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -39,7 +31,7 @@ std::optional<std::string> MatchInDir(const std::string& dir, const std::string&
   while (dirent* e = readdir(d)) {
     std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
-    if (SameNoCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    if (EqualsNoCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
   }
   closedir(d);
   return best;

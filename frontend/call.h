@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/config.h"
+#include "config/config.h"
 #include "players/player_file.h"
 
 namespace frontend {
@@ -18,7 +18,7 @@ struct DropFileValues {
 };
 
 struct Call {
-  Config config;
+  config::Config config;
   DropFileValues drop;
   std::string caller_name;   // CallerName: at most 24 characters
   int16_t max_games = 0;     // MAXGAMES, converted once

@@ -9,7 +9,7 @@
 #include "frontend/display_codes.h"
 
 #include "doorkit/cp437.h"
-#include "frontend/config.h"
+#include "doorkit/numbers.h"
 
 namespace frontend {
 namespace {
@@ -95,7 +95,7 @@ struct Number {
 };
 
 Number ReadNumber(std::string_view text) {
-  return {NumberFromText(text), !text.empty() && (text.front() == '+' || text.front() == '-')};
+  return {doorkit::NumberFromText(text), !text.empty() && (text.front() == '+' || text.front() == '-')};
 }
 
 int Place(Number n, int current) {
@@ -129,10 +129,10 @@ class DoorSink {
     switch (letter) {
       case 'A':
         if (door_.CallerAnsi() || door_.info().avatar_capable)
-          door_.SetAttribute(NumberFromText(numbers) & 0xFF);
+          door_.SetAttribute(doorkit::NumberFromText(numbers) & 0xFF);
         break;
-      case 'B': door_.SetBackground(NumberFromText(numbers) & 0xFF); break;
-      case 'F': door_.SetForeground(NumberFromText(numbers) & 0xFF); break;
+      case 'B': door_.SetBackground(doorkit::NumberFromText(numbers) & 0xFF); break;
+      case 'F': door_.SetForeground(doorkit::NumberFromText(numbers) & 0xFF); break;
       case 'H':
       case 'L': {
         int attr = door_.Attribute();

@@ -8,7 +8,7 @@
 
 #include "doorkit/errors.h"
 #include "doorkit/testing/fakes.h"
-#include "frontend/startup.h"
+#include "frontend/door_startup.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "doorkit/cp437.h"
 #include "games/directory.h"
-#include "games/start.h"
+#include "games/start_join.h"
 #include "play/gamescreen.h"
 #include "players/best_lists.h"
 #include "players/player_lists.h"
@@ -31,8 +31,8 @@ namespace {
 games::Limits Limits(const Call& call) {
   games::Limits limits;
   limits.max_games = call.max_games;
-  limits.max_init = NumberFromText(call.config.maxinit);
-  limits.max_games_player = NumberFromText(call.config.maxgamesplayer);
+  limits.max_init = doorkit::NumberFromText(call.config.maxinit);
+  limits.max_games_player = doorkit::NumberFromText(call.config.maxgamesplayer);
   return limits;
 }
 

@@ -26,7 +26,7 @@
 #include "doorkit/testing/fakes.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
-#include "frontend/startup.h"
+#include "frontend/door_startup.h"
 #include "games/gamerecord.h"
 #include "players/best_lists.h"
 #include "players/player_record.h"

@@ -6,8 +6,8 @@
 
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
-#include "doorkit/start.h"
-#include "frontend/startup.h"
+#include "doorkit/kit_start.h"
+#include "frontend/door_startup.h"
 
 namespace {
 

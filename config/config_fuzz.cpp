@@ -3,22 +3,22 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "frontend/config.h"
+#include "config/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  frontend::ConfigResult r = frontend::ParseConfig(text, "vemofang.cf1");
-  if (r.status == frontend::ConfigStatus::kSyntaxError) {
+  config::ConfigResult r = config::ParseConfig(text, "vemofang.cf1");
+  if (r.status == config::ConfigStatus::kSyntaxError) {
     if (r.error_lines.size() != 3) std::abort();
-  } else if (r.status != frontend::ConfigStatus::kOk || !r.error_lines.empty()) {
+  } else if (r.status != config::ConfigStatus::kOk || !r.error_lines.empty()) {
     std::abort();
   }
-  const frontend::Config& c = r.config;
-  if (c.dropfile.size() > frontend::kMaxDropFileName) std::abort();
+  const config::Config& c = r.config;
+  if (c.dropfile.size() > config::kMaxDropFileName) std::abort();
   for (const std::string* v : {&c.boxname, &c.sysopfirst, &c.sysoplast, &c.bbspath, &c.maxgames,
                                &c.maxgamesplayer, &c.maxinit, &c.countdown, &c.bullpath})
-    if (v->size() > frontend::kMaxConfigLine) std::abort();
-  frontend::NumberFromText(c.maxgames);
-  frontend::NumberFromText(text.substr(0, 40));
+    if (v->size() > config::kMaxConfigLine) std::abort();
+  config::NumberFromText(c.maxgames);
+  config::NumberFromText(text.substr(0, 40));
   return 0;
 }

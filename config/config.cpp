@@ -1,4 +1,4 @@
-#include "frontend/config.h"
+#include "config/config.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
 
-namespace frontend {
+namespace config {
 namespace {
 
 using doorkit::operator""_cp;
@@ -163,4 +163,4 @@ std::string DoorConfigPath(const std::string& program_dir, int node) {
 
 std::string BullConfigPath() { return "vemofang.cfg"; }
 
-}  // namespace frontend
+}  // namespace config

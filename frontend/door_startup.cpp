@@ -1,4 +1,4 @@
-#include "frontend/startup.h"
+#include "frontend/door_startup.h"
 
 #include <algorithm>
 
@@ -31,13 +31,13 @@ DropFileValues ParseDoorDropFile(std::string_view contents) {
   v.sysop_last = lines[2];
   v.comm_port = lines[3];
   v.line_speed = lines[4];
-  v.network_type = static_cast<uint8_t>(NumberFromText(lines[5]));
+  v.network_type = static_cast<uint8_t>(doorkit::NumberFromText(lines[5]));
   v.first_name = lines[6];
   v.last_name = lines[7];
   v.town = lines[8];
-  v.graphics = static_cast<uint8_t>(NumberFromText(lines[9]));
-  v.security = Int16FromText(lines[10]);
-  v.minutes_left = Int16FromText(lines[11]);
+  v.graphics = static_cast<uint8_t>(doorkit::NumberFromText(lines[9]));
+  v.security = doorkit::Int16FromText(lines[10]);
+  v.minutes_left = doorkit::Int16FromText(lines[11]);
   return v;
 }
 
@@ -63,11 +63,11 @@ static_assert(kTitleName.column + kTitleName.width / 2 - 1 == 40);
 
 void ReadCallValues(doorkit::Door& door, Call& call) {
   // Configuration of this node.
-  const std::string config_path = DoorConfigPath(door.ProgramDir(), door.NodeNumber());
-  ConfigResult result = ReadConfig(config_path);
-  if (result.status == ConfigStatus::kOpenFailed)
+  const std::string config_path = config::DoorConfigPath(door.ProgramDir(), door.NodeNumber());
+  config::ConfigResult result = config::ReadConfig(config_path);
+  if (result.status == config::ConfigStatus::kOpenFailed)
     throw doorkit::RuntimeError(result.dos_code, config_path + ": cannot open the configuration file");
-  if (result.status == ConfigStatus::kSyntaxError) {
+  if (result.status == config::ConfigStatus::kSyntaxError) {
     for (const auto& line : result.error_lines) door.WriteLn(line);
     door.Flush();
     throw doorkit::EndProgram(0, "Error in the configuration file " + config_path);
@@ -109,7 +109,7 @@ void ReadCallValues(doorkit::Door& door, Call& call) {
     door.WaitForKey();
     throw doorkit::EndProgram(0, "Caller without ANSI sent away.");
   }
-  call.max_games = Int16FromText(call.config.maxgames);
+  call.max_games = doorkit::Int16FromText(call.config.maxgames);
 }
 
 void ChooseGraphics(doorkit::Door& door) {

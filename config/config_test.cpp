@@ -1,4 +1,4 @@
-#include "frontend/config.h"
+#include "config/config.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
 
-namespace frontend {
+namespace config {
 namespace {
 
 using doorkit::operator""_cp;
@@ -236,4 +236,4 @@ TEST(NumberFromText, TheSharedRule) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace config

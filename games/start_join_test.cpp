@@ -1,4 +1,4 @@
-#include "games/start.h"
+#include "games/start_join.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,15 +1,12 @@
-#include "doorkit/start.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "doorkit/kit_start.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "doorkit/dropfile.h"
 #include "doorkit/errors.h"
+#include "doorkit/kit_log.h"
 #include "doorkit/line.h"
 #include "doorkit/options.h"
 #include "doorkit/paths.h"
@@ -17,8 +14,6 @@
 
 namespace doorkit {
 namespace {
-
-constexpr const char* kLogName = "DOORKIT.LOG";
 
 int NodeFromEnvironment() {
   for (const char* name : {"SBBSNNUM", "NODE"}) {
@@ -33,18 +28,7 @@ int NodeFromEnvironment() {
 }  // namespace
 
 void LogWithoutDoor(const std::string& program_dir, int node, const std::string& message) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %d ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, node);
-  std::string line = std::string(stamp) + message + "\n";
-  int fd = ::open(ResolvePath(program_dir + kLogName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t ignored = ::write(fd, line.data(), line.size());
-  (void)ignored;
-  ::close(fd);
+  AppendKitLog(program_dir + kKitLogName, node, MakeSystemClock()->Now(), message);
 }
 
 Kit DoorStart(const std::vector<std::string>& args) {
@@ -57,7 +41,7 @@ Kit DoorStart(const std::vector<std::string>& args) {
 
   CallInfo info;
   info.program_dir = ExecutableDir();
-  info.log_path = info.program_dir + kLogName;
+  info.log_path = info.program_dir + kKitLogName;
 
   // The drop file: the option's, or one found in the current directory.
   std::optional<KitDropFile> drop;

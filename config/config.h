@@ -23,7 +23,7 @@
 
 #include "doorkit/numbers.h"
 
-namespace frontend {
+namespace config {
 
 /// The lines that tell the sysop about a syntax error (CP437).
 struct ConfigError {
@@ -105,4 +105,4 @@ std::string BullConfigPath();
 using doorkit::NumberFromText;
 using doorkit::Int16FromText;
 
-}  // namespace frontend
+}  // namespace config

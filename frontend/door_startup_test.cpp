@@ -1,5 +1,5 @@
 // Start-up and the main menu, in-process on a scripted line.
-#include "frontend/startup.h"
+#include "frontend/door_startup.h"
 
 #include <gtest/gtest.h>
 

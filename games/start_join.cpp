@@ -7,7 +7,7 @@
 // the game record under its lock, so two joiners never get the same slot
 // and no game ever gets a seventh. No lock is held while the caller is
 // asked for a key.
-#include "games/start.h"
+#include "games/start_join.h"
 
 #include <unistd.h>
 
