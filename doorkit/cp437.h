@@ -115,6 +115,10 @@ unsigned char UpcaseLetter(unsigned char c);
 /// UpcaseLetter over a whole text.
 std::string Upcase(std::string_view text);
 
+/// `text` with every byte below 32 as a blank: a control byte from a file
+/// or a caller would otherwise act on the terminal or in a file's lines.
+std::string BlankControls(std::string_view text);
+
 /// The one comparison of names without regard to case (file names, options):
 /// ASCII letters only, as the file system's names and the kit's options are.
 bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -61,6 +61,8 @@ void Door::WriteLn(std::string_view text) {
 
 void Door::Write(long long number) { Write(std::to_string(number)); }
 
+void Door::WriteData(std::string_view text) { SendCodes(BlankControls(text)); }
+
 void Door::Emit(std::string_view bytes) { SendCodes(bytes); }
 
 void Door::EmitChar(unsigned char c) {

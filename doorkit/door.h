@@ -92,6 +92,11 @@ class Door {
   void WriteLn(std::string_view text = {});
   /// Write of a number in decimal.
   void Write(long long number);
+  /// Writes text that came from a file or a caller (names, messages, lines
+  /// of a book or a list): no display code acts on it and every control
+  /// byte shows as a blank, so such text can neither move, colour, clear
+  /// nor wait.
+  void WriteData(std::string_view text);
   void SetTextFilter(TextFilter* filter) { filter_ = filter; }
   /// Sends terminal bytes unchanged (screen files, plain text from a filter).
   void Emit(std::string_view bytes);

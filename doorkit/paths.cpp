@@ -18,9 +18,11 @@
 namespace doorkit {
 namespace {
 
+// A name that is there, as a link too (dangling or not): whoever opens it
+// decides whether to follow.
 bool Exists(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0;
+  return lstat(path.c_str(), &st) == 0;
 }
 
 // The entry of `dir` named `name` in any case.

@@ -1,21 +1,24 @@
-// Files shared by the door processes of all nodes: locking, atomic rewrite,
-// appends in one write.
+// Shared data files: locking, atomic rewrites, whole appends, no links.
 //
-// A rewrite writes "<dir>/.<name>.<pid>.<n>.tmp", flushes it, locks it and
-// renames it over the file; only then is the old inode's lock dropped. A
-// process that was waiting on the old inode wakes, sees that the name now
-// points elsewhere and waits on the new inode, whose lock the writer still
-// holds. So the lock never lapses between a read and its rewrite.
+// A rewrite creates "<dir>/.<name>.<random>.tmp" exclusively and locks it at
+// once, writes and flushes it and renames it over the file; only then is the
+// old inode's lock dropped. A process that was waiting on the old inode
+// wakes, sees that the name now points elsewhere and waits on the new inode,
+// whose lock the writer still holds. So the lock never lapses between a read
+// and its rewrite, and a temporary file is locked for as long as its writer
+// lives: one that can be locked belongs to nobody.
 #include "doorkit/sharedfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <ctime>
 
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
@@ -29,31 +32,82 @@ void Step(int step) {
   if (g_rewrite_hook != nullptr) g_rewrite_hook(step);
 }
 
-std::string DirectoryOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+void SetErr(int* err, int value) {
+  if (err != nullptr) *err = value;
 }
 
-std::string BaseName(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+/// Closes a descriptor on every way out of a scope, unless released.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+/// Where a data file lives: its directory, open, and its name in there (in
+/// the case it has on disk, when it exists in any case).
+struct Place {
+  Fd dir;
+  std::string name;
+  std::string path;  // directory and name, for messages
+};
+
+/// The directory and name of `path`; false (errno in `*err`) when the
+/// directory cannot be opened.
+bool Locate(const std::string& path, Place& place, int* err) {
+  const std::string resolved = ResolvePath(path);
+  const size_t slash = resolved.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
+  place.name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+  place.path = resolved;
+  if (place.name.empty() || place.name == "." || place.name == "..") {
+    SetErr(err, EISDIR);
+    return false;
+  }
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  place.dir.reset(fd);
+  return true;
 }
 
-std::string TempNameFor(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  std::string dir = DirectoryOf(path);
-  std::string prefix = path.rfind('/') == std::string::npos ? std::string() : dir + "/";
-  return prefix + "." + BaseName(path) + "." + std::to_string(getpid()) + "." +
-         std::to_string(counter.fetch_add(1)) + ".tmp";
-}
-
-void SyncDirectory(const std::string& path) {
-  int dfd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  (void)::fsync(dfd);
-  ::close(dfd);
+/// Opens a data file in its directory without following a link. Returns
+/// the descriptor, or -1 with the errno in `*err`; a link or anything but
+/// a plain file throws NotPlainFile (`asked` names it).
+int OpenPlain(const Place& place, int flags, const std::string& asked, int* err) {
+  int fd = ::openat(place.dir.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ELOOP || e == EISDIR || e == ENXIO) throw NotPlainFile(asked);
+    SetErr(err, e);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw NotPlainFile(asked);
+  }
+  // Plain files do not block; the flag only kept a planted FIFO from doing so.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 int LockExclusive(int fd) {
@@ -94,62 +148,151 @@ int ReadFully(int fd, std::string& out) {
   }
 }
 
-void SetErr(int* err, int value) {
-  if (err != nullptr) *err = value;
+uint64_t RandomPart() {
+  uint64_t value = 0;
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) return value;
+  // No entropy yet (very early boot): time, process and a counter still
+  // differ between tries, and the exclusive create settles any clash.
+  static std::atomic<uint64_t> counter{0};
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return (static_cast<uint64_t>(ts.tv_nsec) << 20) ^ (static_cast<uint64_t>(ts.tv_sec) << 40) ^
+         (static_cast<uint64_t>(::getpid()) << 8) ^ counter.fetch_add(0x9E3779B97F4A7C15u);
+}
+
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr size_t kRandomDigits = 16;
+
+std::string TempName(const std::string& name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  uint64_t r = RandomPart();
+  std::string digits(kRandomDigits, '0');
+  for (size_t i = 0; i < kRandomDigits; ++i, r >>= 4) digits[i] = kHex[r & 15];
+  return "." + name + "." + digits + std::string(kTempSuffix);
+}
+
+/// Creates a new temporary file for `name` in `dir` and locks it before
+/// anything is written. Returns the descriptor (name in `temp`), or -1 with
+/// the errno.
+int CreateTemp(int dir, const std::string& name, mode_t mode, std::string& temp, int* err) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temp = TempName(name);
+    int fd = ::openat(dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      SetErr(err, errno);
+      return -1;
+    }
+    if (int e = LockExclusive(fd); e != 0) {
+      ::close(fd);
+      ::unlinkat(dir, temp.c_str(), 0);
+      SetErr(err, e);
+      return -1;
+    }
+    return fd;
+  }
+  SetErr(err, EEXIST);
+  return -1;
+}
+
+/// Whether the name in `dir` still points to the inode of `fd`.
+bool NameHolds(int dir, const std::string& name, int fd) {
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) != 0 || ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return held.st_nlink > 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool IsHex(std::string_view s) {
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return !s.empty();
+}
+
+bool IsDigits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return !s.empty();
 }
 
 }  // namespace
 
 void SetRewriteStepHook(void (*hook)(int step)) { g_rewrite_hook = hook; }
 
+// ---- LockedFile ---------------------------------------------------------------
+
 std::optional<LockedFile> LockedFile::Open(const std::string& path, Create create, int* err) {
   for (;;) {
-    std::string resolved = ResolvePath(path);
-    int flags = O_RDWR | O_CLOEXEC;
+    Place place;
+    if (!Locate(path, place, err)) return std::nullopt;
+    int flags = O_RDWR;
     if (create == Create::kIfMissing) flags |= O_CREAT;
-    int fd = ::open(resolved.c_str(), flags, 0666);
-    if (fd < 0) {
-      SetErr(err, errno);
-      return std::nullopt;
-    }
-    int e = LockExclusive(fd);
-    if (e != 0) {
-      ::close(fd);
+    Fd fd(OpenPlain(place, flags, path, err));
+    if (fd.get() < 0) return std::nullopt;
+    if (int e = LockExclusive(fd.get()); e != 0) {
       SetErr(err, e);
       return std::nullopt;
     }
     // The name may have been renamed over (or removed) while we waited.
-    struct stat held {}, named {};
-    if (::fstat(fd, &held) != 0 || (::stat(resolved.c_str(), &named) != 0 && errno != ENOENT)) {
-      e = errno;
-      ::close(fd);
-      SetErr(err, e);
-      return std::nullopt;
-    }
-    if (held.st_nlink > 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    if (NameHolds(place.dir.get(), place.name, fd.get())) {
       SetErr(err, 0);
-      return LockedFile(fd, resolved);
+      return LockedFile(fd.release(), place.dir.release(), std::move(place.name), std::move(place.path));
     }
-    ::close(fd);
   }
 }
 
-LockedFile::LockedFile(LockedFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+std::optional<LockedFile> LockedFile::CreateExclusive(const std::string& path, std::string_view contents,
+                                                     int* err) {
+  if (FindPath(path)) {
+    SetErr(err, EEXIST);
+    return std::nullopt;
+  }
+  Place place;
+  if (!Locate(path, place, err)) return std::nullopt;
+  // Written and locked under a temporary name, then linked to its own:
+  // linkat() fails with EEXIST if another process won the race (or any
+  // entry, a link too, has the name), and whoever opens the name afterwards
+  // waits for this lock.
+  std::string temp;
+  Fd fd(CreateTemp(place.dir.get(), place.name, 0666, temp, err));
+  if (fd.get() < 0) return std::nullopt;
+  int e = WriteFully(fd.get(), contents);
+  if (e == 0 && ::fsync(fd.get()) != 0) e = errno;
+  if (e == 0 && ::linkat(place.dir.get(), temp.c_str(), place.dir.get(), place.name.c_str(), 0) != 0) e = errno;
+  ::unlinkat(place.dir.get(), temp.c_str(), 0);
+  if (e != 0) {
+    SetErr(err, e);
+    return std::nullopt;
+  }
+  ::fsync(place.dir.get());
+  SetErr(err, 0);
+  return LockedFile(fd.release(), place.dir.release(), std::move(place.name), std::move(place.path));
+}
+
+LockedFile::LockedFile(LockedFile&& other) noexcept
+    : fd_(other.fd_), dir_fd_(other.dir_fd_), name_(std::move(other.name_)), path_(std::move(other.path_)) {
   other.fd_ = -1;
+  other.dir_fd_ = -1;
 }
 
 LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    Close();
     fd_ = other.fd_;
+    dir_fd_ = other.dir_fd_;
+    name_ = std::move(other.name_);
     path_ = std::move(other.path_);
     other.fd_ = -1;
+    other.dir_fd_ = -1;
   }
   return *this;
 }
 
-LockedFile::~LockedFile() {
+LockedFile::~LockedFile() { Close(); }
+
+void LockedFile::Close() {
   if (fd_ >= 0) ::close(fd_);  // closing drops the flock
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+  fd_ = dir_fd_ = -1;
 }
 
 std::string LockedFile::ReadAll() {
@@ -164,13 +307,14 @@ void LockedFile::Rewrite(std::string_view contents) {
   mode_t mode = 0644;
   if (::fstat(fd_, &old) == 0) mode = old.st_mode & 07777;
 
-  std::string temp = TempNameFor(path_);
-  int tfd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (tfd < 0) ThrowIoError(errno, true, "creating " + temp);
+  std::string temp;
+  int err = 0;
+  int tfd = CreateTemp(dir_fd_, name_, 0600, temp, &err);
+  if (tfd < 0) ThrowIoError(err, true, "creating a temporary file for " + path_);
   auto fail = [&](int e, const char* what) {
     ::close(tfd);
-    ::unlink(temp.c_str());
-    ThrowIoError(e, true, std::string(what) + " " + temp);
+    ::unlinkat(dir_fd_, temp.c_str(), 0);
+    ThrowIoError(e, true, std::string(what) + " " + temp + " for " + path_);
   };
   Step(0);
   if (::fchmod(tfd, mode) != 0) fail(errno, "setting the mode of");
@@ -178,73 +322,91 @@ void LockedFile::Rewrite(std::string_view contents) {
   Step(1);
   if (::fsync(tfd) != 0) fail(errno, "flushing");
   Step(2);
-  // Nobody else can know the temporary name, so this never waits.
-  if (int e = LockExclusive(tfd); e != 0) fail(e, "locking");
-  if (::rename(temp.c_str(), path_.c_str()) != 0) fail(errno, "renaming");
+  if (::renameat(dir_fd_, temp.c_str(), dir_fd_, name_.c_str()) != 0) fail(errno, "renaming");
   Step(3);
-  SyncDirectory(path_);
+  ::fsync(dir_fd_);
   ::close(fd_);  // releases the old inode; waiters retry on the new one
   fd_ = tfd;
 }
 
 void LockedFile::Append(std::string_view contents) {
-  if (::lseek(fd_, 0, SEEK_END) < 0) ThrowIoError(errno, true, "seeking in " + path_);
-  if (int e = WriteFully(fd_, contents); e != 0) ThrowIoError(e, true, "appending to " + path_);
-  if (::fsync(fd_) != 0) ThrowIoError(errno, true, "flushing " + path_);
+  const off_t start = ::lseek(fd_, 0, SEEK_END);
+  if (start < 0) ThrowIoError(errno, true, "seeking in " + path_);
+  int e = WriteFully(fd_, contents);
+  if (e == 0 && ::fsync(fd_) != 0) e = errno;
+  if (e != 0) {
+    // Whole or not at all: what got in of this group goes again.
+    while (::ftruncate(fd_, start) != 0 && errno == EINTR) {
+    }
+    ThrowIoError(e, true, "appending to " + path_);
+  }
 }
+
+void LockedFile::Remove() {
+  if (NameHolds(dir_fd_, name_, fd_)) ::unlinkat(dir_fd_, name_.c_str(), 0);
+}
+
+// ---- DirectoryLock --------------------------------------------------------------
+
+std::optional<DirectoryLock> DirectoryLock::Take(const std::string& dir, int* err) {
+  const std::string resolved = ResolvePath(dir.empty() ? "." : dir);
+  Fd fd(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    SetErr(err, errno);
+    return std::nullopt;
+  }
+  int e = LockExclusive(fd.get());
+  if (e == 0) {
+    SetErr(err, 0);
+    return DirectoryLock(fd.release());
+  }
+  // Some network file systems lock only files that are open for writing: a
+  // hidden, empty file of its own then stands for the directory. It holds
+  // nothing; only its lock counts.
+  Fd file(::openat(fd.get(), ".vemofang.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (file.get() < 0 || (e = LockExclusive(file.get())) != 0) {
+    SetErr(err, file.get() < 0 ? errno : e);
+    return std::nullopt;
+  }
+  SetErr(err, 0);
+  return DirectoryLock(file.release());
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// ---- whole-file helpers -----------------------------------------------------------
 
 std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
   std::string resolved = ResolvePath(path);
-  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  Fd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
     SetErr(err, errno);
     return std::nullopt;
   }
   // A directory opens for reading here, but is no file to read: as on DOS,
   // it cannot be opened.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     SetErr(err, EISDIR);
     return std::nullopt;
   }
   std::string out;
-  int e = ReadFully(fd, out);
-  ::close(fd);
-  if (e != 0) ThrowIoError(e, false, "reading " + resolved);
+  if (int e = ReadFully(fd.get(), out); e != 0) ThrowIoError(e, false, "reading " + resolved);
   SetErr(err, 0);
   return out;
 }
 
-std::optional<LockedFile> LockedFile::CreateExclusive(const std::string& path, std::string_view contents,
-                                                     int* err) {
-  if (FindPath(path)) {
-    SetErr(err, EEXIST);
-    return std::nullopt;
-  }
-  // The new file is written and locked under a temporary name, then linked
-  // to its own: link() fails with EEXIST if another process won the race,
-  // and whoever opens the name afterwards waits for this lock.
-  std::string target = ResolvePath(path);
-  std::string temp = TempNameFor(target);
-  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    SetErr(err, errno);
-    return std::nullopt;
-  }
-  int e = ::flock(fd, LOCK_EX) != 0 ? errno : 0;
-  if (e == 0) e = WriteFully(fd, contents);
-  if (e == 0 && ::fsync(fd) != 0) e = errno;
-  if (e == 0 && ::link(temp.c_str(), target.c_str()) != 0) e = errno;
-  ::unlink(temp.c_str());
-  if (e != 0) {
-    ::close(fd);
-    SetErr(err, e);
-    return std::nullopt;
-  }
-  SyncDirectory(target);
+std::optional<std::string> ReadSharedFile(const std::string& path, int* err) {
+  Place place;
+  if (!Locate(path, place, err)) return std::nullopt;
+  Fd fd(OpenPlain(place, O_RDONLY, path, err));
+  if (fd.get() < 0) return std::nullopt;
+  std::string out;
+  if (int e = ReadFully(fd.get(), out); e != 0) ThrowIoError(e, false, "reading " + place.path);
   SetErr(err, 0);
-  return LockedFile(fd, target);
+  return out;
 }
 
 bool CreateExclusive(const std::string& path, std::string_view contents, int* err) {
@@ -263,6 +425,63 @@ bool RewriteShared(const std::string& path, std::string_view contents, int* err)
   if (!file) return false;
   file->Rewrite(contents);
   return true;
+}
+
+bool RemoveSharedFile(const std::string& path, int* err) {
+  Place place;
+  if (!Locate(path, place, err)) return false;
+  if (::unlinkat(place.dir.get(), place.name.c_str(), 0) != 0) {
+    SetErr(err, errno);
+    return false;
+  }
+  SetErr(err, 0);
+  return true;
+}
+
+// ---- left-overs of killed writers ---------------------------------------------------
+
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() < 2 + kTempSuffix.size() || name[0] != '.' || !name.ends_with(kTempSuffix)) return false;
+  std::string_view stem = name.substr(1, name.size() - 1 - kTempSuffix.size());
+  const size_t dot = stem.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  std::string_view last = stem.substr(dot + 1);
+  if (last.size() == kRandomDigits && IsHex(last)) return true;
+  // Older doors named them ".<name>.<process>.<counter>.tmp".
+  std::string_view before = stem.substr(0, dot);
+  const size_t dot2 = before.rfind('.');
+  return IsDigits(last) && dot2 != std::string_view::npos && dot2 > 0 && IsDigits(before.substr(dot2 + 1));
+}
+
+int RemoveStaleTemporaryFiles(const std::string& dir, int min_age_seconds) {
+  const std::string resolved = ResolvePath(dir.empty() ? "." : dir);
+  Fd dir_fd(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() < 0) return 0;
+  int listing = ::dup(dir_fd.get());
+  if (listing < 0) return 0;
+  DIR* d = ::fdopendir(listing);
+  if (d == nullptr) {
+    ::close(listing);
+    return 0;
+  }
+  int removed = 0;
+  const std::time_t now = std::time(nullptr);
+  while (dirent* entry = ::readdir(d)) {
+    const std::string name = entry->d_name;
+    if (!IsTemporaryName(name)) continue;
+    Fd fd(::openat(dir_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) continue;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A writer holds its temporary file locked as long as it lives; the age
+    // covers the instant between its creation and its lock.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (now - st.st_mtime <= min_age_seconds) continue;
+    if (!NameHolds(dir_fd.get(), name, fd.get())) continue;
+    if (::unlinkat(dir_fd.get(), name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
 }
 
 }  // namespace doorkit

@@ -1,4 +1,5 @@
-// Files shared by the door processes of all nodes.
+// Data files shared by the door processes of all nodes (the player file,
+// the best lists, the game files).
 //
 // A read-modify-write holds an exclusive advisory lock (flock) on the file
 // from its read to its rewrite. A rewrite goes to a temporary file in the
@@ -6,17 +7,41 @@
 // crash leaves the old or the new version, never a torn one, and a reader
 // that opens the file without a lock always sees a whole version. Since a
 // rewrite replaces the file's inode, taking the lock checks that the locked
-// inode is still the one the name points to, and tries again if not. There
-// are no lock files: the kernel drops a dead process's locks.
+// inode is still the one the name points to, and tries again if not. An
+// append that fails is cut back to where it began, so a group of lines is
+// in the file whole or not at all. There are no lock files: the kernel drops
+// a dead process's locks.
 //
-// Names are matched without regard to case (doorkit/paths.h).
+// A data file's name must be a plain file. A symbolic link (dangling or
+// not), a directory or a device under that name is never read, written
+// through or replaced: the open throws NotPlainFile. Every operation works
+// relative to the file's directory (openat and friends), and the last part
+// of the name is matched without regard to case (doorkit/paths.h).
+//
+// Temporary files are named ".<name>.<16 hex digits>.tmp", created
+// exclusively with a random part and locked from the moment they exist
+// until they are renamed into place; one left behind by a killed writer is
+// removed by RemoveStaleTemporaryFiles.
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace doorkit {
+
+/// A data file's name is a symbolic link or no plain file: refused.
+class NotPlainFile : public std::runtime_error {
+ public:
+  explicit NotPlainFile(std::string path)
+      : std::runtime_error(path + " is a symbolic link or no plain file"), path_(std::move(path)) {}
+  /// The name as it was asked for.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 class LockedFile {
  public:
@@ -25,12 +50,14 @@ class LockedFile {
   /// Opens and locks the file. Waits for other holders. Returns nullopt when
   /// it cannot be opened (the errno is put in `*err`); with kIfMissing a
   /// missing file is created empty (never truncated when it exists).
+  /// Throws NotPlainFile for a link or anything but a plain file.
   static std::optional<LockedFile> Open(const std::string& path, Create create, int* err = nullptr);
 
   /// Creates `path` with `contents` only if it does not exist yet (any case
-  /// of the name counts as existing) and hands it back locked: nobody can
-  /// open and lock the new file before the holder lets go. Returns nullopt
-  /// when it exists (EEXIST in `*err`) or cannot be created.
+  /// of the name counts as existing) and hands it back locked: the file gets
+  /// its name only once it is whole, and nobody can lock it before the
+  /// holder lets go. Returns nullopt when it exists (EEXIST in `*err`) or
+  /// cannot be created.
   static std::optional<LockedFile> CreateExclusive(const std::string& path, std::string_view contents,
                                                    int* err = nullptr);
 
@@ -45,33 +72,78 @@ class LockedFile {
   /// Replaces the contents atomically (temporary file, fsync, rename); the
   /// lock stays held. An I/O error throws RuntimeError; the old file stays.
   void Rewrite(std::string_view contents);
-  /// Appends in one write. An I/O error throws RuntimeError.
+  /// Appends in one piece. An I/O error cuts the file back to its old
+  /// length and throws RuntimeError.
   void Append(std::string_view contents);
+  /// Removes the file's name; the lock stays held until the object goes.
+  void Remove();
   /// The path actually opened.
   const std::string& path() const { return path_; }
 
  private:
-  LockedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  LockedFile(int fd, int dir_fd, std::string name, std::string path)
+      : fd_(fd), dir_fd_(dir_fd), name_(std::move(name)), path_(std::move(path)) {}
+  void Close();
   int fd_ = -1;
+  int dir_fd_ = -1;
+  std::string name_;  // the last part of the path, as it is on disk
   std::string path_;
 };
 
-/// Reads a whole file without a lock. Returns nullopt when it cannot be
-/// opened (errno in `*err`); an I/O error after the open throws RuntimeError.
+/// An exclusive lock on a whole directory of data files, for changes that
+/// must see every file of it unchanged meanwhile (starting and joining a
+/// game count the caller's games in all of them).
+class DirectoryLock {
+ public:
+  /// Waits for the lock. Returns nullopt (errno in `*err`) when the
+  /// directory cannot be opened or locked.
+  static std::optional<DirectoryLock> Take(const std::string& dir = ".", int* err = nullptr);
+  DirectoryLock(DirectoryLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  DirectoryLock& operator=(DirectoryLock&&) = delete;
+  DirectoryLock(const DirectoryLock&) = delete;
+  ~DirectoryLock();
+
+ private:
+  explicit DirectoryLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+/// Reads a whole file without a lock, following links: for files the sysop
+/// or the host provides (screen files, configuration, drop files). Returns
+/// nullopt when it cannot be opened (errno in `*err`; a directory gives
+/// EISDIR); an I/O error after the open throws RuntimeError.
 std::optional<std::string> ReadWholeFile(const std::string& path, int* err = nullptr);
+
+/// Reads a whole data file without a lock. As ReadWholeFile, but throws
+/// NotPlainFile for a link or anything but a plain file.
+std::optional<std::string> ReadSharedFile(const std::string& path, int* err = nullptr);
 
 /// Creates `path` with `contents` only if it does not exist yet (any case
 /// of the name counts as existing). Returns false when it exists or cannot
 /// be created (errno in `*err`: EEXIST when it exists).
 bool CreateExclusive(const std::string& path, std::string_view contents, int* err = nullptr);
 
-/// Locks, appends one group of lines in one write, unlocks. Creates the file
+/// Locks, appends one group of lines in one piece, unlocks. Creates the file
 /// when it is missing. Returns false (errno in `*err`) when it cannot be opened.
 bool AppendShared(const std::string& path, std::string_view contents, int* err = nullptr);
 
 /// Locks and replaces the whole file atomically, creating it if missing.
 /// Returns false (errno in `*err`) when it cannot be opened or created.
 bool RewriteShared(const std::string& path, std::string_view contents, int* err = nullptr);
+
+/// Removes a data file's name (a link's name too; never what it points
+/// to). Returns false (errno in `*err`) when there was none or it could not
+/// be removed.
+bool RemoveSharedFile(const std::string& path, int* err = nullptr);
+
+/// Whether `name` (no directory) is the name of one of this layer's
+/// temporary files.
+bool IsTemporaryName(std::string_view name);
+
+/// Removes the temporary files in `dir` whose writer is gone: those that
+/// can be locked and were last changed more than `min_age_seconds` ago.
+/// Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& dir = ".", int min_age_seconds = 60);
 
 /// Test seam: called at each step of LockedFile::Rewrite (0 temporary file
 /// created, 1 contents written, 2 flushed, 3 renamed over the file);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -117,16 +119,107 @@ TEST_F(SharedFileTest, OpenMissingFileOnlyCreatesWhenAsked) {
   EXPECT_EQ(g->ReadAll(), "abc\r\n");
 }
 
-TEST_F(SharedFileTest, ExistingButUnopenableIsNotEnoent) {
+// Links and other things that are no plain file, planted where a data file
+// should be, are refused by every operation; nothing they point to is read,
+// written or created, and they stay as they were.
+TEST_F(SharedFileTest, LinksAndOtherNonFilesAreRefused) {
+  const fs::path outside = dir_.parent_path() / (dir_.filename().string() + "-outside");
+  fs::create_directories(outside);
+  { std::ofstream(outside / "passwd") << "root:x:0:0"; }
+  fs::create_symlink(outside / "passwd", "GAME0003.DAT");
+  fs::create_symlink(outside / "new-file", "GAME0003.LOG");  // dangling
   fs::create_directory("PLAYERS.DAT");
+  ASSERT_EQ(mkfifo("VEMOFANG.MYS", 0644), 0);
+
+  for (const char* name : {"GAME0003.DAT", "game0003.log", "PLAYERS.DAT", "VEMOFANG.MYS"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(LockedFile::Open(name, LockedFile::Create::kNo), NotPlainFile);
+    EXPECT_THROW(LockedFile::Open(name, LockedFile::Create::kIfMissing), NotPlainFile);
+    EXPECT_THROW(ReadSharedFile(name), NotPlainFile);
+    EXPECT_THROW(AppendShared(name, "x\r\n"), NotPlainFile);
+    EXPECT_THROW(RewriteShared(name, "x"), NotPlainFile);
+    int err = 0;
+    EXPECT_FALSE(CreateExclusive(name, "x", &err));
+    EXPECT_EQ(err, EEXIST);
+  }
+  try {
+    ReadSharedFile("game0003.dat");
+  } catch (const NotPlainFile& refused) {
+    EXPECT_EQ(refused.path(), "game0003.dat");
+  }
+  EXPECT_EQ(*ReadWholeFile((outside / "passwd").string()), "root:x:0:0");
+  EXPECT_FALSE(fs::exists(outside / "new-file"));
+  EXPECT_TRUE(fs::is_symlink("GAME0003.DAT") && fs::is_symlink("GAME0003.LOG"));
+  EXPECT_TRUE(fs::is_directory("PLAYERS.DAT") && fs::is_fifo("VEMOFANG.MYS"));
+  // Files the sysop provides may be links: those are read through them.
+  EXPECT_EQ(*ReadWholeFile("GAME0003.DAT"), "root:x:0:0");
   int err = 0;
-  EXPECT_FALSE(LockedFile::Open("players.dat", LockedFile::Create::kIfMissing, &err));
-  EXPECT_NE(err, ENOENT);
-  EXPECT_NE(err, 0);
-  // A directory is a file that cannot be opened, not a read error.
-  err = 0;
   EXPECT_FALSE(ReadWholeFile("players.dat", &err));
   EXPECT_EQ(err, EISDIR);
+  fs::remove_all(outside);
+}
+
+// A failed append takes back what got in, so the file never ends in a torn
+// line and the next append starts on a line of its own.
+TEST_F(SharedFileTest, FailedAppendLeavesTheFileAsItWas) {
+  ASSERT_TRUE(CreateExclusive("GAME0001.MSG", "Messagebuch\r\n"));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The disk is full 5 bytes on.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {static_cast<rlim_t>(13 + 5), static_cast<rlim_t>(13 + 5)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      AppendShared("GAME0001.MSG", "Jo Join teilt Euch am 1.1.2026 folgendes mit :\r\nHallo\r\n");
+    } catch (const RuntimeError& e) {
+      _exit(e.exit_code() == kDosDiskWriteError ? 0 : 6);
+    }
+    _exit(7);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(*ReadSharedFile("GAME0001.MSG"), "Messagebuch\r\n");
+  ASSERT_TRUE(AppendShared("GAME0001.MSG", "next\r\n"));
+  EXPECT_EQ(*ReadSharedFile("GAME0001.MSG"), "Messagebuch\r\nnext\r\n");
+}
+
+// Temporary files are recognised by their names; only those whose writer
+// is gone (unlocked) and that are over a minute old are removed.
+TEST_F(SharedFileTest, StaleTemporaryFilesAreRemovedLiveOnesKept) {
+  struct Case {
+    const char* name;
+    bool temporary;
+  };
+  for (Case c : {Case{".PLAYERS.DAT.0123456789abcdef.tmp", true}, Case{".GAME0001.DAT.27633.0.tmp", true},
+                 Case{".PLAYERS.DAT.0123456789ABCDEF.tmp", false}, Case{".PLAYERS.DAT.tmp", false},
+                 Case{"PLAYERS.DAT.0123456789abcdef.tmp", false}, Case{".x.27633.tmp", false},
+                 Case{".vemofang.lock", false}, Case{"..0123456789abcdef.tmp", false}}) {
+    EXPECT_EQ(IsTemporaryName(c.name), c.temporary) << c.name;
+  }
+
+  auto make = [](const std::string& name, int age_seconds) {
+    { std::ofstream(name) << "part"; }
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= age_seconds;
+    times[1] = times[0];
+    utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  };
+  make(".PLAYERS.DAT.00000000000000aa.tmp", 120);  // killed writer: goes
+  make(".GAME0001.DAT.27633.0.tmp", 3600);          // an older door's: goes
+  make(".GAME0002.DAT.00000000000000bb.tmp", 5);    // being written just now: stays
+  make(".GAME0003.DAT.00000000000000cc.tmp", 120);  // locked by its writer: stays
+  make("GAME0004.DAT", 120);                        // no temporary file: stays
+  fs::create_symlink("/nowhere", ".GAME0005.DAT.00000000000000dd.tmp");
+  int writer = open(".GAME0003.DAT.00000000000000cc.tmp", O_RDONLY);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
+  EXPECT_EQ(RemoveStaleTemporaryFiles("."), 2);
+  close(writer);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".GAME0002.DAT.00000000000000bb.tmp",
+                                                 ".GAME0003.DAT.00000000000000cc.tmp",
+                                                 ".GAME0005.DAT.00000000000000dd.tmp", "GAME0004.DAT"}));
 }
 
 TEST_F(SharedFileTest, NamesMatchInAnyCaseAndRewriteKeepsTheName) {
@@ -281,12 +374,15 @@ TEST_F(SharedFileTest, KillAtRandomMomentsLeavesAWholeVersion) {
     ASSERT_GT(v, last) << "round " << round;
     last = v;
   }
-  // Leftover temporary files are hidden and never match the name.
+  // Leftover temporary files are hidden, never match the name, and are
+  // known for what they are once their writer is gone.
   for (const auto& name : Entries()) {
     if (name != "STATE.DAT") {
-      EXPECT_EQ(name[0], '.') << name;
+      EXPECT_TRUE(IsTemporaryName(name)) << name;
     }
   }
+  RemoveStaleTemporaryFiles(".", -1);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"STATE.DAT"});
 }
 
 TEST_F(SharedFileTest, RewriteFailureKeepsTheOldFileAndThrows) {

@@ -68,7 +68,10 @@ void ReadCallValues(doorkit::Door& door, Call& call) {
   if (result.status == config::ConfigStatus::kOpenFailed)
     throw doorkit::RuntimeError(result.dos_code, config_path + ": cannot open the configuration file");
   if (result.status == config::ConfigStatus::kSyntaxError) {
-    for (const auto& line : result.error_lines) door.WriteLn(line);
+    for (const auto& line : result.error_lines) {
+      door.WriteData(line);
+      door.WriteLn();
+    }
     door.Flush();
     throw doorkit::EndProgram(0, "Error in the configuration file " + config_path);
   }
@@ -93,7 +96,9 @@ void ReadCallValues(doorkit::Door& door, Call& call) {
   std::optional<std::string> contents;
   if (!drop_path.empty()) contents = doorkit::ReadWholeFile(doorkit::NormalizeSeparators(drop_path), &err);
   if (!contents) {
-    door.WriteLn("Datei :" + call.config.dropfile + " nicht gefunden !!");
+    door.Write("Datei :");
+    door.WriteData(call.config.dropfile);
+    door.WriteLn(" nicht gefunden !!");
     door.WriteLn("Bitte Verzeichnis überprüfen!"_cp);
   } else {
     call.drop = ParseDoorDropFile(*contents);
@@ -176,7 +181,7 @@ void RunDoor(doorkit::Door& door) {
   door.ShowGraph("title");
   door.SetForeground(13);
   door.MoveCursor(TitleColumn(static_cast<int>(call.config.boxname.size())), kTitleName.row);
-  door.Write(call.config.boxname);
+  door.WriteData(call.config.boxname);
   door.SetForeground(10);
   door.MoveCursor(kTitleVersion.column, kTitleVersion.row);
   door.Write(kVersion);
@@ -190,7 +195,9 @@ void RunDoor(doorkit::Door& door) {
 
   door.ClearScreen();
   door.WriteLn("...bis zum naechsten Mal !");
-  door.WriteLn(std::string("Zurück in die "_cp) + call.config.boxname);
+  door.Write("Zurück in die "_cp);
+  door.WriteData(call.config.boxname);
+  door.WriteLn();
   door.Flush();
 }
 

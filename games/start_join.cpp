@@ -59,7 +59,7 @@ void Message(doorkit::Door& door) {
 
 void YouArePlayer(doorkit::Door& door, const std::string& caller_name, int slot) {
   Message(door);
-  door.Write(caller_name);
+  door.WriteData(caller_name);
   door.Write(", du bist Spieler Nr.");
   door.Write(slot);
   door.Write(" in diesem Game");

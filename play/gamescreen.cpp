@@ -8,7 +8,6 @@
 #include "games/directory.h"
 #include "play/logbook_view.h"
 #include "screens/fields.h"
-#include "players/shown_text.h"
 
 namespace play {
 namespace {
@@ -21,7 +20,7 @@ void DrawPlayers(doorkit::Door& door, const games::Game& game) {
   for (int k = 1; k <= games::kSlots; ++k) {
     door.MoveCursor(kNames.column, kNames.row + k - 1);
     door.SetForeground(kPlayerColours[k]);
-    door.Write(players::ShownText(game.Slot(k).name));
+    door.WriteData(game.Slot(k).name);
   }
 }
 

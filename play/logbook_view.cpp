@@ -13,7 +13,6 @@
 #include "games/logbook.h"
 #include "games/textfile.h"
 #include "screens/fields.h"
-#include "players/shown_text.h"
 
 namespace play {
 namespace {
@@ -52,7 +51,7 @@ void ShowPaged(doorkit::Door& door, const std::string& text, const Page& page, S
   for (const std::string& line : games::SplitTextLines(text, page.width)) {
     colours();
     door.MoveCursor(page.column, row);
-    door.Write(players::ShownText(line));
+    door.WriteData(line);
     if (row < kLastRow) {
       ++row;
       continue;

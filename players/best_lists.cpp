@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "doorkit/cp437.h"
+#include "doorkit/data_refusal.h"
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
 #include "screens/fields.h"
-#include "players/shown_text.h"
 
 namespace players {
 
@@ -36,7 +36,7 @@ std::vector<BestListEntry> ToEntries(const std::vector<SlotResult>& results) {
   std::vector<BestListEntry> out;
   out.reserve(results.size());
   // A line end or Ctrl-Z in a name would split or end the list file.
-  for (const auto& r : results) out.push_back({ShownText(r.name), ScoreLine(r.score)});
+  for (const auto& r : results) out.push_back({doorkit::BlankControls(r.name), ScoreLine(r.score)});
   return out;
 }
 
@@ -65,9 +65,9 @@ void DrawList(doorkit::Door& door, const std::vector<BestListEntry>& entries, co
   for (std::size_t k = 1; k <= entries.size() && k <= kBestListEntries; ++k) {
     door.SetForeground(k == 1 ? 14 : k <= 4 ? 11 : k <= 7 ? 9 : 1);
     door.MoveCursor(place.field.column, row);
-    door.Write(ShownText(std::string_view(entries[k - 1].name).substr(0, name_width)));
+    door.WriteData(std::string_view(entries[k - 1].name).substr(0, name_width));
     door.MoveCursor(place.score_column, row);
-    door.Write(ShownText(std::string_view(entries[k - 1].score).substr(0, score_width)));
+    door.WriteData(std::string_view(entries[k - 1].score).substr(0, score_width));
     row = k == 1 ? place.field.row + 2 : row + 1;
   }
 }
@@ -166,10 +166,15 @@ UpdateOutcome UpdateBestListFile(const std::string& path, const std::vector<Slot
   using doorkit::LockedFile;
   int err = 0;
   bool created = false;
-  auto file = LockedFile::Open(path, LockedFile::Create::kNo, &err);
-  if (!file && err == ENOENT) {
-    file = LockedFile::Open(path, LockedFile::Create::kIfMissing, &err);
-    created = true;
+  std::optional<LockedFile> file;
+  try {
+    file = LockedFile::Open(path, LockedFile::Create::kNo, &err);
+    if (!file && err == ENOENT) {
+      file = LockedFile::Open(path, LockedFile::Create::kIfMissing, &err);
+      created = true;
+    }
+  } catch (const doorkit::NotPlainFile&) {
+    return UpdateOutcome::kNotPlainFile;
   }
   if (!file) return UpdateOutcome::kUnopenable;
   std::vector<BestListEntry> list = EnterIntoList(ParseBestList(file->ReadAll()), ToEntries(results));
@@ -182,7 +187,16 @@ UpdateOutcome UpdateBestListFile(const std::string& path, const std::vector<Slot
 }
 
 void EnterResults(doorkit::Door& door, BestList list, const std::vector<SlotResult>& results) {
-  if (UpdateBestListFile(BestListFile(list), results) != UpdateOutcome::kDone) ShowMissing(door, list);
+  switch (UpdateBestListFile(BestListFile(list), results)) {
+    case UpdateOutcome::kDone:
+      return;
+    case UpdateOutcome::kNotPlainFile:
+      doorkit::ReportNotPlainFile(door, doorkit::NotPlainFile(BestListFile(list)));
+      door.WriteLn();
+      return;
+    default:
+      ShowMissing(door, list);
+  }
 }
 
 void EnterBestLists(doorkit::Door& door, const std::array<SlotResult, 6>& slots) {
@@ -202,9 +216,17 @@ void ShowBestLists(doorkit::Door& door) {
   const int message_column = door.Column();
   const int message_row = door.Row();
   for (const ListPlace& place : kPlaces) {
-    auto data = doorkit::ReadWholeFile(BestListFile(place.list));
+    const int column = message_column + place.field.column - kPlaces[0].field.column;
+    std::optional<std::string> data;
+    try {
+      data = doorkit::ReadSharedFile(BestListFile(place.list));
+    } catch (const doorkit::NotPlainFile& refused) {
+      // The line is too long for the column: it starts at the field's left.
+      door.MoveCursor(message_column, message_row + (place.list == BestList::kMrX ? 0 : 1));
+      doorkit::ReportNotPlainFile(door, refused);
+      continue;
+    }
     if (!data) {
-      const int column = message_column + place.field.column - kPlaces[0].field.column;
       door.MoveCursor(column, message_row);
       door.WriteLn(MissingLine(place.list));
       door.MoveCursor(column, message_row + 1);

@@ -70,7 +70,8 @@ enum class UpdateOutcome {
   kDone,         // entered and rewritten
   kCreated,      // the file was missing: made anew with the results entered
   kUnopenable,   // the file exists but cannot be opened: nothing changed
-  kNotRewritten  // the rewrite failed: the file keeps its old contents
+  kNotRewritten, // the rewrite failed: the file keeps its old contents
+  kNotPlainFile  // the name is a link or no plain file: refused, untouched
 };
 
 /// Enters `results` in order into the list file at `path` under one lock.

@@ -142,14 +142,16 @@ TEST_F(BestListFileTest, MissingListIsReportedAndMadeWithTheResult) {
   EXPECT_EQ(h.screen().Text(2, 1, 29), "Bitte Verzeichnis überprüfen!"_cp);
 }
 
-TEST_F(BestListFileTest, UnopenableListIsReportedAndLeftAlone) {
+// A list whose name is no plain file (a directory here, a link the same)
+// is reported and left alone; the other list still gets its results.
+TEST_F(BestListFileTest, ListThatIsNoPlainFileIsReportedAndLeftAlone) {
   std::filesystem::create_directory("VEMOFANG.MYS");
   WriteFile("VEMOFANG.DET", "");
   EnterBestLists(h.door(), {{{"X", 300}, {"D1", 1}, {"D2", 2}, {"D3", 3}, {"D4", 4}, {"D5", 5}}});
   EXPECT_TRUE(std::filesystem::is_directory("VEMOFANG.MYS"));
   EXPECT_EQ(Names(ParseBestList(ReadFile("VEMOFANG.DET"))), "D5D4D3D2D1.....");
-  EXPECT_EQ(h.screen().Text(1, 1, 36), MissingLines("VEMOFANG.MYS"));
-  EXPECT_EQ(UpdateBestListFile("VEMOFANG.MYS", {{"X", 1}}), UpdateOutcome::kUnopenable);
+  EXPECT_EQ(h.screen().Text(1, 1, 65), "Datei VEMOFANG.MYS ist keine gew\x94hnliche Datei - Informiere Sysop");
+  EXPECT_EQ(UpdateBestListFile("VEMOFANG.MYS", {{"X", 1}}), UpdateOutcome::kNotPlainFile);
 }
 
 class ShowBestListsTest : public BestListFileTest {};

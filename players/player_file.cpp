@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "doorkit/cp437.h"
+#include "doorkit/data_refusal.h"
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
@@ -50,7 +51,7 @@ void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSe
 
   std::size_t count = 0;
   bool added = false;
-  {
+  try {
     int err = 0;
     auto file = doorkit::LockedFile::Open(kPlayerFileName, doorkit::LockedFile::Create::kNo, &err);
     if (!file && err == ENOENT)
@@ -78,6 +79,14 @@ void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSe
       session.logon_record = r;
       added = true;
     }
+  } catch (const doorkit::NotPlainFile& refused) {
+    // Never read or replaced: the sysop has to see to it first.
+    door.SetBackground(0);
+    door.SetForeground(12);
+    door.MoveCursor(10, 10);
+    doorkit::ReportNotPlainFile(door, refused);
+    door.Pause(3000);
+    throw doorkit::EndProgram(0, "");
   }  // the lock is dropped before anything is shown
 
   for (std::size_t i = 1; i <= count; ++i) ShowScanLine(door, i);
@@ -88,7 +97,7 @@ void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSe
     door.Write("NOW Scanning Player Database : "_cp);
     door.MoveCursor(10, 14);
     door.Write("Welcome to VEMO FANG : "_cp);
-    door.Write(session.logon_record.Name());
+    door.WriteData(session.logon_record.Name());
     door.Write("  NEW PLAYER ! "_cp);
     door.Pause(3000);
   }

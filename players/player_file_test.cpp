@@ -158,8 +158,11 @@ TEST_F(PlayerFileTest, TrailingPartialRecordIsDroppedWhenACallerIsAdded) {
   EXPECT_EQ(ReadFile("PLAYERS.DAT"), SerializePlayerFile({Player(1, "Eva Berg"), Player(2, "Hans Meier")}));
 }
 
-TEST_F(PlayerFileTest, UnopenableFileEndsTheCallWithoutWipingIt) {
-  std::filesystem::create_directory("PLAYERS.DAT");  // exists, cannot be opened as a file
+// A player file that is there but no plain file (here a directory; a link
+// the same) is never created anew over it: the caller is told, the sysop
+// finds a line in the log, and the call ends.
+TEST_F(PlayerFileTest, PlayerFileThatIsNoPlainFileEndsTheCallWithoutWipingIt) {
+  std::filesystem::create_directory("PLAYERS.DAT");
   doorkit::testing::DoorHarness h;
   PlayerSession session;
   try {
@@ -167,10 +170,10 @@ TEST_F(PlayerFileTest, UnopenableFileEndsTheCallWithoutWipingIt) {
     FAIL() << "the scan went on";
   } catch (const doorkit::EndProgram& e) {
     EXPECT_EQ(e.exit_code(), 0);
-    EXPECT_NE(e.reason().find("PLAYERS.DAT"), std::string::npos);
   }
   EXPECT_TRUE(std::filesystem::is_directory("PLAYERS.DAT"));
-  EXPECT_EQ(h.screen().Text(10, 10, 32), "Die Spielerdatei PLAYERS.DAT kan");
+  EXPECT_EQ(h.screen().Text(10, 10, 64), "Datei PLAYERS.DAT ist keine gew\x94hnliche Datei - Informiere Sysop");
+  EXPECT_NE(h.Log().find("PLAYERS.DAT is a symbolic link or no plain file: refused"), std::string::npos);
 }
 
 }  // namespace

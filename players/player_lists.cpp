@@ -8,7 +8,6 @@
 #include "doorkit/door.h"
 #include "doorkit/sharedfile.h"
 #include "screens/fields.h"
-#include "players/shown_text.h"
 
 namespace players {
 
@@ -34,13 +33,13 @@ static_assert(&ScreenField("top10det", "first") == &kFirst);
 
 // The records in file order; none when the file cannot be opened.
 std::vector<PlayerRecord> ReadPlayers() {
-  auto data = doorkit::ReadWholeFile(kPlayerFileName);
+  auto data = doorkit::ReadSharedFile(kPlayerFileName);
   return data ? ParsePlayerFile(*data) : std::vector<PlayerRecord>{};
 }
 
 void DrawRow(doorkit::Door& door, int row, const std::string& name, const RoleStats& s) {
   door.MoveCursor(kNameColumn, row);
-  door.Write(ShownText(name));
+  door.WriteData(name);
   door.MoveCursor(33, row);
   door.Write(static_cast<long long>(s.highest));
   door.MoveCursor(43, row);

@@ -1,6 +1,11 @@
 #include "doorkit/testing/fakes.h"
 
+#include <unistd.h>
+
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace doorkit::testing {
 
@@ -87,11 +92,28 @@ bool ScriptedLine::Receive(std::string& out, int timeout_ms) {
 
 DoorHarness::DoorHarness(CallInfo info, DoorTimings timings)
     : shared_(std::make_shared<ScriptedLine::Shared>()) {
+  // The kit's log goes to a file of the harness's own, outside the test's
+  // working directory.
+  if (info.log_path.empty()) {
+    static int count = 0;
+    log_path_ = (std::filesystem::temp_directory_path() /
+                 ("vemo-harness-" + std::to_string(::getpid()) + "-" + std::to_string(count++) + ".log"))
+                    .string();
+    std::filesystem::remove(log_path_);
+    info.log_path = log_path_;
+  }
   door_ = std::make_unique<Door>(std::make_unique<ScriptedLine>(shared_, &clock_), clock_, random_,
                                  std::move(info), timings);
 }
 
-DoorHarness::~DoorHarness() = default;
+DoorHarness::~DoorHarness() {
+  if (!log_path_.empty()) std::filesystem::remove(log_path_);
+}
+
+std::string DoorHarness::Log() const {
+  std::ifstream in(door_->info().log_path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 void DoorHarness::Type(std::string keys) {
   shared_->script.push_back({ScriptedLine::Shared::Step::kKeys, std::move(keys), 0});

@@ -102,6 +102,8 @@ class DoorHarness {
   /// Bytes the door sent since the last call of TakeSent().
   std::string TakeSent();
   const std::string& sent() const { return shared_->sent; }
+  /// What the door wrote to the kit's log.
+  std::string Log() const;
 
   static CallInfo DefaultInfo();
   static DoorTimings DefaultTimings();
@@ -112,6 +114,7 @@ class DoorHarness {
   std::shared_ptr<ScriptedLine::Shared> shared_;
   std::unique_ptr<Door> door_;
   size_t taken_ = 0;
+  std::string log_path_;
 };
 
 }  // namespace doorkit::testing
