@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace doorkit {
 
@@ -22,6 +23,10 @@ std::optional<std::string> FindPath(const std::string& path);
 /// otherwise `path` with its directory part matched and its last component
 /// as given (so a new file is created with the name the program uses).
 std::string ResolvePath(const std::string& path);
+
+/// The names in a directory ("." and ".." left out), in the order the
+/// directory gives them; empty when it cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
 
 /// The directory of the running program, with a closing slash.
 std::string ExecutableDir();

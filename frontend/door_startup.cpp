@@ -9,6 +9,7 @@
 #include "doorkit/sharedfile.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
+#include "games/cleanup.h"
 #include "screens/fields.h"
 
 namespace frontend {
@@ -190,6 +191,7 @@ void RunDoor(doorkit::Door& door) {
   door.Pause(1000);
 
   players::ScanAtStartup(door, call.caller_name, call.player);
+  games::CleanUpAfterKills(door);
 
   while (!call.quit) MainMenuPass(door, call);
 

@@ -1,6 +1,7 @@
 #include "frontend/main_menu.h"
 
 #include "doorkit/cp437.h"
+#include "doorkit/data_refusal.h"
 #include "games/directory.h"
 #include "games/start_join.h"
 #include "play/gamescreen.h"
@@ -39,9 +40,23 @@ games::Limits Limits(const Call& call) {
 }  // namespace
 
 void MainMenuPass(doorkit::Door& door, Call& call) {
-  door.ShowGraph("main");
-  games::DrawGameList(door, call.caller_name);
-  const int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("sSaAdDuUrRnNmMwWhHqQ")));
+  try {
+    door.ShowGraph("main");
+    games::DrawGameList(door, call.caller_name);
+    const int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("sSaAdDuUrRnNmMwWhHqQ")));
+    MenuAction(door, call, key);
+  } catch (const doorkit::NotPlainFile& refused) {
+    // Whatever the key was for ends here, untouched; the menu comes back.
+    constexpr const screens::Field& kMessage = screens::ScreenField("main", "message");
+    door.MoveCursor(kMessage.column, kMessage.row);
+    door.SetBackground(7);
+    door.SetForeground(4);
+    doorkit::ReportNotPlainFile(door, refused);
+    door.WaitKey();
+  }
+}
+
+void MenuAction(doorkit::Door& door, Call& call, int key) {
   switch (key) {
     case 'S':
       door.ShowGraph("sysnote");

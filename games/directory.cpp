@@ -44,7 +44,7 @@ static_assert(LastColumn(kWaiting) == LastColumn(kAllGames) && LastColumn(kCalle
 static_assert(kWaiting.height == kSlots - 1);
 
 constexpr int kGreen = 2, kRed = 4, kBrown = 6, kBlinkingBrown = 128 + 6, kDarkGrey = 8, kBlack = 0;
-constexpr int kLightGreen = 10, kLightGrey = 7;
+constexpr int kLightGreen = 10, kLightRed = 12, kLightGrey = 7;
 
 /// One section's write position; `last_row` is the row after which it
 /// does not wrap.
@@ -66,19 +66,44 @@ struct Cursor {
 struct Found {
   int number;
   std::optional<Game> game;  // nullopt: the record could not be read
+  bool damaged = false;      // no whole game record, or no plain file
 };
 
+/// The game's number when `name` is one of its four files, else 0.
+int NumberOf(std::string_view name, GamePart& part) {
+  static constexpr std::string_view kExtensions[kGameParts] = {".DAT", ".LOG", ".MSG", ".TIM"};
+  if (name.size() != 12 || !doorkit::EqualsNoCase(name.substr(0, 4), "GAME")) return 0;
+  int number = 0;
+  for (char c : name.substr(4, 4)) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 1 || number > kMaxGameNumber || FilesOf(number).digits != name.substr(4, 4)) return 0;
+  for (int k = 0; k < kGameParts; ++k) {
+    if (doorkit::EqualsNoCase(name.substr(8), kExtensions[k])) {
+      part = static_cast<GamePart>(k);
+      return number;
+    }
+  }
+  return 0;
+}
+
 std::vector<Found> ScanGames() {
+  const GameFilesOnDisk disk;
   std::vector<Found> found;
   for (int n = 1; n <= kMaxGameNumber; ++n) {
-    auto path = doorkit::FindPath(FilesOf(n).dat);
-    if (!path) continue;
+    if (!disk.Complete(n)) continue;
     Found f{n, std::nullopt};
-    if (auto bytes = doorkit::ReadWholeFile(*path)) {
-      Game game;
-      game.files = FilesOf(n);
-      ParseGameRecord(*bytes, game);
-      f.game = std::move(game);
+    try {
+      if (auto bytes = doorkit::ReadSharedFile(disk.Name(n, GamePart::kRecord))) {
+        Game game;
+        game.files = FilesOf(n);
+        ParseGameRecord(*bytes, game);
+        f.damaged = game.damaged;
+        f.game = std::move(game);
+      }
+    } catch (const doorkit::NotPlainFile&) {
+      f.damaged = true;
     }
     found.push_back(std::move(f));
   }
@@ -88,7 +113,7 @@ std::vector<Found> ScanGames() {
 void Count(const Found& f, const std::string& caller, ListingResults& r) {
   ++r.games_listed;
   r.current_game = f.number;
-  if (!f.game) return;
+  if (!f.game || f.damaged) return;
   if (f.game->SlotOf(caller) != 0) ++r.callers_games;
   if (!caller.empty() && f.game->Slot(1).name == caller) ++r.callers_games_as_mr_x;
 }
@@ -116,15 +141,34 @@ void Put(doorkit::Door& door, Cursor& at, int colour, int number) {
 
 }  // namespace
 
+GameFilesOnDisk::GameFilesOnDisk() {
+  for (const std::string& name : doorkit::DirectoryEntries(".")) {
+    GamePart part{};
+    const int number = NumberOf(name, part);
+    if (number == 0) continue;
+    const GameFiles files = FilesOf(number);
+    const std::string* exact[kGameParts] = {&files.dat, &files.log, &files.msg, &files.tim};
+    const std::string& wanted = *exact[static_cast<std::size_t>(part)];
+    // As the case-insensitive lookup does: the exact spelling, or else the
+    // first name in byte order.
+    std::string& known = names_[static_cast<std::size_t>(number)][static_cast<std::size_t>(part)];
+    if (name == wanted || known.empty() || (known != wanted && name < known)) known = name;
+  }
+}
+
+bool GameFilesOnDisk::Complete(int number) const {
+  for (int k = 0; k < kGameParts; ++k)
+    if (!Has(number, static_cast<GamePart>(k))) return false;
+  return true;
+}
+
 bool GameExists(int number) { return doorkit::FindPath(FilesOf(number).dat).has_value(); }
 
 int NewGameNumber() {
-  int result = kMaxGameNumber + 1;
-  for (int n = 1; n <= kMaxGameNumber; ++n) {
-    if (!GameExists(n)) return n;
-    result = n + 1;
-  }
-  return result;
+  const GameFilesOnDisk disk;
+  for (int n = 1; n <= kMaxGameNumber; ++n)
+    if (!disk.Has(n, GamePart::kRecord)) return n;
+  return kMaxGameNumber + 1;
 }
 
 ListingResults CountGames(const std::string& caller_name) {
@@ -151,8 +195,8 @@ ListingResults DrawGameList(doorkit::Door& door, const std::string& caller_name)
     if (next != found.end() && next->number == n) {
       const Found& f = *next++;
       Count(f, caller_name, r);
-      Put(door, all, kGreen, n);
-      if (f.game) {
+      Put(door, all, f.damaged ? kLightRed : kGreen, n);
+      if (f.game && !f.damaged) {
         const Game& game = *f.game;
         if (int c = game.SlotOf(caller_name)) Put(door, callers, CallersColour(game, c), n);
         if (game.player_count >= 1 && game.player_count < kSlots)
@@ -167,9 +211,24 @@ ListingResults DrawGameList(doorkit::Door& door, const std::string& caller_name)
   return r;
 }
 
+void RefuseDamagedGame(doorkit::Door& door, int number) {
+  door.Log(FilesOf(number).dat + " is no whole game record: refused");
+  door.MoveCursor(kMessage.column, kMessage.row);
+  door.SetForeground(kLightRed);
+  door.SetBackground(kLightGrey);
+  door.Write("Spiel ");
+  door.Write(number);
+  door.Write(" ist beschädigt - Informiere Sysop"_cp);
+  door.Pause(2000);
+}
+
 std::optional<Game> OpenGame(doorkit::Door& door, int number) {
   Game game;
   bool loaded = number >= 1 && number <= kMaxGameNumber && Load(game, number);
+  if (loaded && game.damaged) {
+    RefuseDamagedGame(door, number);
+    return std::nullopt;
+  }
   if (loaded) return game;
   door.MoveCursor(kMessage.column, kMessage.row);
   door.SetForeground(1);

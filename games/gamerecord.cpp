@@ -84,10 +84,21 @@ void Clear(Game& game) {
     slot.slot = number;
   }
   game.player_count = 0;
+  game.damaged = false;
+}
+
+bool IsWholeGameRecord(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() % kSlotSize != 0 || bytes.size() > kSlots * kSlotSize) return false;
+  for (std::size_t k = 0; k < bytes.size() / kSlotSize; ++k) {
+    const auto* slot = reinterpret_cast<const uint8_t*>(bytes.data()) + k * kSlotSize;
+    if (slot[0] != k + 1 || slot[1] > kNameLength) return false;
+  }
+  return true;
 }
 
 void ParseGameRecord(std::string_view bytes, Game& game) {
   Clear(game);
+  game.damaged = !IsWholeGameRecord(bytes);
   std::size_t records = std::min<std::size_t>(bytes.size() / kSlotSize, kSlots);
   for (std::size_t k = 0; k < records; ++k)
     game.slots[k] = UnpackSlot(reinterpret_cast<const uint8_t*>(bytes.data()) + k * kSlotSize);
@@ -108,7 +119,7 @@ std::string SerializeGameRecord(Game& game) {
 bool Load(Game& game, int number) {
   game.files = FilesOf(number);
   Clear(game);
-  auto bytes = doorkit::ReadWholeFile(game.files.dat);
+  auto bytes = doorkit::ReadSharedFile(game.files.dat);
   if (!bytes) return false;
   ParseGameRecord(*bytes, game);
   return true;
@@ -148,7 +159,7 @@ std::vector<TravelBlock> ParseTravelRecord(std::string_view text) {
 }
 
 std::optional<std::vector<TravelBlock>> ReadTravelRecord(const GameFiles& files) {
-  auto text = doorkit::ReadWholeFile(files.tim);
+  auto text = doorkit::ReadSharedFile(files.tim);
   if (!text) return std::nullopt;
   return ParseTravelRecord(*text);
 }

@@ -62,6 +62,9 @@ struct Game {
   std::array<GameSlot, kSlots> slots{};
   int player_count = 0;
   GameFiles files;
+  /// The record read was no whole game record (IsWholeGameRecord): the
+  /// game is never joined or played.
+  bool damaged = false;
 
   /// Slot k, 1-6.
   GameSlot& Slot(int k) { return slots[static_cast<std::size_t>(k - 1)]; }
@@ -76,10 +79,16 @@ struct Game {
 /// Empties all six slots (names, moves, towns, tickets, scores).
 void Clear(Game& game);
 
+/// Whether `bytes` are a whole game record: one to six slots of 34 bytes,
+/// slot k numbered k, each name at most 24 characters long. Anything else
+/// (a record torn by a crash, a file that is no game record) is damaged.
+bool IsWholeGameRecord(std::string_view bytes);
+
 /// Fills the slots from the bytes of a game record (after Clear). Whole
 /// records go into slots 1, 2, ...; records beyond the sixth and a trailing
 /// partial record are ignored. The player count is the number of whole
-/// records read, at most 6.
+/// records read, at most 6. `damaged` tells whether the bytes were no
+/// whole game record.
 void ParseGameRecord(std::string_view bytes, Game& game);
 
 /// The bytes of a full game record: six slots with fresh scores.
@@ -87,6 +96,8 @@ std::string SerializeGameRecord(Game& game);
 
 /// Reads GAMEnnnn.DAT of `number` into `game` (Clear first). Returns false
 /// when the file cannot be opened; `game` is then cleared, its files set.
+/// A record whose name is a link or no plain file throws
+/// doorkit::NotPlainFile.
 bool Load(Game& game, int number);
 
 /// Recomputes the six scores and rewrites the game record atomically.

@@ -1,21 +1,31 @@
 // Starting and joining a game.
 //
-// Several nodes may start or join at the same moment. A start claims its
-// number by creating the game record exclusively (the next number is tried
-// when another node got there first) and writes the other three files
-// while it holds the new record's lock. A join reads, checks and rewrites
-// the game record under its lock, so two joiners never get the same slot
-// and no game ever gets a seventh. No lock is held while the caller is
-// asked for a key.
+// Several nodes may start or join at the same moment, and a door may be
+// killed at any instant. Both hold the directory's lock (doorkit/
+// sharedfile.h) from the count of the caller's games to the last file
+// written, so the limits are counted on files that cannot change meanwhile
+// and no two starts pick the same number.
+//
+// A start writes the game's logbook, message book and travel record first
+// and its record last: the record gets its name by one link, complete and
+// locked, and only a record with its three companions is a game (the
+// listing shows no other). A start that fails on the way removes what it
+// made; one that is killed leaves parts without a record, which the next
+// start of that number overwrites and the start-up clean-up removes.
+//
+// A join takes the record's lock after the directory's, checks the record
+// again under it, opens the logbook before it changes anything, then
+// rewrites the record with the new slot and appends its lines. No lock is
+// held while the caller is asked for a key.
 #include "games/start_join.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "doorkit/cp437.h"
 #include "doorkit/door.h"
+#include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
@@ -27,15 +37,56 @@ namespace {
 
 using doorkit::operator""_cp;
 
-/// Seeds the random source from the clock and draws a start town.
-uint8_t DrawStartTown(doorkit::Door& door) {
-  doorkit::DateTime now = door.clock().Now();
-  uint64_t seed = static_cast<uint64_t>(door.clock().MonotonicMs());
-  for (int v : {now.year, now.month, now.day, now.hour, now.minute, now.second, now.hundredths})
-    seed = seed * 100 + static_cast<uint64_t>(v);
-  door.random().Seed(seed);
-  return static_cast<uint8_t>(door.random().Below(kTownCount) + 1);
+/// One limit of the configuration: the count it bounds and its message.
+struct LimitCheck {
+  int ListingResults::*count;
+  int Limits::*limit;
+  std::string_view before, after;
+  bool line_end;
+};
+
+constexpr LimitCheck kStartLimits[] = {
+    {&ListingResults::games_listed, &Limits::max_games, "nur ", " aktive Spiele erlaubt!", true},
+    {&ListingResults::callers_games_as_mr_x, &Limits::max_init, "Du darfst nur ", " Spiele starten !", true},
+    {&ListingResults::callers_games, &Limits::max_games_player, "Du darfst nur in ", " Spielen mitspielen !", false},
+};
+constexpr LimitCheck kJoinLimits[] = {
+    {&ListingResults::callers_games, &Limits::max_games_player, "Du darfst bloss in ", " Spielen mitspielen !",
+     false},
+};
+
+/// The cursor to the main screen's message line.
+void Message(doorkit::Door& door) {
+  constexpr const screens::Field& kMessage = screens::ScreenField("main", "message");
+  door.MoveCursor(kMessage.column, kMessage.row);
 }
+
+/// The first limit that `counts` have reached, or nullptr.
+template <std::size_t N>
+const LimitCheck* Reached(const LimitCheck (&checks)[N], const ListingResults& counts, const Limits& limits) {
+  for (const LimitCheck& check : checks)
+    if (counts.*check.count >= limits.*check.limit) return &check;
+  return nullptr;
+}
+
+void RefuseLimit(doorkit::Door& door, const LimitCheck& check, const Limits& limits) {
+  Message(door);
+  door.Write(check.before);
+  door.Write(limits.*check.limit);
+  door.Write(check.after);
+  if (check.line_end) door.WriteLn();
+  door.WaitKey();
+}
+
+void CannotCreate(doorkit::Door& door, const std::string& why) {
+  door.Log("A game could not be started: " + why);
+  Message(door);
+  door.Write("Spiel kann nicht angelegt werden - Informiere Sysop");
+  door.WaitKey();
+}
+
+/// Draws a start town from the one random source of the call.
+uint8_t DrawStartTown(doorkit::Door& door) { return static_cast<uint8_t>(door.random().Below(kTownCount) + 1); }
 
 GameSlot NewSlot(int number, const std::string& name, uint8_t town) {
   GameSlot slot;
@@ -51,12 +102,6 @@ std::string Bytes(const GameSlot& slot) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
-/// The cursor to the main screen's message line.
-void Message(doorkit::Door& door) {
-  constexpr const screens::Field& kMessage = screens::ScreenField("main", "message");
-  door.MoveCursor(kMessage.column, kMessage.row);
-}
-
 void YouArePlayer(doorkit::Door& door, const std::string& caller_name, int slot) {
   Message(door);
   door.WriteData(caller_name);
@@ -65,51 +110,63 @@ void YouArePlayer(doorkit::Door& door, const std::string& caller_name, int slot)
   door.Write(" in diesem Game");
 }
 
-void TooManyGames(doorkit::Door& door, const Limits& limits) {
-  Message(door);
-  door.Write("nur ");
-  door.Write(limits.max_games);
-  door.WriteLn(" aktive Spiele erlaubt!");
-  door.WaitKey();
+/// The files a start has made so far; those left when it goes are removed.
+class StartedFiles {
+ public:
+  ~StartedFiles() {
+    for (const std::string& path : made_) doorkit::RemoveSharedFile(path);
+  }
+  void Made(std::string path) { made_.push_back(std::move(path)); }
+  void Keep() { made_.clear(); }
+
+ private:
+  std::vector<std::string> made_;
+};
+
+/// Writes the three companions of a new game and then its record. Returns
+/// an empty text on success, else what failed (nothing of the game is then
+/// left). A companion left by an earlier start that did not finish is
+/// replaced: the directory's lock shows that nobody is writing it.
+std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doorkit::DateTime& now) {
+  StartedFiles started;
+  const std::pair<const std::string*, std::string> companions[] = {
+      {&files.log, GameStartedLines(files.number, mr_x.name, now)},
+      {&files.msg, MessageBookStartedLines(files.number)},
+      {&files.tim, std::string(kNewTravelRecord)},
+  };
+  try {
+    for (const auto& [path, text] : companions) {
+      int err = 0;
+      if (!doorkit::RewriteShared(*path, text, &err)) return *path + ": " + std::strerror(err);
+      started.Made(*path);
+    }
+    int err = 0;
+    auto record = doorkit::LockedFile::CreateExclusive(files.dat, Bytes(mr_x), &err);
+    if (!record) return files.dat + ": " + std::strerror(err);
+  } catch (const doorkit::RuntimeError& error) {
+    return error.detail();
+  }
+  started.Keep();
+  return {};
 }
 
 }  // namespace
 
 void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits& limits) {
-  ListingResults listed = CountGames(caller_name);
-  if (listed.games_listed >= limits.max_games) {
-    TooManyGames(door, limits);
-    return;
-  }
-  if (listed.callers_games_as_mr_x >= limits.max_init) {
-    Message(door);
-    door.Write("Du darfst nur ");
-    door.Write(limits.max_init);
-    door.WriteLn(" Spiele starten !");
-    door.WaitKey();
-    return;
-  }
-  if (listed.callers_games >= limits.max_games_player) {
-    Message(door);
-    door.Write("Du darfst nur in ");
-    door.Write(limits.max_games_player);
-    door.Write(" Spielen mitspielen !");
-    door.WaitKey();
-    return;
-  }
+  if (const LimitCheck* reached = Reached(kStartLimits, CountGames(caller_name), limits))
+    return RefuseLimit(door, *reached, limits);
 
-  GameSlot mr_x = NewSlot(1, caller_name, DrawStartTown(door));
-  // The record is created exclusively and stays locked until its logbook,
-  // message book and travel record exist, so a caller joining at once waits
-  // for a complete game instead of finding half of it.
-  std::optional<doorkit::LockedFile> record;
-  int number = NewGameNumber();
   int err = 0;
-  for (; number <= kMaxGameNumber; ++number) {
-    record = doorkit::LockedFile::CreateExclusive(FilesOf(number).dat, Bytes(mr_x), &err);
-    if (record || err != EEXIST) break;
+  std::optional<doorkit::DirectoryLock> directory = doorkit::DirectoryLock::Take(".", &err);
+  if (!directory) return CannotCreate(door, std::string("the directory cannot be locked: ") + std::strerror(err));
+  // Counted again on files that stay as they are until the start is done.
+  if (const LimitCheck* reached = Reached(kStartLimits, CountGames(caller_name), limits)) {
+    directory.reset();
+    return RefuseLimit(door, *reached, limits);
   }
+  const int number = NewGameNumber();
   if (number > kMaxGameNumber) {
+    directory.reset();
     Message(door);
     door.Write("Alle ");
     door.Write(kMaxGameNumber);
@@ -117,29 +174,10 @@ void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits
     door.WaitKey();
     return;
   }
-  if (!record) {
-    Message(door);
-    door.Write("Spiel kann nicht angelegt werden - Informiere Sysop");
-    door.WaitKey();
-    return;
-  }
-
-  GameFiles files = FilesOf(number);
-  // Another node may have started a game since the count above: counted
-  // again with this one in place, a start beyond MAXGAMES takes itself back.
-  if (CountGames(caller_name).games_listed > limits.max_games) {
-    ::unlink(record->path().c_str());
-    record.reset();
-    TooManyGames(door, limits);
-    return;
-  }
-  {
-    doorkit::DateTime now = door.clock().Now();
-    doorkit::RewriteShared(files.log, GameStartedLines(number, mr_x.name, now));
-    doorkit::RewriteShared(files.msg, MessageBookStartedLines(number));
-    doorkit::RewriteShared(files.tim, kNewTravelRecord);
-    record.reset();
-  }
+  const GameSlot mr_x = NewSlot(1, caller_name, DrawStartTown(door));
+  const std::string failure = CreateGame(FilesOf(number), mr_x, door.clock().Now());
+  directory.reset();
+  if (!failure.empty()) return CannotCreate(door, failure);
 
   Message(door);
   door.SetForeground(2);
@@ -153,30 +191,39 @@ void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits
 }
 
 void JoinGame(doorkit::Door& door, const std::string& caller_name, const Limits& limits) {
-  ListingResults listed = CountGames(caller_name);
-  if (listed.callers_games >= limits.max_games_player) {
-    Message(door);
-    door.Write("Du darfst bloss in ");
-    door.Write(limits.max_games_player);
-    door.Write(" Spielen mitspielen !");
-    door.WaitKey();
-    return;
-  }
+  if (const LimitCheck* reached = Reached(kJoinLimits, CountGames(caller_name), limits))
+    return RefuseLimit(door, *reached, limits);
 
   std::optional<Game> chosen = AskAndOpenGame(door);
   if (!chosen) return;
-  GameFiles files = chosen->files;
+  const GameFiles files = chosen->files;
 
   int slot_number = 0;
   {
+    int err = 0;
+    auto directory = doorkit::DirectoryLock::Take(".", &err);
+    if (!directory) {
+      door.Log(std::string("A game could not be joined: the directory cannot be locked: ") + std::strerror(err));
+      return;
+    }
+    if (const LimitCheck* reached = Reached(kJoinLimits, CountGames(caller_name), limits)) {
+      directory.reset();
+      return RefuseLimit(door, *reached, limits);
+    }
     auto locked = doorkit::LockedFile::Open(files.dat, doorkit::LockedFile::Create::kNo);
     if (!locked) return;
     std::string bytes = locked->ReadAll();
     Game game;
     game.files = files;
     ParseGameRecord(bytes, game);
+    if (game.damaged) {
+      locked.reset();
+      directory.reset();
+      return RefuseDamagedGame(door, files.number);
+    }
     if (game.player_count >= kSlots || game.SlotOf(caller_name) != 0) {
       locked.reset();
+      directory.reset();
       Message(door);
       if (game.player_count >= kSlots)
         door.Write("Spiel läuft bereits :-)"_cp);
@@ -185,16 +232,31 @@ void JoinGame(doorkit::Door& door, const std::string& caller_name, const Limits&
       door.WaitKey();
       return;
     }
+    // The logbook is opened before the record changes, so a logbook that
+    // is refused leaves the game as it was. One that is missing only misses
+    // the lines.
+    auto logbook = doorkit::LockedFile::Open(files.log, doorkit::LockedFile::Create::kNo);
     slot_number = game.player_count + 1;
-    GameSlot detective = NewSlot(slot_number, caller_name, DrawStartTown(door));
-    // Whole records only, so a torn tail never shifts the new slot.
-    bytes.resize(static_cast<std::size_t>(game.player_count) * kSlotSize);
-    locked->Rewrite(bytes + Bytes(detective));
-
-    doorkit::DateTime now = door.clock().Now();
-    std::string lines = PlayerJoinsLine(detective.name, now);
+    const GameSlot detective = NewSlot(slot_number, caller_name, DrawStartTown(door));
+    try {
+      locked->Rewrite(bytes + Bytes(detective));
+    } catch (const doorkit::RuntimeError& error) {
+      locked.reset();
+      directory.reset();
+      door.Log("A game could not be joined: " + error.detail());
+      Message(door);
+      door.Write("Spiel kann nicht gespeichert werden - Informiere Sysop");
+      door.WaitKey();
+      return;
+    }
+    std::string lines = PlayerJoinsLine(detective.name, door.clock().Now());
     if (slot_number == kSlots) lines += PlayBeginsLines();
-    AppendGameText(files.log, lines);
+    try {
+      if (logbook) logbook->Append(lines);
+    } catch (const doorkit::RuntimeError& error) {
+      // The join stands; its lines are not in the logbook, and nothing torn is.
+      door.Log("A join's logbook lines could not be written: " + error.detail());
+    }
   }
   YouArePlayer(door, caller_name, slot_number);
   door.WaitKey();

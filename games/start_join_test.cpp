@@ -93,7 +93,7 @@ TEST_F(StartJoin, StartRefusedWhenAllNumbersAreUsed) {
   StartGame(h.door(), kMe, {100, 100, 100});
   EXPECT_EQ(Row22(34), "Alle 80 Spielnummern sind belegt !");
   EXPECT_FALSE(Exists("GAME0081.DAT"));
-  EXPECT_EQ(Files().size(), 80u);
+  EXPECT_EQ(Files().size(), 4 * 80u);
 }
 
 // A game record that cannot be created is no started game: the caller is
@@ -210,15 +210,25 @@ TEST_F(StartJoin, JoinRefusals) {
   EXPECT_FALSE(Exists("GAME0009.DAT"));
 }
 
-TEST_F(StartJoin, JoinAfterATornTailKeepsRecordsWhole) {
+// A record that is no whole game record is never joined: torn by a crash
+// (a joiner of 20 bytes once became Mr. X), slots out of their order, more
+// than six slots, nothing at all. The file stays as it was.
+TEST_F(StartJoin, DamagedRecordsAreNeverJoined) {
   WriteGame(4, {"Otto Wal", "B"});
-  WriteFile("GAME0004.DAT", ReadFile("GAME0004.DAT") + std::string(10, 'z'));
-  h.Type("4\r");
-  h.Type("x");
-  JoinGame(h.door(), kMe, kRoomy);
-  EXPECT_EQ(ReadFile("GAME0004.DAT").size(), 3 * kSlotSize);
-  EXPECT_EQ(Loaded(4).Slot(3).name, kMe);
-  EXPECT_EQ(Loaded(4).Slot(3).slot, 3);
+  const std::string whole = ReadFile("GAME0004.DAT");
+  std::string swapped = whole.substr(kSlotSize) + whole.substr(0, kSlotSize);
+  WriteGame(7, {"A", "B", "C", "D", "E", "F"});
+  const std::string seven = ReadFile("GAME0007.DAT") + whole.substr(0, kSlotSize);
+  for (const std::string& bytes : {whole.substr(0, 20), whole + std::string(10, 'z'), swapped, seven,
+                                   std::string()}) {
+    WriteFile("GAME0004.DAT", bytes);
+    h.Type("4\r");
+    JoinGame(h.door(), kMe, kRoomy);
+    EXPECT_EQ(Row22(41), "Spiel 4 ist besch\x84" "digt - Informiere Sysop") << bytes.size();
+    EXPECT_EQ(ReadFile("GAME0004.DAT"), bytes);
+    EXPECT_EQ(ReadFile("GAME0004.LOG"), "Fahrtenbuch\r\n");
+  }
+  EXPECT_NE(h.Log().find("GAME0004.DAT is no whole game record: refused"), std::string::npos);
 }
 
 // Runs `body` in `count` child processes released at the same moment.
@@ -253,8 +263,8 @@ void AtOnce(int count, const std::function<void(int)>& body) {
   }
 }
 
-// Eight nodes start at once with room for three more games: never more than
-// three start (a start that finds itself beyond the limit takes itself back).
+// Eight nodes start at once with room for three more games: exactly three
+// start, each with its four files.
 TEST_F(StartJoin, SimultaneousStartsStayWithinMaxGames) {
   WriteGame(2, {"X"});
   AtOnce(8, [](int i) {
@@ -265,12 +275,10 @@ TEST_F(StartJoin, SimultaneousStartsStayWithinMaxGames) {
   });
   int games = 0;
   for (int n = 1; n <= 10; ++n) games += Exists(FilesOf(n).dat) ? 1 : 0;
-  EXPECT_LE(games, 4);
-  EXPECT_GE(games, 1);
+  EXPECT_EQ(games, 4);
   for (int n = 1; n <= 10; ++n) {
-    if (n != 2) {
-      EXPECT_EQ(Exists(FilesOf(n).dat), Exists(FilesOf(n).log)) << n;
-    }
+    for (const std::string& part : {FilesOf(n).log, FilesOf(n).msg, FilesOf(n).tim})
+      EXPECT_EQ(Exists(FilesOf(n).dat), Exists(part)) << part;
   }
 }
 

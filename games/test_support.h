@@ -54,9 +54,14 @@ inline GameSlot MakeSlot(int number, std::string name, int move = 0) {
   return s;
 }
 
-/// Writes GAMEnnnn.DAT with the given names (slot k gets names[k-1]) and
-/// move numbers (one for all, or per slot).
+/// Writes a game: GAMEnnnn.DAT with the given names (slot k gets
+/// names[k-1]) and move numbers (one for all, or per slot), and its three
+/// companions with their first lines.
 inline void WriteGame(int number, const std::vector<std::string>& names, std::vector<int> moves = {0}) {
+  const GameFiles files = FilesOf(number);
+  std::ofstream(files.log, std::ios::binary) << "Fahrtenbuch\r\n";
+  std::ofstream(files.msg, std::ios::binary) << "Messagebuch\r\n";
+  std::ofstream(files.tim, std::ios::binary) << " ";
   std::string bytes;
   for (std::size_t k = 0; k < names.size(); ++k) {
     int move = moves.size() == 1 ? moves[0] : moves[k];

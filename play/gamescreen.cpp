@@ -4,6 +4,7 @@
 #include "play/gamescreen.h"
 
 #include "doorkit/cp437.h"
+#include "doorkit/data_refusal.h"
 #include "doorkit/door.h"
 #include "games/directory.h"
 #include "play/logbook_view.h"
@@ -13,6 +14,7 @@ namespace play {
 namespace {
 
 constexpr const screens::Field& kNames = screens::ScreenField("gamer1", "names");
+constexpr const screens::Field& kMessage = screens::ScreenField("gamer1", "message");
 static_assert(kNames.height == games::kSlots);
 
 void DrawPlayers(doorkit::Door& door, const games::Game& game) {
@@ -24,35 +26,44 @@ void DrawPlayers(doorkit::Door& door, const games::Game& game) {
   }
 }
 
+/// One pass of the game screen; false when the caller leaves it.
+bool GameScreenPass(doorkit::Door& door, const std::string& caller_name, int game_number) {
+  // A game that is gone or damaged since the last pass has nothing to show.
+  std::optional<games::Game> opened = games::OpenGame(door, game_number);
+  if (!opened) return false;
+  const games::Game& game = *opened;
+  door.ShowGraph("gamer1");
+  DrawPlayers(door, game);
+  int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("fFlLsSqQ")));
+  switch (key) {
+    case 'F':
+      if (ReadLogbook(door, game) == Reading::kToTheEnd) door.WaitKey();
+      break;
+    case 'L':
+      if (ReadMessageBook(door, game, caller_name) == Reading::kToTheEnd) door.WaitKey();
+      break;
+    case 'S':
+      WriteMessage(door, game, caller_name);
+      break;
+    case 'Q':
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void GameScreen(doorkit::Door& door, const std::string& caller_name, int game_number) {
-  for (;;) {
-    std::optional<games::Game> opened = games::OpenGame(door, game_number);
-    games::Game game;
-    if (opened) {
-      game = std::move(*opened);
-    } else {
-      game.files = games::FilesOf(game_number);
+  try {
+    while (GameScreenPass(door, caller_name, game_number)) {
     }
-    door.ShowGraph("gamer1");
-    DrawPlayers(door, game);
-    int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("fFlLsSqQ")));
-    switch (key) {
-      case 'F':
-        ReadLogbook(door, game);
-        door.WaitKey();
-        break;
-      case 'L':
-        ReadMessageBook(door, game, caller_name);
-        door.WaitKey();
-        break;
-      case 'S':
-        WriteMessage(door, game, caller_name);
-        break;
-      case 'Q':
-        return;
-    }
+  } catch (const doorkit::NotPlainFile& refused) {
+    // The game's files are not what they should be: back to the menu.
+    door.MoveCursor(kMessage.column, kMessage.row);
+    door.SetForeground(14);
+    door.SetBackground(14);
+    doorkit::ReportNotPlainFile(door, refused);
+    door.WaitKey();
   }
 }
 

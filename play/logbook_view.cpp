@@ -44,9 +44,19 @@ constexpr int kMailColumn = kMessageLine.column + 5;
 constexpr int kMailLength = 72;
 static_assert(kMailColumn + kMailLength == kMessageLine.column + kMessageLine.width);
 
+/// The key at a page break; true when it leaves the reader (Q or Esc).
+bool LeavesAtPageBreak(doorkit::Door& door) {
+  int key = door.GetKey();
+  if (key == 0) {
+    door.GetKey();  // an extended key goes on
+    return false;
+  }
+  return key == 'q' || key == 'Q' || key == 27;
+}
+
 /// Writes `lines` page by page; `colours` sets the text's colours.
 template <typename SetColours>
-void ShowPaged(doorkit::Door& door, const std::string& text, const Page& page, SetColours colours) {
+Reading ShowPaged(doorkit::Door& door, const std::string& text, const Page& page, SetColours colours) {
   int row = kFirstRow;
   for (const std::string& line : games::SplitTextLines(text, page.width)) {
     colours();
@@ -56,19 +66,21 @@ void ShowPaged(doorkit::Door& door, const std::string& text, const Page& page, S
       ++row;
       continue;
     }
-    door.WaitKey();
+    if (LeavesAtPageBreak(door)) return Reading::kLeft;
     for (int r = page.blank_from_row; r <= kLastRow; ++r) {
       door.MoveCursor(page.column, r);
       door.WriteRun(' ', static_cast<int>(page.width));
     }
     row = kLaterPagesRow;
   }
+  return Reading::kToTheEnd;
 }
 
-void NotFound(doorkit::Door& door, std::string_view what) {
+Reading NotFound(doorkit::Door& door, std::string_view what) {
   door.WriteLn(what);
   door.WriteLn();
   door.WriteLn("Informiere Sysop");
+  return Reading::kToTheEnd;
 }
 
 /// A refusal in the game screen's message line, yellow on brown.
@@ -87,12 +99,12 @@ std::string MessageCharacters() {
 
 }  // namespace
 
-void ReadLogbook(doorkit::Door& door, const games::Game& game) {
+Reading ReadLogbook(doorkit::Door& door, const games::Game& game) {
   door.ShowGraph("logkopf");
   door.SetBackground(0);
-  auto text = doorkit::ReadWholeFile(game.files.log);
+  auto text = doorkit::ReadSharedFile(game.files.log);
   if (!text) return NotFound(door, "Fahrtenbuch nicht gefunden !");
-  ShowPaged(door, *text, kLogPage, [&door] { door.SetForeground(2); });
+  return ShowPaged(door, *text, kLogPage, [&door] { door.SetForeground(2); });
 }
 
 void WriteMessage(doorkit::Door& door, const games::Game& game, const std::string& caller_name) {
@@ -114,15 +126,20 @@ void WriteMessage(doorkit::Door& door, const games::Game& game, const std::strin
   games::AppendGameText(game.files.msg, games::MessageLines(caller_name, door.clock().Now(), message));
 }
 
-void ReadMessageBook(doorkit::Door& door, const games::Game& game, const std::string& caller_name) {
-  if (!caller_name.empty() && game.Slot(1).name == caller_name)
-    return Refuse(door, "Du darfst das Detektiv Notizbuch nicht lesen!   -  Schreib doch was rein :-))");
-  if (game.SlotOf(caller_name) < 2) return Refuse(door, "Nur Detektive dürfen das Notizbuch lesen !"_cp);
+Reading ReadMessageBook(doorkit::Door& door, const games::Game& game, const std::string& caller_name) {
+  if (!caller_name.empty() && game.Slot(1).name == caller_name) {
+    Refuse(door, "Du darfst das Detektiv Notizbuch nicht lesen!   -  Schreib doch was rein :-))");
+    return Reading::kToTheEnd;
+  }
+  if (game.SlotOf(caller_name) < 2) {
+    Refuse(door, "Nur Detektive dürfen das Notizbuch lesen !"_cp);
+    return Reading::kToTheEnd;
+  }
   door.ShowGraph("notkopf");
   door.SetBackground(0);
-  auto text = doorkit::ReadWholeFile(game.files.msg);
+  auto text = doorkit::ReadSharedFile(game.files.msg);
   if (!text) return NotFound(door, "Messagebuch nicht gefunden !");
-  ShowPaged(door, *text, kBookPage, [&door] {
+  return ShowPaged(door, *text, kBookPage, [&door] {
     door.SetBackground(7);
     door.SetForeground(8);
   });

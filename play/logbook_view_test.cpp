@@ -67,6 +67,8 @@ TEST_F(LogbookView, LogbookSecondPageStartsAtRow8) {
 }
 
 TEST_F(LogbookView, MissingBooks) {
+  std::filesystem::remove("GAME0002.LOG");
+  std::filesystem::remove("GAME0002.MSG");
   ReadLogbook(h.door(), game);
   std::string sent = h.TakeSent();
   EXPECT_NE(sent.find("Fahrtenbuch nicht gefunden !\r\n\r\nInformiere Sysop\r\n"), std::string::npos);

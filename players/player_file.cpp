@@ -91,7 +91,6 @@ void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSe
 
   for (std::size_t i = 1; i <= count; ++i) ShowScanLine(door, i);
   if (added) {
-    door.random().Seed(static_cast<uint64_t>(door.clock().MonotonicMs()));
     door.SetForeground(14);
     door.MoveCursor(10, 10);
     door.Write("NOW Scanning Player Database : "_cp);

@@ -1,0 +1,20 @@
+// Tidying the working directory at a door's start, after doors that were
+// killed: what a start, a rewrite or a game's removal left half done.
+#pragma once
+
+namespace doorkit {
+class Door;
+}
+
+namespace games {
+
+/// Removes the temporary files of writers that are gone (over
+/// `min_temp_age_seconds` old and unlocked) and the parts of games that
+/// have no game record (a start that never finished); gives a game record
+/// that lacks a companion the missing files with their first lines (left
+/// out of the listing, with a log line, when that fails); logs damaged
+/// records. Holds the directory's lock, so no start is cut into. Every
+/// change is a line in the kit's log.
+void CleanUpAfterKills(doorkit::Door& door, int min_temp_age_seconds = 60);
+
+}  // namespace games
