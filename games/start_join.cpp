@@ -136,8 +136,11 @@ std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doork
   };
   try {
     for (const auto& [path, text] : companions) {
+      // Made whole under a temporary name, or not at all.
       int err = 0;
-      if (!doorkit::RewriteShared(*path, text, &err)) return *path + ": " + std::strerror(err);
+      bool made = doorkit::CreateExclusive(*path, text, &err);
+      if (!made && err == EEXIST) made = doorkit::RewriteShared(*path, text, &err);
+      if (!made) return *path + ": " + std::strerror(err);
       started.Made(*path);
     }
     int err = 0;

@@ -1,12 +1,14 @@
 #include "games/start_join.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
 
 #include "doorkit/cp437.h"
+#include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
 #include "games/logbook.h"
@@ -330,6 +332,76 @@ TEST_F(StartJoin, SimultaneousJoinsNeverMakeASeventhSlot) {
   ASSERT_NE(begins, std::string::npos);
   EXPECT_EQ(log.find("Das Spiel kann beginnen", begins + 1), std::string::npos);
   EXPECT_GT(begins, log.rfind(" mitzuspielen"));
+}
+
+// One name on two nodes at once: the limits are counted under the lock that
+// the start or join holds, so they hold across nodes.
+TEST_F(StartJoin, OneCallerOnSeveralNodesStaysWithinHisLimits) {
+  for (int n = 1; n <= 4; ++n) WriteGame(n, {"Mr X " + std::to_string(n)});
+  AtOnce(4, [](int i) {
+    doorkit::testing::DoorHarness child;
+    child.Type(std::to_string(i + 1) + "\r");
+    child.Type("x");
+    JoinGame(child.door(), kMe, {80, 80, 2});
+  });
+  int joined = 0;
+  for (int n = 1; n <= 4; ++n) joined += Loaded(n).SlotOf(kMe) != 0 ? 1 : 0;
+  EXPECT_EQ(joined, 2);
+
+  AtOnce(4, [](int) {
+    doorkit::testing::DoorHarness child;
+    child.Type("x");
+    child.Type("x");
+    StartGame(child.door(), "Eva Hai", {80, 1, 80});
+  });
+  int started = 0;
+  for (int n = 1; n <= 10; ++n) started += Exists(FilesOf(n).dat) && Loaded(n).Slot(1).name == "Eva Hai";
+  EXPECT_EQ(started, 1);
+}
+
+// A start on a full disk: its first file cannot be written, so it tells the
+// caller and leaves nothing behind.
+TEST_F(StartJoin, StartOnAFullDiskLeavesNothing) {
+  WriteGame(1, {"Otto Wal"});
+  const std::vector<std::string> before = Files();
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {40, 40};  // the logbook's first lines do not fit
+    setrlimit(RLIMIT_FSIZE, &limit);
+    doorkit::testing::DoorHarness child;
+    child.Type("x");
+    StartGame(child.door(), kMe, kRoomy);
+    _exit(child.screen().Text(22, 11, 51) == "Spiel kann nicht angelegt werden - Informiere Sysop" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Files(), before);
+}
+
+// Links planted where a game's files should be are refused before anything
+// is written: nothing they point to is read, written or created.
+TEST_F(StartJoin, PlantedLinksAreRefusedAndLeftAlone) {
+  const std::filesystem::path target = dir_ / "outside";
+  WriteFile(target.string(), "someone else's file\n");
+  std::filesystem::create_symlink(dir_ / "nowhere", "GAME0001.LOG");  // dangling
+  h.Type("x");
+  EXPECT_THROW(StartGame(h.door(), kMe, kRoomy), doorkit::NotPlainFile);
+  EXPECT_FALSE(Exists(dir_ / "nowhere"));
+  EXPECT_FALSE(Exists("GAME0001.DAT"));
+
+  std::filesystem::remove("GAME0001.LOG");
+  WriteGame(2, {"Otto Wal"});
+  std::filesystem::remove("GAME0002.LOG");
+  std::filesystem::create_symlink(target, "GAME0002.LOG");
+  const std::string record = ReadFile("GAME0002.DAT");
+  h.Type("2\r");
+  EXPECT_THROW(JoinGame(h.door(), kMe, kRoomy), doorkit::NotPlainFile);
+  EXPECT_EQ(ReadFile("GAME0002.DAT"), record);
+  EXPECT_EQ(ReadFile(target.string()), "someone else's file\n");
+  EXPECT_TRUE(std::filesystem::is_symlink("GAME0002.LOG"));
 }
 
 }  // namespace

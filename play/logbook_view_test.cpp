@@ -55,6 +55,33 @@ TEST_F(LogbookView, LogbookPages) {
   EXPECT_TRUE(KeysUsedUp());
 }
 
+// A long book need not be paged through to its end: Q or Esc at a page
+// break leaves it, any other key (an extended one too) shows the next page.
+TEST_F(LogbookView, QOrEscLeavesALongBookAtAPageBreak) {
+  WriteFile("GAME0002.LOG", Lines(5000));
+  WriteFile("GAME0002.MSG", Lines(5000));
+  struct Case {
+    std::string keys;
+    int page;  // the page the reader left from
+  };
+  for (const Case& c : {Case{"q", 1}, Case{"Q", 1}, Case{"\x1b", 1}, Case{" \x1b[Ax\x1b", 4}}) {
+    SCOPED_TRACE(c.keys);
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      // Each key its own burst, so an Esc stands alone as a real one does.
+      std::size_t n = c.keys[i] == '\x1b' && i + 1 < c.keys.size() && c.keys[i + 1] == '[' ? 3 : 1;
+      h.Type(c.keys.substr(i, n));
+      if (c.keys.substr(i, n) == "\x1b") h.Silence(200);  // a lone Esc is known by the pause after it
+      i += n - 1;
+    }
+    EXPECT_EQ(ReadLogbook(h.door(), game), Reading::kLeft);
+    const int first = c.page == 1 ? 1 : 18 + 16 * (c.page - 2) + 1;
+    EXPECT_EQ(Row(c.page == 1 ? 6 : 8, 1, 12), ("Zeile " + std::to_string(first) + "      ").substr(0, 12));
+  }
+  h.Type("q");
+  EXPECT_EQ(ReadMessageBook(h.door(), game, "Eva Hai"), Reading::kLeft);
+  EXPECT_TRUE(KeysUsedUp());
+}
+
 TEST_F(LogbookView, LogbookSecondPageStartsAtRow8) {
   WriteFile("GAME0002.LOG", Lines(18) + std::string(100, 'L') + "\r\nletzte\r\n");
   h.Type("x");

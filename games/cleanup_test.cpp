@@ -1,0 +1,154 @@
+// The start-up clean-up, and starts and joins killed at random moments.
+#include "games/cleanup.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+
+#include "doorkit/sharedfile.h"
+#include "doorkit/testing/fakes.h"
+#include "games/directory.h"
+#include "games/start_join.h"
+#include "games/test_support.h"
+
+namespace games {
+namespace {
+
+using testing::WriteGame;
+
+class CleanUp : public testing::InTempDir {
+ protected:
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(CleanUp, RemovesWhatKilledStartsLeftAndRepairsRecords) {
+  WriteGame(1, {"Otto Wal", "Eva Hai"});
+  // A start killed before its record: parts of a game that is not one.
+  WriteFile("GAME0002.LOG", "Fahrtenbuch\r\n");
+  WriteFile("game0002.tim", " ");
+  // A record whose logbook and travel record went missing.
+  WriteGame(3, {"Uwe Ast"});
+  std::filesystem::remove("GAME0003.LOG");
+  std::filesystem::remove("GAME0003.TIM");
+  // A damaged record stays for the sysop; a link is never touched.
+  WriteGame(4, {"Ina Kuh"});
+  WriteFile("GAME0004.DAT", "torn");
+  std::filesystem::create_symlink("/nowhere", "GAME0005.LOG");
+  // A temporary file of a writer that is gone.
+  WriteFile(".PLAYERS.DAT.0123456789abcdef.tmp", "half");
+
+  doorkit::testing::DoorHarness h;
+  h.clock().Set({2026, 3, 14, 6, 12, 30, 0, 0});
+  CleanUpAfterKills(h.door(), -1);
+
+  EXPECT_EQ(Files(), (std::vector<std::string>{"GAME0001.DAT", "GAME0001.LOG", "GAME0001.MSG", "GAME0001.TIM",
+                                               "GAME0003.DAT", "GAME0003.LOG", "GAME0003.MSG", "GAME0003.TIM",
+                                               "GAME0004.DAT", "GAME0004.LOG", "GAME0004.MSG", "GAME0004.TIM",
+                                               "GAME0005.LOG"}));
+  EXPECT_EQ(ReadFile("GAME0003.LOG"), std::string("Fahrtenbuch f\x81r Spiel : 3\r\n") + std::string(26, '\xC4') +
+                                          "\r\nUwe Ast initialisiert Spiel am 14.3.2026 um 12:30 Uhr\r\n");
+  EXPECT_EQ(ReadFile("GAME0003.TIM"), " ");
+  EXPECT_EQ(ReadFile("GAME0003.MSG"), "Messagebuch\r\n");
+  EXPECT_EQ(ReadFile("GAME0004.DAT"), "torn");
+  EXPECT_TRUE(std::filesystem::is_symlink("GAME0005.LOG"));
+  const std::string log = h.Log();
+  for (const char* line : {"GAME0002.LOG belonged to a start that did not finish: removed",
+                           "game0002.tim belonged to a start that did not finish: removed",
+                           "GAME0003.LOG was missing: made anew with its first lines",
+                           "GAME0004.DAT is no whole game record (4 bytes): listed as damaged",
+                           "Removed 1 temporary file(s) of writers that are gone"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+// A record without its companions is no game for the listing, and a
+// damaged one is listed among all games only, in light red.
+TEST_F(CleanUp, ListingShowsOnlyWholeGames) {
+  WriteGame(1, {"Otto Wal"});
+  WriteGame(2, {"Eva Hai"});
+  std::filesystem::remove("GAME0002.MSG");
+  WriteGame(3, {"Uwe Ast"});
+  WriteFile("GAME0003.DAT", std::string(20, '\x01'));
+  doorkit::testing::DoorHarness h;
+  ListingResults r = DrawGameList(h.door(), "Eva Hai");
+  EXPECT_EQ(r.games_listed, 2);
+  EXPECT_EQ(r.callers_games, 0);
+  const auto& s = h.screen();
+  EXPECT_EQ(s.Text(6, 17, 9), "1  3  \xFE  ");
+  EXPECT_EQ(s.At(20, 6).attr, 0x7C);  // damaged: light red
+  EXPECT_EQ(s.Text(10, 17, 3), "1  ");  // waiting with one player: only game 1
+  EXPECT_EQ(NewGameNumber(), 4);
+}
+
+// Runs one scripted start or join in a child process.
+pid_t StartOrJoin(int who, int game, bool join) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  doorkit::testing::DoorHarness h;
+  h.random().Push(who);
+  const std::string name = "Caller " + std::to_string(who);
+  if (join) {
+    h.Type(std::to_string(game) + "\r");
+    h.Type("x");
+    JoinGame(h.door(), name, {80, 80, 80});
+  } else {
+    h.Type("x");
+    h.Type("x");
+    StartGame(h.door(), name, {80, 80, 80});
+  }
+  _exit(0);
+}
+
+// Starts and joins killed at random moments, several at a time: after the
+// next door's clean-up every listed game has its four files and a whole
+// record, its logbook has a line for each of its players, and nothing
+// stray is left.
+TEST_F(CleanUp, KilledStartsAndJoinsLeaveOnlyWholeGames) {
+  std::mt19937 rng(8);
+  int who = 0;
+  for (int round = 0; round < 30; ++round) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 4; ++i) {
+      bool join = i % 2 == 1 && NewGameNumber() > 1;
+      pids.push_back(StartOrJoin(++who, static_cast<int>(rng() % 4) + 1, join));
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 3000);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    // The first of each round is let finish, so games come about however
+    // slow the machine is; the others are killed wherever they are.
+    for (std::size_t i = 1; i < pids.size(); ++i) kill(pids[i], SIGKILL);
+    for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+  }
+  doorkit::testing::DoorHarness h;
+  CleanUpAfterKills(h.door(), -1);
+
+  const GameFilesOnDisk disk;
+  int games = 0;
+  for (int n = 1; n <= kMaxGameNumber; ++n) {
+    bool any = false;
+    for (int k = 0; k < kGameParts; ++k) any = any || disk.Has(n, static_cast<GamePart>(k));
+    if (!any) continue;
+    ++games;
+    ASSERT_TRUE(disk.Complete(n)) << "game " << n;
+    const std::string bytes = ReadFile(FilesOf(n).dat);
+    ASSERT_TRUE(IsWholeGameRecord(bytes)) << "game " << n << ", " << bytes.size() << " bytes";
+    Game g;
+    ParseGameRecord(bytes, g);
+    const std::string log = ReadFile(FilesOf(n).log);
+    EXPECT_NE(log.find(g.Slot(1).name + " initialisiert"), std::string::npos) << n;
+  }
+  EXPECT_GT(games, 0);
+  for (const std::string& name : Files()) EXPECT_NE(name[0], '.') << name;
+}
+
+}  // namespace
+}  // namespace games
