@@ -70,22 +70,30 @@ TEST_F(CleanUp, RemovesWhatKilledStartsLeftAndRepairsRecords) {
 }
 
 // A record without its companions is no game for the listing, and a
-// damaged one is listed among all games only, in light red.
+// damaged one (torn, or a link to some other file) is listed among all
+// games only, in light red: its bytes never show as names.
 TEST_F(CleanUp, ListingShowsOnlyWholeGames) {
   WriteGame(1, {"Otto Wal"});
   WriteGame(2, {"Eva Hai"});
   std::filesystem::remove("GAME0002.MSG");
   WriteGame(3, {"Uwe Ast"});
   WriteFile("GAME0003.DAT", std::string(20, '\x01'));
+  WriteGame(4, {"Ina Kuh"});
+  WriteFile("passwd", std::string("\x01\x0bEva Hai") + std::string(25, 'x'));
+  std::filesystem::remove("GAME0004.DAT");
+  std::filesystem::create_symlink("passwd", "GAME0004.DAT");
   doorkit::testing::DoorHarness h;
   ListingResults r = DrawGameList(h.door(), "Eva Hai");
-  EXPECT_EQ(r.games_listed, 2);
+  EXPECT_EQ(r.games_listed, 3);
   EXPECT_EQ(r.callers_games, 0);
   const auto& s = h.screen();
-  EXPECT_EQ(s.Text(6, 17, 9), "1  3  \xFE  ");
+  EXPECT_EQ(s.Text(6, 17, 12), "1  3  4  \xFE  ");
+  EXPECT_EQ(s.At(17, 6).attr, 0x72);  // a game: green
   EXPECT_EQ(s.At(20, 6).attr, 0x7C);  // damaged: light red
+  EXPECT_EQ(s.At(23, 6).attr, 0x7C);
   EXPECT_EQ(s.Text(10, 17, 3), "1  ");  // waiting with one player: only game 1
-  EXPECT_EQ(NewGameNumber(), 4);
+  EXPECT_EQ(s.Text(15, 17, 3), "   ");  // none of them is the caller's
+  EXPECT_EQ(NewGameNumber(), 5);
 }
 
 // Runs one scripted start or join in a child process.

@@ -1,0 +1,83 @@
+// Fuzz target: the main screen's listing, the counts of the limits and the
+// opening of games over game records made of arbitrary bytes.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string_view>
+
+#include "doorkit/door.h"
+#include "games/directory.h"
+
+namespace {
+
+class SilentLine : public doorkit::Line {
+ public:
+  bool Send(std::string_view) override { return true; }
+  bool Receive(std::string&, int) override { return true; }
+};
+
+class StillClock : public doorkit::Clock {
+ public:
+  int64_t MonotonicMs() override { return ms_; }
+  doorkit::DateTime Now() override { return {2026, 3, 14, 6, 12, 30, 0, 0}; }
+  void Sleep(int ms) override { ms_ += ms; }
+
+ private:
+  int64_t ms_ = 1'000'000;
+};
+
+class ZeroRandom : public doorkit::Random {
+ public:
+  void Seed(uint64_t) override {}
+  int Below(int) override { return 0; }
+};
+
+void Write(const std::string& name, std::string_view bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool in_own_dir = [] {
+    char dir[] = "/tmp/vemo-listing-fuzz-XXXXXX";
+    return mkdtemp(dir) != nullptr && chdir(dir) == 0;
+  }();
+  if (!in_own_dir || size == 0) return 0;
+  for (int n = 1; n <= 4; ++n) std::filesystem::remove(games::FilesOf(n).dat);
+
+  // The first byte: how many games; the rest cut into that many records.
+  std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const int games_made = data[0] % 4 + 1;
+  const size_t piece = rest.size() / static_cast<size_t>(games_made) + 1;
+  for (int n = 1; n <= games_made; ++n) {
+    const games::GameFiles files = games::FilesOf(n);
+    Write(files.dat, rest.substr(std::min(rest.size(), piece * static_cast<size_t>(n - 1)), piece));
+    Write(files.log, "Fahrtenbuch\r\n");
+    Write(files.msg, "Messagebuch\r\n");
+    Write(files.tim, " ");
+  }
+  // A caller named like the first bytes of the first record's name.
+  const std::string caller(rest.substr(std::min<size_t>(rest.size(), 2), 10));
+
+  StillClock clock;
+  ZeroRandom random;
+  doorkit::Door door(std::make_unique<SilentLine>(), clock, random, doorkit::CallInfo{});
+  const games::ListingResults drawn = games::DrawGameList(door, caller);
+  const games::ListingResults counted = games::CountGames(caller);
+  if (drawn.games_listed != games_made || counted.games_listed != games_made) std::abort();
+  if (drawn.callers_games != counted.callers_games || counted.callers_games > games_made ||
+      counted.callers_games_as_mr_x > counted.callers_games)
+    std::abort();
+  for (int n = 1; n <= games_made; ++n) {
+    if (auto game = games::OpenGame(door, n)) {
+      if (game->damaged || game->player_count < 1 || game->player_count > games::kSlots) std::abort();
+    }
+  }
+  if (games::NewGameNumber() != games_made + 1) std::abort();
+  return 0;
+}
