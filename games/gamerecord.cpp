@@ -106,14 +106,8 @@ void ParseGameRecord(std::string_view bytes, Game& game) {
 }
 
 std::string SerializeGameRecord(Game& game) {
-  std::string out;
-  out.reserve(kSlots * kSlotSize);
-  for (int k = 1; k <= kSlots; ++k) {
-    game.Slot(k).score = SlotScore(k, game.Slot(k));
-    auto bytes = PackSlot(game.Slot(k));
-    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  return out;
+  for (int k = 1; k <= kSlots; ++k) game.Slot(k).score = SlotScore(k, game.Slot(k));
+  return SlotBytes(game);
 }
 
 bool Load(Game& game, int number) {
@@ -130,11 +124,36 @@ bool Save(Game& game) {
   return doorkit::RewriteShared(game.files.dat, bytes);
 }
 
-void Save(Game& game, doorkit::LockedFile& locked) { locked.Rewrite(SerializeGameRecord(game)); }
+std::string SlotBytes(const Game& game) {
+  std::string out;
+  out.reserve(kSlots * kSlotSize);
+  for (int k = 1; k <= kSlots; ++k) {
+    auto bytes = PackSlot(game.Slot(k));
+    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return out;
+}
 
-void AppendSlot(doorkit::LockedFile& locked, const GameSlot& slot) {
-  auto bytes = PackSlot(slot);
-  locked.Append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+LockedGame::LockedGame(doorkit::LockedFile file, Game game, std::string bytes)
+    : file_(std::make_unique<doorkit::LockedFile>(std::move(file))), game_(std::move(game)), bytes_(std::move(bytes)) {}
+
+std::optional<LockedGame> LockedGame::Open(int number, int* err) {
+  Game game;
+  game.files = FilesOf(number);
+  auto file = doorkit::LockedFile::Open(game.files.dat, doorkit::LockedFile::Create::kNo, err);
+  if (!file) return std::nullopt;
+  std::string bytes = file->ReadAll();
+  ParseGameRecord(bytes, game);
+  return LockedGame(std::move(*file), std::move(game), std::move(bytes));
+}
+
+void LockedGame::Save() { Rewrite(SerializeGameRecord(game_)); }
+
+void LockedGame::SaveAsIs() { Rewrite(SlotBytes(game_)); }
+
+void LockedGame::Rewrite(std::string_view bytes) {
+  file_->Rewrite(bytes);
+  bytes_ = std::string(bytes);
 }
 
 std::string_view TicketWord(TicketKind kind) {

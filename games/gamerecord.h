@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,11 +104,41 @@ bool Load(Game& game, int number);
 /// Recomputes the six scores and rewrites the game record atomically.
 /// Returns false, silently, when the file cannot be written.
 bool Save(Game& game);
-/// Save into a game record whose lock the caller holds.
-void Save(Game& game, doorkit::LockedFile& locked);
 
-/// Appends one slot to a game record whose lock the caller holds.
-void AppendSlot(doorkit::LockedFile& locked, const GameSlot& slot);
+/// The bytes of six slots as they are, scores included (a game's end, whose
+/// scores hold their bonuses, and the sysop's editor write these).
+std::string SlotBytes(const Game& game);
+
+/// One game held under its record's lock for one change: reloaded, checked
+/// against what the caller may do, changed, saved, while no other node can
+/// change it. Locks are taken in one order everywhere: the directory
+/// (starts and joins), then a game record, then its logbook, message book or
+/// travel record. Never hold one while waiting for a key.
+class LockedGame {
+ public:
+  /// Locks and reads game `number`. Returns nullopt when its record cannot
+  /// be opened (errno in `*err`); a link or no plain file throws
+  /// doorkit::NotPlainFile. The game may be damaged (game().damaged).
+  static std::optional<LockedGame> Open(int number, int* err = nullptr);
+
+  Game& game() { return game_; }
+  const Game& game() const { return game_; }
+  /// The record's bytes as read under the lock.
+  const std::string& bytes() const { return bytes_; }
+  /// Recomputes the six scores and rewrites the record atomically; an I/O
+  /// error throws doorkit::RuntimeError and leaves the old record.
+  void Save();
+  /// Rewrites the six slots as they are, scores included.
+  void SaveAsIs();
+  /// Rewrites the record with exactly these bytes.
+  void Rewrite(std::string_view bytes);
+
+ private:
+  LockedGame(doorkit::LockedFile file, Game game, std::string bytes);
+  std::unique_ptr<doorkit::LockedFile> file_;
+  Game game_;
+  std::string bytes_;
+};
 
 // ---- the travel record ------------------------------------------------------
 

@@ -124,7 +124,7 @@ TEST(GameRecord, EmptySlotMatchesNoCaller) {
 
 using GameRecordFiles = InTempDir;
 
-TEST_F(GameRecordFiles, LoadSaveAppend) {
+TEST_F(GameRecordFiles, LoadAndSave) {
   Game g;
   EXPECT_FALSE(Load(g, 7));
   EXPECT_EQ(g.files.digits, "0007");
@@ -134,11 +134,10 @@ TEST_F(GameRecordFiles, LoadSaveAppend) {
   ASSERT_TRUE(Load(g, 7));
   EXPECT_EQ(g.player_count, 5);
 
-  {
-    auto locked = doorkit::LockedFile::Open(g.files.dat, doorkit::LockedFile::Create::kNo);
-    ASSERT_TRUE(locked);
-    AppendSlot(*locked, MakeSlot(6, "Neuer"));
-  }
+  WriteFile("game0007.dat", Records(5) + [] {
+    auto b = PackSlot(MakeSlot(6, "Neuer"));
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+  }());
   ASSERT_TRUE(Load(g, 7));
   EXPECT_EQ(g.player_count, 6);
   EXPECT_EQ(g.Slot(6).name, "Neuer");
@@ -153,6 +152,30 @@ TEST_F(GameRecordFiles, LoadSaveAppend) {
   Game again;
   ParseGameRecord(bytes, again);
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(again.Slot(k), g.Slot(k));
+}
+
+// A change under the lock: the score formula on Save, the scores as they
+// are on SaveAsIs (a game's end keeps its bonuses).
+TEST_F(GameRecordFiles, LockedGameSavesWithOrWithoutTheFormula) {
+  WriteFile("GAME0003.DAT", Records(6));
+  {
+    auto held = LockedGame::Open(3);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->game().player_count, 6);
+    EXPECT_EQ(held->bytes(), Records(6));
+    held->game().Slot(2).move = 1;
+    held->Save();
+    EXPECT_EQ(held->game().Slot(2).score, 1250 - 50 + 80 + 90 + 60);
+    held->game().Slot(2).score = -700;
+    held->SaveAsIs();
+  }
+  Game g;
+  ASSERT_TRUE(Load(g, 3));
+  EXPECT_EQ(g.Slot(2).score, -700);
+  EXPECT_EQ(g.Slot(2).move, 1);
+  int err = 0;
+  EXPECT_FALSE(LockedGame::Open(4, &err));
+  EXPECT_EQ(err, ENOENT);
 }
 
 TEST(TextLines, LineEndsAndCutting) {
