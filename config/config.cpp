@@ -158,7 +158,8 @@ ConfigResult ReadConfig(const std::string& path) {
 }
 
 std::string DoorConfigPath(const std::string& program_dir, int node) {
-  return program_dir + "vemofang.cf" + std::to_string(node).substr(0, 1);
+  // All the node's digits: node 12 reads vemofang.cf12, not node 1's file.
+  return program_dir + "vemofang.cf" + std::to_string(node);
 }
 
 std::string BullConfigPath() { return "vemofang.cfg"; }

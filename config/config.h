@@ -96,7 +96,8 @@ ConfigResult ParseConfig(std::string_view contents, const std::string& file_name
 /// error after the open throws doorkit::RuntimeError.
 ConfigResult ReadConfig(const std::string& path);
 
-/// The door's configuration file for a node: ProgramDir, "vemofang.cf", digit.
+/// The door's configuration file for a node: ProgramDir, "vemofang.cf" and the
+/// node number's decimal digits (vemofang.cf3, vemofang.cf12).
 std::string DoorConfigPath(const std::string& program_dir, int node);
 /// The bulletin maker's configuration file, in the current directory.
 std::string BullConfigPath();

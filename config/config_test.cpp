@@ -175,6 +175,7 @@ TEST(ParseConfig, CommentsOnlyLeaveEverythingEmpty) {
 TEST(ConfigPaths, NamesPerNodeAndForTheBulletinMaker) {
   EXPECT_EQ(DoorConfigPath("/bbs/vemo/", 3), "/bbs/vemo/vemofang.cf3");
   EXPECT_EQ(DoorConfigPath("/bbs/vemo/", 9), "/bbs/vemo/vemofang.cf9");
+  EXPECT_EQ(DoorConfigPath("/bbs/vemo/", 12), "/bbs/vemo/vemofang.cf12");
   EXPECT_EQ(BullConfigPath(), "vemofang.cfg");
 }
 

@@ -8,6 +8,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/kit_log.h"
 #include "doorkit/local_render.h"
+#include "doorkit/options.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
 
@@ -21,7 +22,7 @@ constexpr size_t kFlushAt = 4096;
 
 Door::Door(std::unique_ptr<Line> line, Clock& clock, Random& random, CallInfo info, DoorTimings timings)
     : line_(std::move(line)), clock_(clock), random_(random), info_(std::move(info)), timings_(timings) {
-  info_.node = std::clamp(info_.node, 1, 9);
+  info_.node = std::clamp(info_.node, 1, kMaxNode);
   info_.minutes_left = std::clamp(info_.minutes_left, 1, 1440);
   if (line_->IsLocal()) renderer_ = std::make_unique<LocalRenderer>();
   start_ms_ = clock_.MonotonicMs();

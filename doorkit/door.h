@@ -44,7 +44,7 @@ class TextFilter {
 
 /// What the kit knows about the call, from its options and the drop file.
 struct CallInfo {
-  int node = 1;                   // 1-9
+  int node = 1;                   // 1-255
   bool ansi = true;               // caller's terminal speaks ANSI
   bool avatar_capable = false;    // drop file says AVATAR
   int minutes_left = 60;          // clamped to 1..1440
@@ -54,6 +54,7 @@ struct CallInfo {
   std::string log_path;           // kit's log file; empty: none
   std::string drop_file;          // the drop file the kit read; empty: none
   bool drop_file_is_dorinfo = false;
+  std::string drop_file_given;    // the drop file named by the options (-D), read or not
 };
 
 struct DoorTimings {

@@ -19,7 +19,7 @@ int NodeFromEnvironment() {
   for (const char* name : {"SBBSNNUM", "NODE"}) {
     if (const char* v = std::getenv(name)) {
       int n = std::atoi(v);
-      if (n >= 1 && n <= 9) return n;
+      if (n >= 1 && n <= kMaxNode) return n;
     }
   }
   return 0;
@@ -36,7 +36,7 @@ Kit DoorStart(const std::vector<std::string>& args) {
   const std::string program = args.empty() ? "door" : args[0];
   if (!options.error.empty()) {
     std::fprintf(stderr, "%s\n%s", options.error.c_str(), KitUsage(program).c_str());
-    throw EndProgram(1, "");
+    throw EndProgram(1, "Wrong start options: " + options.error);
   }
 
   CallInfo info;
@@ -46,6 +46,7 @@ Kit DoorStart(const std::vector<std::string>& args) {
   // The drop file: the option's, or one found in the current directory.
   std::optional<KitDropFile> drop;
   std::string drop_path = options.drop_file;
+  info.drop_file_given = options.drop_file;
   if (drop_path.empty()) {
     if (auto found = FindDropFile(".", options.node > 0 ? options.node : 1)) drop_path = *found;
   }
@@ -55,7 +56,7 @@ Kit DoorStart(const std::vector<std::string>& args) {
   }
 
   info.node = options.node;
-  if (info.node == 0 && drop && drop->node >= 1 && drop->node <= 9) info.node = drop->node;
+  if (info.node == 0 && drop && drop->node >= 1 && drop->node <= kMaxNode) info.node = drop->node;
   if (info.node == 0) info.node = NodeFromEnvironment();
   if (info.node == 0) info.node = 1;
 

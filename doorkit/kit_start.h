@@ -20,7 +20,8 @@ struct Kit {
 };
 
 /// Reads the kit's options and drop file and opens the caller's line.
-/// Wrong options: the usage goes to stderr and EndProgram(1) is thrown.
+/// Wrong options: the usage goes to stderr and EndProgram(1) is thrown,
+/// its reason naming the wrong option.
 Kit DoorStart(const std::vector<std::string>& args);
 
 /// The log file the kit writes when no Door is running yet (start-up errors).

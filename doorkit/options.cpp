@@ -37,15 +37,15 @@ KitOptions ParseKitOptions(const std::vector<std::string>& args) {
     }
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
     const std::string option = arg.substr(0, 2);
-    if (letter == 'L') {
+    if (letter == 'L' || letter == 'U') {
       if (arg.size() != 2) {
         o.error = "unknown option: " + arg;
         return o;
       }
-      o.local = true;
+      (letter == 'L' ? o.local : o.utf8) = true;
       continue;
     }
-    if (letter != 'N' && letter != 'D' && letter != 'S') {
+    if (letter != 'N' && letter != 'D' && letter != 'S' && letter != 'P') {
       o.error = "unknown option: " + arg;
       return o;
     }
@@ -61,8 +61,9 @@ KitOptions ParseKitOptions(const std::vector<std::string>& args) {
     int number = 0;
     switch (letter) {
       case 'N':
-        if (!ParseInt(value, number) || number < 1 || number > 9) {
-          o.error = "node number (" + option + ") must be 1 to 9, not \"" + value + "\"";
+        if (!ParseInt(value, number) || number < 1 || number > kMaxNode) {
+          o.error = "node number (" + option + ") must be 1 to " + std::to_string(kMaxNode) + ", not \"" +
+                    value + "\"";
           return o;
         }
         o.node = number;
@@ -81,16 +82,25 @@ KitOptions ParseKitOptions(const std::vector<std::string>& args) {
         }
         o.socket = number;
         break;
+      case 'P':
+        if (!ParseInt(value, number) || number < 1 || number > 65535) {
+          o.error = "port (" + option + ") must be 1 to 65535, not \"" + value + "\"";
+          return o;
+        }
+        o.port = number;
+        break;
     }
   }
   return o;
 }
 
 std::string KitUsage(const std::string& program) {
-  return "usage: " + program + " [-N node] [-D dropfile] [-S socket] [-L] [--no-pause]\n"
-         "  -N <node>     node number, 1 to 9\n"
+  return "usage: " + program + " [-N node] [-D dropfile] [-S socket | -P port] [-U] [-L] [--no-pause]\n"
+         "  -N <node>     node number, 1 to 255\n"
          "  -D <path>     drop file: DOOR32.SYS or DORINFOx.DEF\n"
          "  -S <handle>   socket handle passed by the BBS (telnet is spoken on it)\n"
+         "  -P <port>     connect to the BBS's local port 127.0.0.1:<port> (no telnet)\n"
+         "  -U            the caller's terminal speaks UTF-8: CP437 goes out as UTF-8\n"
          "  -L            local mode on the sysop's own terminal\n"
          "  --no-pause    pauses return at once\n"
          "Options may be written -N3, -N 3, -n3 or /N3.\n";

@@ -1,7 +1,9 @@
 // The kit's own start options (the door's programs read none of their own):
-//   -N <node>    node number 1-9
+//   -N <node>    node number 1-255
 //   -D <path>    drop file (DOOR32.SYS or DORINFOx.DEF)
 //   -S <handle>  inherited socket handle
+//   -P <port>    connect to the host's local port and use that connection
+//   -U           the caller's terminal speaks UTF-8
 //   -L           local mode on the sysop's own terminal
 //   --no-pause   every Pause returns at once
 // Options may be written "-N3" or "-N 3", in any case.
@@ -12,10 +14,15 @@
 
 namespace doorkit {
 
+/// Node numbers a host may hand out.
+inline constexpr int kMaxNode = 255;
+
 struct KitOptions {
   int node = 0;            // 0: not given
   std::string drop_file;   // empty: not given
   int socket = -1;         // -1: not given
+  int port = 0;            // 0: not given
+  bool utf8 = false;
   bool local = false;
   bool no_pause = false;
   std::string error;       // non-empty: the options were wrong; says why

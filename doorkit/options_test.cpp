@@ -12,18 +12,23 @@ KitOptions Parse(std::vector<std::string> args) {
 
 TEST(KitOptionsTest, AcceptsEveryWriting) {
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"-N3", "-D/bbs/node3/door32.sys", "-S7", "-L", "--no-pause"},
-           {"-N", "3", "-D", "/bbs/node3/door32.sys", "-S", "7", "-L", "--no-pause"},
-           {"-n", "3", "-d", "/bbs/node3/door32.sys", "-s7", "-l", "--NO-PAUSE"},
-           {"/N3", "/D", "/bbs/node3/door32.sys", "/S", "7", "/L", "--no-pause"}}) {
+           {"-N3", "-D/bbs/node3/door32.sys", "-S7", "-P2323", "-U", "-L", "--no-pause"},
+           {"-N", "3", "-D", "/bbs/node3/door32.sys", "-S", "7", "-P", "2323", "-U", "-L", "--no-pause"},
+           {"-n", "3", "-d", "/bbs/node3/door32.sys", "-s7", "-p2323", "-u", "-l", "--NO-PAUSE"},
+           {"/N3", "/D", "/bbs/node3/door32.sys", "/S", "7", "/P", "2323", "/U", "/L", "--no-pause"}}) {
     KitOptions o = Parse(args);
     EXPECT_EQ(o.error, "") << args[0];
     EXPECT_EQ(o.node, 3);
     EXPECT_EQ(o.drop_file, "/bbs/node3/door32.sys");
     EXPECT_EQ(o.socket, 7);
+    EXPECT_EQ(o.port, 2323);
+    EXPECT_TRUE(o.utf8);
     EXPECT_TRUE(o.local);
     EXPECT_TRUE(o.no_pause);
   }
+  // Hosts hand out nodes past 9.
+  EXPECT_EQ(Parse({"-N", "10"}).node, 10);
+  EXPECT_EQ(Parse({"-N255"}).node, 255);
 }
 
 TEST(KitOptionsTest, DefaultsWithoutArguments) {
@@ -46,7 +51,8 @@ TEST(KitOptionsTest, SocketMinusOneIsAValue) {
 
 TEST(KitOptionsTest, ErrorsNameTheCulprit) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"-N0"}, "\"0\""},     {{"-N10"}, "\"10\""},  {{"-N", "x"}, "\"x\""}, {{"-N"}, "-N needs a value"},
+      {{"-N0"}, "\"0\""},     {{"-N256"}, "\"256\""}, {{"-P0"}, "\"0\""}, {{"-P", "x"}, "\"x\""},
+      {{"-Ux"}, "-Ux"},  {{"-N", "x"}, "\"x\""}, {{"-N"}, "-N needs a value"},
       {{"-S-2"}, "\"-2\""},   {{"-S", "3a"}, "\"3a\""}, {{"-X"}, "-X"},        {{"-Lx"}, "-Lx"},
       {{"3"}, "3"},           {{"--node=3"}, "--node=3"}, {{"-D"}, "-D needs a value"}};
   for (const auto& [args, needle] : cases) {
@@ -57,7 +63,7 @@ TEST(KitOptionsTest, ErrorsNameTheCulprit) {
 
 TEST(KitOptionsTest, UsageNamesEveryOption) {
   std::string usage = KitUsage("vemofang");
-  for (const char* opt : {"vemofang", "-N", "-D", "-S", "-L", "--no-pause"})
+  for (const char* opt : {"vemofang", "-N", "-D", "-S", "-P", "-U", "-L", "--no-pause"})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 

@@ -1,6 +1,8 @@
 #include "frontend/door_startup.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "doorkit/cp437.h"
 #include "doorkit/dropfile.h"
@@ -60,54 +62,122 @@ static_assert(kTitleVersion.width == static_cast<int>(kVersion.size()));
 // The name stands centred on column 40 of its field.
 static_assert(kTitleName.column + kTitleName.width / 2 - 1 == 40);
 
+
+/// Ends the call before the menu: the reason stays on the caller's screen
+/// for three seconds (the host clears it as soon as the door ends), and the
+/// log gets `reason`.
+[[noreturn]] void EndBeforeTheMenu(doorkit::Door& door, const std::string& reason) {
+  door.Log(reason);
+  door.Pause(3000);
+  throw doorkit::EndProgram(0, "");
+}
+
+/// The last part of a path: what the caller is shown of a file's name.
+std::string FileName(const std::string& path) {
+  const std::string p = doorkit::NormalizeSeparators(path);
+  return p.substr(p.rfind('/') + 1);
+}
+
+/// The DORINFO files that may name the caller, in order: the configured
+/// BBSPATH + DROPFILE, the DORINFO file the kit was started with, the one
+/// the host wrote beside the kit's DOOR32.SYS.
+std::vector<std::string> DorinfoCandidates(const doorkit::Door& door, const config::Config& config) {
+  std::vector<std::string> paths;
+  if (!config.dropfile.empty()) paths.push_back(config.DropFilePath());
+  const doorkit::CallInfo& kit = door.info();
+  if (!kit.drop_file.empty()) {
+    if (kit.drop_file_is_dorinfo) {
+      paths.push_back(kit.drop_file);
+    } else {
+      std::string kit_path = doorkit::NormalizeSeparators(kit.drop_file);
+      size_t slash = kit_path.rfind('/');
+      std::string dir = slash == std::string::npos ? "." : kit_path.substr(0, slash + 1);
+      if (auto found = doorkit::FindDorinfoFile(dir, door.NodeNumber())) paths.push_back(*found);
+    }
+  }
+  return paths;
+}
+
+bool IsBlank(std::string_view name) { return name.find_first_not_of(' ') == std::string_view::npos; }
+
+/// Finds the caller's name (start-up steps 4 and 5): from the first DORINFO
+/// file that can be read and names him, else from the kit's DOOR32.SYS
+/// (its handle, or the real name). A call without a name ends here: every
+/// caller would otherwise become the one blank player.
+void FindCaller(doorkit::Door& door, Call& call) {
+  // What was wrong with the first file tried, for the caller's message.
+  std::string problem_file;
+  bool problem_found = false;
+  auto problem = [&](const std::string& file, bool found) {
+    if (problem_file.empty()) {
+      problem_file = file;
+      problem_found = found;
+    }
+  };
+  for (const std::string& path : DorinfoCandidates(door, call.config)) {
+    const std::string shown = path == call.config.DropFilePath() ? call.config.dropfile : FileName(path);
+    auto contents = doorkit::ReadWholeFile(doorkit::NormalizeSeparators(path));
+    if (!contents) {
+      door.Log("Drop file " + path + " not found");
+      problem(shown, false);
+      continue;
+    }
+    DropFileValues drop = ParseDoorDropFile(*contents);
+    std::string name = MakeCallerName(drop.first_name, drop.last_name);
+    if (IsBlank(name)) {
+      door.Log("Drop file " + path + " names no caller");
+      problem(shown, true);
+      continue;
+    }
+    call.drop = std::move(drop);
+    call.caller_name = std::move(name);
+    call.config.boxname = call.drop.bbs_name;
+    call.config.sysopfirst = call.drop.sysop_first;
+    call.config.sysoplast = call.drop.sysop_last;
+    return;
+  }
+  const doorkit::CallInfo& kit = door.info();
+  if (!kit.drop_file.empty() && !kit.drop_file_is_dorinfo && !IsBlank(kit.caller_name)) {
+    call.caller_name = kit.caller_name.substr(0, 24);
+    return;
+  }
+
+  // Nobody to play as: say which file is missing or names nobody.
+  if (!kit.drop_file.empty()) problem(FileName(kit.drop_file), true);
+  if (!kit.drop_file_given.empty()) problem(FileName(kit.drop_file_given), false);
+  problem("DORINFO1.DEF", false);
+  door.Write("Datei :");
+  door.WriteData(problem_file);
+  door.WriteLn(problem_found ? " nennt keinen Anrufer !!" : " nicht gefunden !!");
+  door.WriteLn("Bitte Verzeichnis überprüfen!"_cp);
+  EndBeforeTheMenu(door, "No caller's name in a drop file (" + problem_file + "): call ended");
+}
+
 }  // namespace
 
 void ReadCallValues(doorkit::Door& door, Call& call) {
   // Configuration of this node.
   const std::string config_path = config::DoorConfigPath(door.ProgramDir(), door.NodeNumber());
   config::ConfigResult result = config::ReadConfig(config_path);
-  if (result.status == config::ConfigStatus::kOpenFailed)
+  if (result.status == config::ConfigStatus::kOpenFailed) {
+    const std::string name = config_path.substr(config_path.rfind('/') + 1);
+    door.WriteData(result.dos_code == doorkit::kDosFileNotFound ? "Datei " + name + " nicht gefunden !!"
+                                                                : "Datei " + name + " kann nicht gelesen werden !!");
+    door.WriteLn();
+    door.WriteLn("Bitte informiere den Sysop.");
+    door.Pause(3000);
     throw doorkit::RuntimeError(result.dos_code, config_path + ": cannot open the configuration file");
+  }
   if (result.status == config::ConfigStatus::kSyntaxError) {
     for (const auto& line : result.error_lines) {
       door.WriteData(line);
       door.WriteLn();
     }
-    door.Flush();
-    throw doorkit::EndProgram(0, "Error in the configuration file " + config_path);
+    EndBeforeTheMenu(door, "Error in the configuration file " + config_path);
   }
   call.config = result.config;
 
-  // The drop file names the caller. Without a configured DROPFILE the door
-  // reads the DORINFO file the kit was started with, or, when that was a
-  // DOOR32.SYS, the DORINFO file the host wrote beside it.
-  std::string drop_path = call.config.DropFilePath();
-  const doorkit::CallInfo& kit = door.info();
-  if (call.config.dropfile.empty() && !kit.drop_file.empty()) {
-    if (kit.drop_file_is_dorinfo) {
-      drop_path = kit.drop_file;
-    } else {
-      std::string kit_path = doorkit::NormalizeSeparators(kit.drop_file);
-      size_t slash = kit_path.rfind('/');
-      std::string dir = slash == std::string::npos ? "." : kit_path.substr(0, slash + 1);
-      if (auto found = doorkit::FindDorinfoFile(dir, door.NodeNumber())) drop_path = *found;
-    }
-  }
-  int err = 0;
-  std::optional<std::string> contents;
-  if (!drop_path.empty()) contents = doorkit::ReadWholeFile(doorkit::NormalizeSeparators(drop_path), &err);
-  if (!contents) {
-    door.Write("Datei :");
-    door.WriteData(call.config.dropfile);
-    door.WriteLn(" nicht gefunden !!");
-    door.WriteLn("Bitte Verzeichnis überprüfen!"_cp);
-  } else {
-    call.drop = ParseDoorDropFile(*contents);
-    call.config.boxname = call.drop.bbs_name;
-    call.config.sysopfirst = call.drop.sysop_first;
-    call.config.sysoplast = call.drop.sysop_last;
-  }
-  call.caller_name = MakeCallerName(call.drop.first_name, call.drop.last_name);
+  FindCaller(door, call);
 
   if (!door.CallerAnsi()) {
     door.WriteLn("Sorry, dieses Online Game ist nur fuer ANSI/AVT programmiert !");
@@ -143,7 +213,7 @@ void ChooseGraphics(doorkit::Door& door) {
     case '0':
       door.WriteLn("ASCII wird (noch) nicht unterstuetzt ");
       door.Pause(2000);
-      throw doorkit::EndProgram(0, "");
+      throw doorkit::EndProgram(0, "Caller chose ASCII display: sent away.");
     case '1':
       door.WriteLn("ANSI - Grafik ohne Animation gewählt "_cp);
       door.SetDisplayMode(".ANS", false);

@@ -83,40 +83,64 @@ TEST_F(DoorInProcess, DropFileReplacesTheBbsNameAndNamesTheCaller) {
   EXPECT_EQ(call.max_games, 12);
 }
 
-TEST_F(DoorInProcess, MissingDropFileIsReportedAndStartUpGoesOn) {
-  std::filesystem::remove(dir_ / "DORINFO1.DEF");
-  DoorHarness h(Info());
-  Call call;
-  ReadCallValues(h.door(), call);
-  EXPECT_TRUE(ScreenReads(h.screen(), 1, 1, "Datei :dorinfo1.def nicht gefunden !! "));
-  EXPECT_TRUE(ScreenReads(h.screen(), 2, 1, "Bitte Verzeichnis überprüfen! "_cp));
-  EXPECT_EQ(call.caller_name, " ");
-  EXPECT_EQ(call.config.boxname, "Konfig-Box");
-}
-
-TEST_F(DoorInProcess, WithoutDropFileSettingTheKitsDropFileOrTheDorinfoBesideIt) {
-  Write("vemofang.cf1", "BOXNAME=Konfig-Box\r\nBBSPATH=" + dir_.string() + "/\r\n");
-  Write("DOOR32.SYS", "2\r\n5\r\n38400\r\nBBS\r\n1\r\nErika M\r\nErika\r\n10\r\n60\r\n1\r\n1\r\n");
+// Where the caller's name comes from: the configured DORINFO file, else
+// the kit's DORINFO file, else the one beside the kit's DOOR32.SYS, else the
+// DOOR32.SYS itself (handle, then real name). A call with no name found
+// never becomes a player: its message stands, the log says why, the call
+// ends.
+TEST_F(DoorInProcess, TheCallersNameFromTheFirstDropFileThatNamesHim) {
+  const std::string dorinfo = "Mailbox Nord\r\nS\r\nL\r\nCOM1\r\n2400\r\n0\r\nErika\r\nMustermann\r\nX\r\n1\r\n";
+  const std::string door32 = "2\r\n5\r\n38400\r\nBBS\r\n1\r\nErika Mustermann\r\nErika\r\n10\r\n60\r\n1\r\n1\r\n";
+  const std::string door32_real = "2\r\n5\r\n38400\r\nBBS\r\n1\r\nErika Mustermann\r\n\r\n10\r\n60\r\n1\r\n1\r\n";
   struct Case {
-    const char* kit_drop_file;  // the kit's -D
-    bool dorinfo_present;
-    const char* caller;
+    const char* what;
+    const char* config;         // vemofang.cf1 after BBSPATH
+    const char* kit;            // the kit's drop file (-D): DORINFO1.DEF, DOOR32.SYS or a name not found
+    std::string dorinfo_file;   // DORINFO1.DEF's contents; empty: none
+    std::string kit_name;       // the kit's name from DOOR32.SYS
+    const char* caller;         // empty: the call ends
+    const char* line1;          // then row 1 reads this
+  } cases[] = {
+      {"configured", "DROPFILE=dorinfo1.def\r\n", "", dorinfo, "", "Erika Mustermann", ""},
+      {"kit's DORINFO", "", "DORINFO1.DEF", dorinfo, "", "Erika Mustermann", ""},
+      {"DORINFO beside DOOR32.SYS", "", "DOOR32.SYS", dorinfo, "Erika", "Erika Mustermann", ""},
+      {"DOOR32.SYS handle", "", "DOOR32.SYS", "", "Erika", "Erika", ""},
+      {"configured one missing, the kit's found", "DROPFILE=gone.def\r\n", "DORINFO1.DEF", dorinfo, "",
+       "Erika Mustermann", ""},
+      {"DORINFO of six lines", "", "DORINFO1.DEF", "B\r\nS\r\nL\r\nC\r\n2400\r\n0\r\n", "", "",
+       "Datei :DORINFO1.DEF nennt keinen Anrufer !! "},
+      {"configured one missing, nothing else", "DROPFILE=dorinfo1.def\r\n", "", "", "", "",
+       "Datei :dorinfo1.def nicht gefunden !! "},
+      {"placeholder left unexpanded", "", "{dropFilePath}", "", "", "", "Datei :{dropFilePath} nicht gefunden !! "},
+      {"no drop file at all", "", "", "", "", "", "Datei :DORINFO1.DEF nicht gefunden !! "},
   };
-  const Case cases[] = {
-      {"DORINFO1.DEF", true, "Erika Mustermann"},
-      {"DOOR32.SYS", true, "Erika Mustermann"},  // Synchronet's socket doors: -D names DOOR32.SYS
-      {"DOOR32.SYS", false, " "},                 // BBSPATH alone is a directory: not found
-  };
-  for (const auto& c : cases) {
-    if (!c.dorinfo_present) std::filesystem::remove(dir_ / "DORINFO1.DEF");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_ / "DORINFO1.DEF");
+    Write("vemofang.cf1", "BOXNAME=Konfig-Box\r\nBBSPATH=" + dir_.string() + "/\r\n" + c.config);
+    if (!c.dorinfo_file.empty()) Write("DORINFO1.DEF", c.dorinfo_file);
+    Write("DOOR32.SYS", c.kit_name.empty() ? door32_real : door32);
     doorkit::CallInfo info = Info();
-    info.drop_file = (dir_ / c.kit_drop_file).string();
-    info.drop_file_is_dorinfo = std::string(c.kit_drop_file) == "DORINFO1.DEF";
+    const std::string kit = c.kit;
+    info.drop_file_given = kit.empty() ? "" : (dir_ / kit).string();
+    const bool kit_found = kit == "DOOR32.SYS" || (kit == "DORINFO1.DEF" && !c.dorinfo_file.empty());
+    if (kit_found) info.drop_file = info.drop_file_given;
+    info.drop_file_is_dorinfo = kit == "DORINFO1.DEF";
+    info.caller_name = c.kit_name;
+    if (kit == "{dropFilePath}") info.drop_file_given = kit;
     DoorHarness h(info);
     Call call;
-    ReadCallValues(h.door(), call);
-    EXPECT_EQ(call.caller_name, c.caller) << c.kit_drop_file;
-    EXPECT_EQ(static_cast<bool>(ScreenReads(h.screen(), 1, 1, "Datei : nicht gefunden !!")), !c.dorinfo_present);
+    if (std::string(c.caller).empty()) {
+      EXPECT_THROW(ReadCallValues(h.door(), call), doorkit::EndProgram);
+      EXPECT_TRUE(ScreenReads(h.screen(), 1, 1, c.line1));
+      EXPECT_TRUE(ScreenReads(h.screen(), 2, 1, "Bitte Verzeichnis überprüfen! "_cp));
+      EXPECT_EQ(h.clock().slept_ms(), 3000);  // the message stands before the host clears it
+      EXPECT_NE(h.Log().find("No caller's name in a drop file"), std::string::npos);
+    } else {
+      ReadCallValues(h.door(), call);
+      EXPECT_EQ(call.caller_name, c.caller);
+      EXPECT_EQ(call.config.boxname, c.dorinfo_file.empty() ? "Konfig-Box" : "Mailbox Nord");
+    }
   }
 }
 

@@ -1,7 +1,10 @@
 // VEMOFANG, the door: started by the BBS for one caller on one node.
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "doorkit/errors.h"
@@ -22,10 +25,14 @@ int main(int argc, char** argv) {
   doorkit::Kit kit;
   try {
     kit = doorkit::DoorStart(args);
-  } catch (const doorkit::RuntimeError& error) {
-    doorkit::LogWithoutDoor(doorkit::ExecutableDir(), 0, error.reason() + " (" + error.detail() + ")");
-    return error.exit_code();
   } catch (const doorkit::EndProgram& end) {
+    // No line to the caller yet: the reason goes to the log and stays on
+    // the screen a while, since the host clears it when the door ends.
+    const auto* error = dynamic_cast<const doorkit::RuntimeError*>(&end);
+    doorkit::LogWithoutDoor(doorkit::ExecutableDir(), 0,
+                            error ? error->reason() + " (" + error->detail() + ")" : end.reason());
+    if (std::find(args.begin(), args.end(), "--no-pause") == args.end())
+      std::this_thread::sleep_for(std::chrono::seconds(3));
     return end.exit_code();
   }
   doorkit::Door& door = *kit.door;
