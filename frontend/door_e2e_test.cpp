@@ -4,7 +4,10 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "doorkit/cp437.h"
@@ -187,6 +190,43 @@ TEST_F(DoorEndToEnd, HangUpSignalOnATelnetSocketIsLogged) {
   kill(c->pid(), SIGHUP);
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
+}
+
+// A fresh `cmake --install` into an empty folder is a door directory a
+// host can start at once: node 3's configuration is there, both best lists
+// are, and the first caller meets no "nicht gefunden".
+TEST(DoorInstall, AFreshInstallIsADoorDirectory) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vemo-install-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const std::string command = "cmake --install '" + std::string(VEMO_BINARY_DIR) + "' --prefix '" + dir.string() +
+                              "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name : {"vemofang", "vemobull", "vemokill", "vemoedit", "vemorecord", "vemofang.cf1",
+                           "vemofang.cf9", "vemofang.cfg", "VEMOFANG.MYS", "VEMOFANG.DET", "GRAPH/main.ANS"})
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+
+  // The host writes its drop file into its own node directory.
+  std::filesystem::create_directories(dir / "node3");
+  std::ofstream(dir / "node3" / "DORINFO3.DEF", std::ios::binary)
+      << DoorInstallation::Dorinfo("Nordlicht BBS", "Erika", "Mustermann", 1);
+  auto c = Caller::Start({.program = (dir / "vemofang").string(),
+                          .args = {"-N", "3", "-D", (dir / "node3" / "DORINFO3.DEF").string(), "--no-pause"},
+                          .cwd = dir.string()});
+  ASSERT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
+  ASSERT_TRUE(c->WaitFor("Nordlicht BBS")) << c->screen().Dump();
+  c->WaitQuiet();
+  c->Type(" ");
+  ASSERT_TRUE(c->Answer("\xFE ", "a"));  // the game list's marker on the main screen; A: best lists
+  c->WaitQuiet(150);
+  c->Type(" ");
+  c->WaitQuiet(150);
+  c->Type("q");
+  EXPECT_EQ(c->WaitExit(), 0);
+  EXPECT_EQ(c->output().find("nicht gefunden"), std::string::npos) << c->screen().Dump();
+  std::ifstream players(dir / "PLAYERS.DAT", std::ios::binary);
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(players), {}).find("Erika Mustermann"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
