@@ -21,7 +21,8 @@ constexpr size_t kFlushAt = 4096;
 }  // namespace
 
 Door::Door(std::unique_ptr<Line> line, Clock& clock, Random& random, CallInfo info, DoorTimings timings)
-    : line_(std::move(line)), clock_(clock), random_(random), info_(std::move(info)), timings_(timings) {
+    : line_(std::move(line)), clock_(clock), random_(random), info_(std::move(info)), timings_(timings),
+      decoder_(timings.escape_timeout_ms) {
   info_.node = std::clamp(info_.node, 1, kMaxNode);
   info_.minutes_left = std::clamp(info_.minutes_left, 1, 1440);
   if (line_->IsLocal()) renderer_ = std::make_unique<LocalRenderer>();
@@ -201,7 +202,7 @@ bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool 
   std::string in;
   if (!line_->Receive(in, 0)) LoseCarrier();
   keys_.clear();
-  decoder_ = KeyDecoder();
+  decoder_ = KeyDecoder(timings_.escape_timeout_ms);
   return true;
 }
 
@@ -261,7 +262,7 @@ bool Door::FillInput(int timeout_ms) {
     decoder_.Feed(in, now, keys_);
     last_key_ms_ = now;
   } else {
-    decoder_.Timeout(now, timings_.escape_timeout_ms, keys_);
+    decoder_.Timeout(now, keys_);
   }
   return !keys_.empty();
 }
@@ -273,8 +274,7 @@ void Door::WaitForKey() {
     const int64_t now = clock_.MonotonicMs();
     int64_t wait = std::min<int64_t>(last_key_ms_ + timings_.idle_limit_ms - now,
                                      start_ms_ + int64_t{info_.minutes_left} * 60000 - now);
-    if (decoder_.Pending())
-      wait = std::min<int64_t>(wait, decoder_.pending_since() + timings_.escape_timeout_ms - now);
+    if (decoder_.Pending()) wait = std::min<int64_t>(wait, decoder_.Deadline() - now);
     FillInput(static_cast<int>(std::clamp<int64_t>(wait, 1, 60000)));
   }
 }

@@ -2,42 +2,69 @@
 //
 // Keys are bytes 1-255; an extended key is 0 followed by its DOS scan code.
 // CR LF, CR NUL and a lone CR are each one Enter (13). Backspace arrives as
-// 8 or 127 and is given as 8. ANSI cursor and editing sequences become
-// extended keys; a lone ESC becomes key 27 once the escape timeout has run
-// out without the rest of a sequence.
+// 8 or 127 and is given as 8. ANSI cursor, editing and function key
+// sequences become extended keys, as does NUL + scan code ("doorway mode");
+// a lone ESC becomes key 27 once the escape timeout has run out without the
+// rest of a sequence. A UTF-8 character that CP437 has is given as its CP437
+// byte; every other byte is a key as it is.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
-#include <string>
 #include <string_view>
 
 namespace doorkit {
 
 namespace scan {
-inline constexpr int kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-                     kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+inline constexpr int kShiftTab = 15, kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73,
+                     kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82,
+                     kDel = 83, kF11 = 133, kF12 = 134;
 }
 
 class KeyDecoder {
  public:
+  /// How long a lone ESC (or a sequence begun) waits for its next byte.
+  static constexpr int kEscapeTimeoutMs = 150;
+  /// How long the bytes of one key that a terminal sends at once (NUL and
+  /// scan code, the bytes of a UTF-8 character) may lie apart.
+  static constexpr int kKeyBytesWaitMs = 50;
+
+  explicit KeyDecoder(int escape_timeout_ms = kEscapeTimeoutMs);
+
   /// Feeds bytes that arrived at time `now_ms`; decoded keys are appended to `keys`.
   void Feed(std::string_view bytes, int64_t now_ms, std::deque<int>& keys);
-  /// Called when no byte came in time: a pending lone ESC (or a broken-off
-  /// sequence) is given out once `now_ms` is `escape_timeout_ms` past it.
-  void Timeout(int64_t now_ms, int escape_timeout_ms, std::deque<int>& keys);
-  /// True while bytes of an unfinished sequence are held back.
-  bool Pending() const { return !pending_.empty() || after_cr_; }
-  /// Milliseconds (from the pending bytes' arrival) until Timeout would fire.
-  int64_t pending_since() const { return pending_since_; }
+  /// Called when no byte came in time: once `now_ms` has reached Deadline(),
+  /// what is held back is given out (a lone ESC as 27, a broken-off sequence
+  /// as the keys typed) or dropped, and the decoder holds nothing.
+  void Timeout(int64_t now_ms, std::deque<int>& keys);
+  /// True while the decoder waits for more bytes of a key (or for the LF of
+  /// a CR LF).
+  bool Pending() const;
+  /// When Timeout will act (meaningful while Pending()).
+  int64_t Deadline() const;
 
  private:
-  void Take(unsigned char byte, int64_t now_ms, std::deque<int>& keys);
-  void GiveOutPending(std::deque<int>& keys);
+  friend class KeyParser;
+  static constexpr int kMaxHeld = 32;
+  static constexpr int kMaxParams = 4;
 
-  std::string pending_;
-  int64_t pending_since_ = 0;
-  bool after_cr_ = false;
+  int escape_timeout_ms_;
+  uint8_t state_ = 0;
+  int64_t since_ = 0;  // when the key now held back began
+  // The bytes of a sequence after its ESC, given out if it is broken off.
+  std::array<unsigned char, kMaxHeld> held_{};
+  int held_size_ = 0;
+  bool too_long_ = false;  // more than kMaxHeld bytes: thrown away whatever comes
+  bool not_a_key_ = false; // private or intermediate bytes: no key sequence
+  int string_length_ = 0;
+  std::array<int, kMaxParams> params_{};
+  int param_count_ = 0;
+  char32_t code_point_ = 0;  // UTF-8 character being collected
+  int utf8_left_ = 0;
+  // Where the current Feed or Timeout puts its keys.
+  std::deque<int>* keys_ = nullptr;
+  int64_t now_ = 0;
 };
 
 }  // namespace doorkit

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "doorkit/line.h"
+#include "doorkit/receive.h"
 #include "doorkit/telnet.h"
 
 namespace doorkit {
@@ -76,6 +77,15 @@ TEST_F(SocketLineTest, StripsCommandsAndAnswers) {
   EXPECT_EQ(Drain(fds_[1]), B({kIac, kDo, kOptNaws}));
 }
 
+// The client that never ends its sub-negotiation loses no key typed after it.
+TEST_F(SocketLineTest, EndlessSubnegotiationLosesNoLaterKey) {
+  Drain(fds_[1]);
+  SendAll(fds_[1], B({kIac, kSb, kOptTtype}) + std::string(kMaxSubnegotiation - 1, 'v') + "ok");
+  std::string in;
+  ASSERT_TRUE(line_->Receive(in, 1000));
+  EXPECT_EQ(in, "ok");
+}
+
 TEST_F(SocketLineTest, CommandsAloneAreNoInput) {
   Drain(fds_[1]);
   SendAll(fds_[1], B({kIac, kWill, kOptSga}));
@@ -95,6 +105,49 @@ TEST_F(SocketLineTest, ClosedPeerIsCarrierLost) {
   EXPECT_EQ(in, "x");
   EXPECT_FALSE(line_->Receive(in, 1000));
   EXPECT_FALSE(line_->Send("more"));  // EPIPE, and no SIGPIPE kills the test
+}
+
+// The receive loop both lines share, on a pipe and on a socket.
+TEST(ReceiveInputTest, TakesWhatIsThereAndTellsTheEnd) {
+  struct Case {
+    const char* name;
+    bool socket;
+    std::string written;
+    bool writer_closed;
+    TakeBytes take;
+    bool alive;
+    std::string out;
+  };
+  const TakeBytes nothing = [](std::string_view, std::string&) { return true; };
+  const TakeBytes lost = [](std::string_view, std::string&) { return false; };
+  const TakeBytes upcase = [](std::string_view bytes, std::string& out) {
+    for (char c : bytes) out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return true;
+  };
+  const Case cases[] = {
+      {"bytes waiting", false, "ab", false, {}, true, "ab"},
+      {"nothing waiting", false, "", false, {}, true, ""},
+      {"end of file", false, "", true, {}, false, ""},
+      {"bytes then end of file", false, "ab", true, {}, true, "ab"},
+      {"through take", true, "ab", false, upcase, true, "AB"},
+      {"bytes that are no input", true, "ab", false, nothing, true, ""},
+      {"take loses the line", true, "ab", false, lost, false, ""},
+      {"peer gone", true, "", true, {}, false, ""},
+  };
+  for (const Case& c : cases) {
+    int fds[2];
+    ASSERT_EQ(c.socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, fds) : pipe(fds), 0);
+    const int reader = fds[0], writer = fds[1];
+    if (!c.written.empty()) {
+      ASSERT_EQ(write(writer, c.written.data(), c.written.size()), 2);
+    }
+    if (c.writer_closed) close(writer);
+    std::string out;
+    EXPECT_EQ(ReceiveInput(reader, c.socket, 0, out, c.take), c.alive) << c.name;
+    EXPECT_EQ(out, c.out) << c.name;
+    close(reader);
+    if (!c.writer_closed) close(writer);
+  }
 }
 
 TEST(MakeTelnetSocketLineTest, RefusesWhatIsNoSocket) {

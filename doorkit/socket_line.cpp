@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 
 #include "doorkit/hangup.h"
 #include "doorkit/line.h"
+#include "doorkit/receive.h"
 #include "doorkit/telnet.h"
 
 namespace doorkit {
@@ -27,38 +27,14 @@ class TelnetSocketLine : public Line {
   }
 
   bool Receive(std::string& out, int timeout_ms) override {
-    using Steady = std::chrono::steady_clock;
-    const auto deadline = Steady::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
-    // Bytes that were only telnet commands do not count as input: wait on.
-    for (;;) {
-      if (!Alive()) return false;
-      int wait_ms = -1;
-      if (timeout_ms >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
-        wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-      }
-      pollfd p{fd_, POLLIN, 0};
-      int n = poll(&p, 1, wait_ms);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return alive_ = false;
-      }
-      if (n == 0) return true;
-      if ((p.revents & POLLNVAL) != 0) return alive_ = false;
-
-      char buf[4096];
-      ssize_t got = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-      if (got == 0) return alive_ = false;
-      if (got < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-        return alive_ = false;  // ECONNRESET, ETIMEDOUT, ...
-      }
+    if (!Alive()) return false;
+    // Telnet commands are stripped here and answered at once.
+    alive_ = ReceiveInput(fd_, true, timeout_ms, out, [this](std::string_view bytes, std::string& data) {
       std::string replies;
-      size_t before = out.size();
-      decoder_.Decode(std::string_view(buf, static_cast<size_t>(got)), out, replies);
-      if (!replies.empty() && !SendRaw(replies)) return alive_ = false;
-      if (out.size() > before || wait_ms == 0) return true;
-    }
+      decoder_.Decode(bytes, data, replies);
+      return replies.empty() || SendRaw(replies);
+    });
+    return alive_;
   }
 
  private:

@@ -15,10 +15,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <chrono>
 
 #include "doorkit/hangup.h"
 #include "doorkit/line.h"
+#include "doorkit/receive.h"
 
 namespace doorkit {
 namespace {
@@ -120,33 +120,9 @@ class StdioLine : public Line {
   }
 
   bool Receive(std::string& out, int timeout_ms) override {
-    using Steady = std::chrono::steady_clock;
-    const auto deadline = Steady::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
-    for (;;) {
-      if (!Alive()) return false;
-      int wait_ms = -1;
-      if (timeout_ms >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
-        wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-      }
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      int n = poll(&p, 1, wait_ms);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return lost_ = true, false;
-      }
-      if (n == 0) return true;
-      if ((p.revents & POLLIN) == 0) return lost_ = true, false;  // POLLHUP, POLLERR, POLLNVAL
-      char buf[4096];
-      ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
-      if (got == 0) return lost_ = true, false;
-      if (got < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-        return lost_ = true, false;  // EIO on a pty whose other side is gone
-      }
-      out.append(buf, static_cast<size_t>(got));
-      return true;
-    }
+    if (!Alive()) return false;
+    if (!ReceiveInput(STDIN_FILENO, false, timeout_ms, out)) return lost_ = true, false;
+    return true;
   }
 
   bool IsLocal() const override { return local_; }

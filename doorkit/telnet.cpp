@@ -3,8 +3,10 @@
 // Input phases: data; after IAC; after a verb (WILL/WONT/DO/DONT) waiting for
 // the option byte; inside a sub-negotiation; after IAC inside one. Inside a
 // sub-negotiation IAC IAC is an escaped 255 and IAC SE ends it; IAC followed
-// by any other byte ends it as well and that byte is read as a command, so a
-// client that never sends SE cannot swallow the rest of the call.
+// by any other byte ends it as well and that byte is read as a command, and
+// one longer than kMaxSubnegotiation is given up with the byte that passes
+// the cap read as data: a client that never sends SE cannot swallow the rest
+// of the call.
 #include "doorkit/telnet.h"
 
 namespace doorkit::telnet {
@@ -92,47 +94,53 @@ void Decoder::Negotiate(unsigned char verb, unsigned char option, std::string& r
 }
 
 void Decoder::Decode(std::string_view in, std::string& data, std::string& replies) {
-  for (char ch : in) {
-    const auto b = static_cast<unsigned char>(ch);
-    switch (phase_) {
-      case Phase::kData:
-        if (b == kIac) {
-          phase_ = Phase::kAfterIac;
-        } else {
-          data.push_back(ch);
-        }
-        break;
-      case Phase::kInSbIac:
-        if (b == kSe) {
-          phase_ = Phase::kData;
-          break;
-        }
-        if (b == kIac) {
-          phase_ = Phase::kInSb;
-          break;
-        }
-        [[fallthrough]];
-      case Phase::kAfterIac:
-        if (b == kIac) {
-          data.push_back(ch);
-          phase_ = Phase::kData;
-        } else if (b >= kWill) {
-          verb_ = b;
-          phase_ = Phase::kVerb;
-        } else if (b == kSb) {
-          phase_ = Phase::kInSb;
-        } else {
-          phase_ = Phase::kData;  // NOP, GA, AYT, SE out of place, ...: stripped
-        }
-        break;
-      case Phase::kVerb:
-        Negotiate(verb_, b, replies);
+  for (char ch : in) Take(static_cast<unsigned char>(ch), data, replies);
+}
+
+void Decoder::Take(unsigned char b, std::string& data, std::string& replies) {
+  switch (phase_) {
+    case Phase::kData:
+      if (b == kIac) phase_ = Phase::kAfterIac;
+      else data.push_back(static_cast<char>(b));
+      return;
+    case Phase::kInSbIac:
+      if (b == kSe) {
         phase_ = Phase::kData;
-        break;
-      case Phase::kInSb:
-        if (b == kIac) phase_ = Phase::kInSbIac;
-        break;
-    }
+        return;
+      }
+      if (b == kIac) {
+        ++sb_length_;
+        phase_ = Phase::kInSb;
+        return;
+      }
+      [[fallthrough]];
+    case Phase::kAfterIac:
+      if (b == kIac) {
+        data.push_back(static_cast<char>(b));
+        phase_ = Phase::kData;
+      } else if (b >= kWill) {
+        verb_ = b;
+        phase_ = Phase::kVerb;
+      } else if (b == kSb) {
+        sb_length_ = 0;
+        phase_ = Phase::kInSb;
+      } else {
+        phase_ = Phase::kData;  // NOP, GA, AYT, SE out of place, ...: stripped
+      }
+      return;
+    case Phase::kVerb:
+      Negotiate(verb_, b, replies);
+      phase_ = Phase::kData;
+      return;
+    case Phase::kInSb:
+      if (sb_length_ >= kMaxSubnegotiation) {  // endless: given up, this byte is data
+        phase_ = Phase::kData;
+        Take(b, data, replies);
+        return;
+      }
+      ++sb_length_;
+      if (b == kIac) phase_ = Phase::kInSbIac;
+      return;
   }
 }
 

@@ -2,8 +2,10 @@
 //
 // Output: byte 255 is doubled. Input: commands (IAC + verb + option, IAC +
 // command byte, sub-negotiations up to IAC SE) are stripped, IAC IAC gives
-// one 255, and option negotiations are answered. The decoder keeps its state
-// across chunks, so a command may be split anywhere.
+// one 255, and option negotiations are answered. A sub-negotiation longer
+// than kMaxSubnegotiation bytes is dropped and what follows is data again.
+// The decoder keeps its state across chunks, so a command may be split
+// anywhere.
 #pragma once
 
 #include <array>
@@ -15,6 +17,9 @@ namespace doorkit::telnet {
 
 inline constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
                                kSb = 250, kNop = 241, kSe = 240;
+/// Bytes after IAC SB (the option byte counts) before a sub-negotiation is
+/// given up; the ones this door accepts (NAWS) take 5 to 9.
+inline constexpr int kMaxSubnegotiation = 256;
 inline constexpr unsigned char kOptBinary = 0, kOptEcho = 1, kOptSga = 3, kOptTtype = 24,
                                kOptNaws = 31;
 
@@ -46,10 +51,12 @@ class Decoder {
   enum class State : uint8_t { kNo, kYes, kWantYes, kWantNo };
   enum class Phase : uint8_t { kData, kAfterIac, kVerb, kInSb, kInSbIac };
 
+  void Take(unsigned char b, std::string& data, std::string& replies);
   void Negotiate(unsigned char verb, unsigned char option, std::string& replies);
 
   Phase phase_ = Phase::kData;
   unsigned char verb_ = 0;
+  int sb_length_ = 0;
   std::array<State, 256> local_{};
   std::array<State, 256> remote_{};
 };

@@ -39,6 +39,9 @@ TEST(TelnetTest, StripsCommandsAtEverySplit) {
       {"255 inside sub-negotiation", B({kIac, kSb, kOptNaws, 255, 255, 0, 24, kIac, kSe, 'x'}), "x"},
       {"se without sb", B({'a', kIac, kSe, 'b'}), "ab"},
       {"sub-negotiation ended by a command", B({kIac, kSb, kOptTtype, 'v', 't', kIac, kNop, 'z'}), "z"},
+      {"longest sub-negotiation", B({kIac, kSb, kOptTtype}) + std::string(254, 'v') + B({kIac, kSe, 'z'}), "z"},
+      {"endless sub-negotiation loses no later key",
+       B({kIac, kSb, kOptTtype}) + std::string(300, 'v') + "ab" + B({kIac, kSe, 'c'}), std::string(45, 'v') + "abc"},
   };
   for (const auto& c : cases) {
     for (size_t cut = 0; cut <= c.in.size(); ++cut) {
