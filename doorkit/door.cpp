@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "doorkit/codes.h"
 #include "doorkit/cp437.h"
@@ -25,7 +26,9 @@ Door::Door(std::unique_ptr<Line> line, Clock& clock, Random& random, CallInfo in
       decoder_(timings.escape_timeout_ms) {
   info_.node = std::clamp(info_.node, 1, kMaxNode);
   info_.minutes_left = std::clamp(info_.minutes_left, 1, 1440);
-  if (line_->IsLocal()) renderer_ = std::make_unique<LocalRenderer>();
+  // The local console, and a caller whose terminal speaks UTF-8, see the
+  // screen model drawn in UTF-8; everyone else gets the door's CP437 bytes.
+  if (line_->IsLocal() || info_.utf8) renderer_ = std::make_unique<LocalRenderer>();
   start_ms_ = clock_.MonotonicMs();
   last_key_ms_ = start_ms_;
 }
@@ -101,6 +104,7 @@ void Door::Output(std::string_view bytes) {
 void Door::Flush() {
   if (renderer_) {
     std::string frame = renderer_->Render(screen_);
+    if (bells_ > 0) frame.append(std::exchange(bells_, 0), '\a');
     out_.clear();
     if (!frame.empty() && !line_->Send(frame)) LoseCarrier();
     return;
@@ -167,7 +171,11 @@ std::string Door::CharRun(unsigned char c, int count) {
   return count > 0 ? std::string(static_cast<size_t>(count), static_cast<char>(c)) : std::string();
 }
 
-void Door::Bell() { EmitChar(7); }
+void Door::Bell() {
+  // A drawn screen has no bell in it: it is sent after the frame.
+  if (renderer_) ++bells_;
+  EmitChar(7);
+}
 void Door::ToneOn(int) {}
 void Door::ToneOff() {}
 

@@ -55,6 +55,7 @@ struct CallInfo {
   std::string drop_file;          // the drop file the kit read; empty: none
   bool drop_file_is_dorinfo = false;
   std::string drop_file_given;    // the drop file named by the options (-D), read or not
+  bool utf8 = false;              // the caller's terminal speaks UTF-8 (-U)
 };
 
 struct DoorTimings {
@@ -184,7 +185,7 @@ class Door {
   CallInfo info_;
   DoorTimings timings_;
   Screen screen_;
-  std::unique_ptr<LocalRenderer> renderer_;  // local mode only
+  std::unique_ptr<LocalRenderer> renderer_;  // local mode and UTF-8 callers
   KeyDecoder decoder_;
   std::deque<int> keys_;
   std::string out_;
@@ -201,6 +202,7 @@ class Door {
   size_t since_poll_ = 0;
   bool showing_ = false;
   bool stopped_ = false;
+  size_t bells_ = 0;  // rings the drawn screen owes the caller
 };
 
 }  // namespace doorkit

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "doorkit/dropfile.h"
 #include "doorkit/errors.h"
@@ -41,6 +42,7 @@ Kit DoorStart(const std::vector<std::string>& args) {
 
   CallInfo info;
   info.program_dir = ExecutableDir();
+  info.utf8 = options.utf8;
   info.log_path = info.program_dir + kKitLogName;
 
   // The drop file: the option's, or one found in the current directory.
@@ -73,10 +75,20 @@ Kit DoorStart(const std::vector<std::string>& args) {
     info.minutes_left = options.local ? 1440 : 60;
   }
 
-  // The caller's line: local console, an inherited socket, or stdin/stdout.
+  // The caller's line: local console, the host's port, an inherited
+  // socket, or stdin/stdout.
   std::unique_ptr<Line> line;
   if (options.local) {
     line = MakeStdioLine(true);
+  } else if (options.port > 0) {
+    int err = 0;
+    line = ConnectToHost(options.port, &err);
+    if (!line) {
+      const std::string reason =
+          "Cannot connect to the host's port " + std::to_string(options.port) + ": " + std::strerror(err);
+      std::fprintf(stderr, "%s\n", reason.c_str());
+      throw EndProgram(1, reason);
+    }
   } else {
     int handle = options.socket;
     if (handle < 0 && drop && drop->kind == KitDropFile::Kind::kDoor32 && drop->comm_type == 2)

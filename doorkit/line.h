@@ -37,4 +37,9 @@ std::unique_ptr<Line> MakeStdioLine(bool local, int send_stall_ms = kSendStallMs
 /// Returns nullptr when `fd` is not a socket.
 std::unique_ptr<Line> MakeTelnetSocketLine(int fd, int send_stall_ms = kSendStallMs);
 
+/// Connects to the host's port on this machine (127.0.0.1) and takes the
+/// connection as the caller's line, with his bytes as they are (the host
+/// speaks telnet). Returns nullptr (errno in `*err`) when it cannot connect.
+std::unique_ptr<Line> ConnectToHost(int port, int* err = nullptr, int send_stall_ms = kSendStallMs);
+
 }  // namespace doorkit

@@ -25,10 +25,25 @@ bool ParseInt(std::string_view text, int& value) {
 
 KitOptions ParseKitOptions(const std::vector<std::string>& args) {
   KitOptions o;
+  int positional = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (EqualsNoCase(arg, "--no-pause") || EqualsNoCase(arg, "/no-pause")) {
       o.no_pause = true;
+      continue;
+    }
+    // Hosts that append "<node> <socket>" to the command line.
+    if (int number = 0; !arg.empty() && arg[0] >= '0' && arg[0] <= '9' && ParseInt(arg, number)) {
+      if (positional == 0 && number >= 1 && number <= kMaxNode) {
+        o.node = number;
+      } else if (positional == 1) {
+        o.socket = number;
+      } else {
+        o.error = positional == 0 ? "node number must be 1 to " + std::to_string(kMaxNode) + ", not \"" + arg + "\""
+                                  : "unknown argument: " + arg;
+        return o;
+      }
+      ++positional;
       continue;
     }
     if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/') || arg[1] == '-') {
@@ -95,7 +110,7 @@ KitOptions ParseKitOptions(const std::vector<std::string>& args) {
 }
 
 std::string KitUsage(const std::string& program) {
-  return "usage: " + program + " [-N node] [-D dropfile] [-S socket | -P port] [-U] [-L] [--no-pause]\n"
+  return "usage: " + program + " [-N node] [-D dropfile] [-S socket | -P port] [-U] [-L] [--no-pause] [node [socket]]\n"
          "  -N <node>     node number, 1 to 255\n"
          "  -D <path>     drop file: DOOR32.SYS or DORINFOx.DEF\n"
          "  -S <handle>   socket handle passed by the BBS (telnet is spoken on it)\n"
@@ -103,6 +118,7 @@ std::string KitUsage(const std::string& program) {
          "  -U            the caller's terminal speaks UTF-8: CP437 goes out as UTF-8\n"
          "  -L            local mode on the sysop's own terminal\n"
          "  --no-pause    pauses return at once\n"
+         "  node socket   the node and socket handle as hosts append them, without letters\n"
          "Options may be written -N3, -N 3, -n3 or /N3.\n";
 }
 

@@ -42,6 +42,17 @@ TEST(KitOptionsTest, DefaultsWithoutArguments) {
   EXPECT_EQ(ParseKitOptions({}).error, "");
 }
 
+// "<node> <socket>" as hosts append them to the command line.
+TEST(KitOptionsTest, NodeAndSocketWithoutLetters) {
+  KitOptions o = Parse({"-D", "door32.sys", "12", "7"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.node, 12);
+  EXPECT_EQ(o.socket, 7);
+  EXPECT_EQ(Parse({"3"}).node, 3);
+  EXPECT_NE(Parse({"0"}).error, "");
+  EXPECT_NE(Parse({"3", "7", "9"}).error.find("argument: 9"), std::string::npos);
+}
+
 TEST(KitOptionsTest, SocketMinusOneIsAValue) {
   KitOptions o = Parse({"-S", "-1", "-N", "2"});
   EXPECT_EQ(o.error, "");
@@ -54,7 +65,7 @@ TEST(KitOptionsTest, ErrorsNameTheCulprit) {
       {{"-N0"}, "\"0\""},     {{"-N256"}, "\"256\""}, {{"-P0"}, "\"0\""}, {{"-P", "x"}, "\"x\""},
       {{"-Ux"}, "-Ux"},  {{"-N", "x"}, "\"x\""}, {{"-N"}, "-N needs a value"},
       {{"-S-2"}, "\"-2\""},   {{"-S", "3a"}, "\"3a\""}, {{"-X"}, "-X"},        {{"-Lx"}, "-Lx"},
-      {{"3"}, "3"},           {{"--node=3"}, "--node=3"}, {{"-D"}, "-D needs a value"}};
+      {{"abc"}, "abc"},       {{"--node=3"}, "--node=3"}, {{"-D"}, "-D needs a value"}};
   for (const auto& [args, needle] : cases) {
     KitOptions o = Parse(args);
     EXPECT_NE(o.error.find(needle), std::string::npos) << args[0] << ": " << o.error;

@@ -1,11 +1,22 @@
-// The caller's line on an inherited socket: the door speaks telnet itself.
-// The socket belongs to the host that passed it: it stays open when the
-// line goes, and is never shut down.
+// The caller's line on a socket.
+//
+// An inherited socket (-S, or DOOR32.SYS's handle) carries telnet: the door
+// speaks it itself. The socket belongs to the host that passed it: it stays
+// open when the line goes, and is never shut down.
+//
+// A connection the door makes to the host's local port (-P) carries the
+// caller's bytes as they are: the host keeps telnet to itself. It is the
+// door's own and is closed when the line goes; the host closing it is the
+// caller hanging up.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "doorkit/hangup.h"
 #include "doorkit/line.h"
@@ -15,23 +26,32 @@
 namespace doorkit {
 namespace {
 
-class TelnetSocketLine : public Line {
+class SocketLine : public Line {
  public:
-  TelnetSocketLine(int fd, int send_stall_ms) : fd_(fd), send_stall_ms_(send_stall_ms) {
+  SocketLine(int fd, bool telnet, bool owned, int send_stall_ms)
+      : fd_(fd), owned_(owned), send_stall_ms_(send_stall_ms) {
     WatchHangUp();
-    alive_ = SendRaw(decoder_.StartNegotiation());
+    if (telnet) {
+      telnet_.emplace();
+      alive_ = SendRaw(telnet_->StartNegotiation());
+    }
+  }
+
+  ~SocketLine() override {
+    if (owned_) ::close(fd_);
   }
 
   bool Send(std::string_view bytes) override {
-    return Alive() && (alive_ = SendRaw(telnet::Encode(bytes)));
+    return Alive() && (alive_ = SendRaw(telnet_ ? telnet::Encode(bytes) : std::string(bytes)));
   }
 
   bool Receive(std::string& out, int timeout_ms) override {
     if (!Alive()) return false;
+    if (!telnet_) return alive_ = ReceiveInput(fd_, true, timeout_ms, out);
     // Telnet commands are stripped here and answered at once.
     alive_ = ReceiveInput(fd_, true, timeout_ms, out, [this](std::string_view bytes, std::string& data) {
       std::string replies;
-      decoder_.Decode(bytes, data, replies);
+      telnet_->Decode(bytes, data, replies);
       return replies.empty() || SendRaw(replies);
     });
     return alive_;
@@ -64,9 +84,10 @@ class TelnetSocketLine : public Line {
   }
 
   int fd_;
+  bool owned_;
   int send_stall_ms_;
   bool alive_ = true;
-  telnet::Decoder decoder_;
+  std::optional<telnet::Decoder> telnet_;  // none: the bytes are the caller's as they are
 };
 
 }  // namespace
@@ -78,7 +99,26 @@ std::unique_ptr<Line> MakeTelnetSocketLine(int fd, int send_stall_ms) {
   int type = 0;
   socklen_t len = sizeof type;
   if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) return nullptr;
-  return std::make_unique<TelnetSocketLine>(fd, send_stall_ms);
+  return std::make_unique<SocketLine>(fd, true, false, send_stall_ms);
+}
+
+std::unique_ptr<Line> ConnectToHost(int port, int* err, int send_stall_ms) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    if (err) *err = errno;
+    return nullptr;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == EINTR) continue;
+    if (err) *err = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<SocketLine>(fd, false, true, send_stall_ms);
 }
 
 }  // namespace doorkit

@@ -12,6 +12,7 @@
 
 #include "doorkit/cp437.h"
 #include "doorkit/testing/caller.h"
+#include "games/gamerecord.h"
 
 namespace frontend {
 namespace {
@@ -97,44 +98,142 @@ TEST_F(DoorEndToEnd, TelnetSocketCallWithAvatarDisplay) {
   EXPECT_NE(c->telnet_commands().find(will_sga), std::string::npos);
 }
 
-// Started as Mystic and ENiGMA start native doors: on their pty, with the
-// drop files they write and the options the README shows.
-TEST_F(DoorEndToEnd, HostsStartTheDoorTheirWay) {
+// Started as each host starts a native door: its arguments (the README's
+// command lines with the host's placeholders filled in), its drop files and
+// their layout, its line (pty, an inherited telnet socket, a connection to
+// the host's port). Each call reaches the menu as the right player, or ends
+// with its message and a log line.
+TEST_F(DoorEndToEnd, EveryHostsWayOfStartingTheDoor) {
   auto lf_only = [](std::string s) {
     std::erase(s, '\r');
     return s;
   };
   struct Host {
     const char* name;
-    std::string dropfile_setting;
-    std::string kit_drop_file;  // -D
-    std::string dorinfo;        // DORINFO1.DEF
-    std::string door32;         // DOOR32.SYS
-    std::string player;         // the caller as the player file names him
+    Caller::Mode mode;
+    std::vector<std::string> args;
+    std::string dorinfo;  // DORINFO1.DEF in node1/; empty: none
+    std::string door32;   // door32.sys in node1/ ("{socket}" for the handle); empty: none
+    int node;             // the configuration read: vemofang.cf<node>
+    std::string player;   // empty: the call ends without a player
+    std::string message;  // then this is row 1
   };
+  const std::string node1 = install_->dir() + "/node1/";
   const Host hosts[] = {
-      // Mystic on Unix: LF lines, DOOR32.SYS says telnet on handle 0, which is stdio.
-      {"Mystic", "", "DOOR32.SYS", lf_only(DoorInstallation::Dorinfo("Testbox", "Hans", "Meier", 1)),
-       lf_only(DoorInstallation::Door32(2, "0", "Hans Meier", 1, 546, 1)), "Hans Meier"},
-      // ENiGMA: CR LF, the alias as first and last name, handle -1.
-      {"ENiGMA", "DORINFO1.DEF", "dorinfo1.def", DoorInstallation::Dorinfo("Testbox", "Hansi", "Hansi", 2),
-       DoorInstallation::Door32(2, "-1", "Hansi", 1, 546, 1), "Hansi"},
+      {"Synchronet, standard I/O, DOOR32 drop file", Caller::Mode::kPty,
+       {"-N", "12", "-D", node1 + "door32.sys"}, "",
+       lf_only(DoorInstallation::Door32(2, "0", "Hans Meier", 1, 60, 12)), 12, "Hans Meier", ""},
+      {"Synchronet, socket I/O", Caller::Mode::kTelnetSocket, {"-N", "3", "-D", node1 + "door32.sys", "-S", "{socket}"},
+       "", lf_only(DoorInstallation::Door32(2, "{socket}", "Hans Meier", 1, 60, 3)), 3, "Hans Meier", ""},
+      {"Mystic", Caller::Mode::kPty, {"-N", "1", "-D", node1 + "DOOR32.SYS"},
+       lf_only(DoorInstallation::Dorinfo("Testbox", "Hans", "Meier", 1)),
+       lf_only(DoorInstallation::Door32(2, "0", "Hans Meier", 1, 546, 1)), 1, "Hans Meier", ""},
+      {"ENiGMA, stdio, dropFileType DORINFO", Caller::Mode::kPty, {"-N", "1", "-D", node1 + "DORINFO1.DEF"},
+       DoorInstallation::Dorinfo("Testbox", "Hansi", "Hansi", 2), "", 1, "Hansi", ""},
+      {"ENiGMA, socket I/O", Caller::Mode::kConnect, {"-N", "2", "-D", node1 + "door32.sys", "-P", "{port}"}, "",
+       DoorInstallation::Door32(2, "-1", "Hans Meier", 1, 546, 2), 2, "Hans Meier", ""},
+      {"a host that appends <node> <socket>", Caller::Mode::kTelnetSocket,
+       {"-D", node1 + "door32.sys", "4", "{socket}"}, "",
+       DoorInstallation::Door32(2, "{socket}", "Hans Meier", 1, 60, 4), 4, "Hans Meier", ""},
+      {"ENiGMA without dropFileType: the placeholder left as it is", Caller::Mode::kPty,
+       {"-N", "1", "-D", "{dropFilePath}"}, "", "", 1, "", "Datei :{dropFilePath} nicht gefunden !!"},
+      {"a DOOR32.SYS that names nobody", Caller::Mode::kPty, {"-N", "1", "-D", node1 + "door32.sys"}, "",
+       DoorInstallation::Door32(2, "0", "", 1, 60, 1), 1, "", "Datei :door32.sys nennt keinen Anrufer !!"},
   };
+  std::filesystem::create_directories(node1);
   for (const Host& host : hosts) {
     SCOPED_TRACE(host.name);
-    std::filesystem::remove(install_->dir() + "/PLAYERS.DAT");
-    WriteConfig(host.dropfile_setting);
-    install_->WriteFile("DORINFO1.DEF", host.dorinfo);
-    install_->WriteFile("DOOR32.SYS", host.door32);
+    for (const char* gone : {"PLAYERS.DAT", "DOORKIT.LOG", "vemofang.cf1", "node1/DORINFO1.DEF", "node1/door32.sys",
+                             "node1/DOOR32.SYS"})
+      std::filesystem::remove(install_->dir() + "/" + gone);
+    install_->WriteFile("vemofang.cf" + std::to_string(host.node),
+                        "BOXNAME=Knoten " + std::to_string(host.node) + "\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\n");
+    if (!host.dorinfo.empty()) install_->WriteFile("node1/DORINFO1.DEF", host.dorinfo);
+    std::string door32_name = "door32.sys";
+    for (const auto& a : host.args)
+      if (a.ends_with("DOOR32.SYS")) door32_name = "DOOR32.SYS";
+    if (!host.door32.empty() && host.mode != Caller::Mode::kTelnetSocket)
+      install_->WriteFile("node1/" + door32_name, host.door32);
+    std::vector<std::string> args = host.args;
+    args.push_back("--no-pause");
     auto c = Caller::Start({.program = install_->program_path(),
-                            .args = {"-N", "1", "-D", host.kit_drop_file, "--no-pause"},
-                            .cwd = install_->dir()});
-    WalkToGoodbye(*c, '1');
+                            .args = args,
+                            .cwd = install_->dir(),
+                            .mode = host.mode,
+                            .socket_file = host.mode == Caller::Mode::kTelnetSocket ? node1 + door32_name : "",
+                            .socket_file_template = host.door32});
+    if (host.player.empty()) {
+      ASSERT_TRUE(c->WaitFor(host.message, 1, 1)) << c->screen().Dump();
+      EXPECT_EQ(c->WaitExit(), 0);
+      EXPECT_FALSE(std::filesystem::exists(install_->dir() + "/PLAYERS.DAT"));
+      EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("No caller's name in a drop file"), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(c->Answer("Welche Grafikdarstellung wollen sie ?", "1")) << c->screen().Dump();
+    ASSERT_TRUE(c->Answer("Version 1.2", " ")) << c->screen().Dump();
+    ASSERT_TRUE(c->Answer("\xFE ", "q")) << c->screen().Dump();  // the main screen's game list
+    ASSERT_TRUE(c->WaitFor("...bis zum naechsten Mal !", 1, 1)) << c->screen().Dump();
     EXPECT_EQ(c->WaitExit(), 0);
     const std::string players = install_->ReadFile("PLAYERS.DAT");
     EXPECT_NE(players.find(host.player), std::string::npos);
     EXPECT_EQ(players.find(host.player + " " + host.player), std::string::npos);
   }
+}
+
+// Through the host's port, the host closing the connection is a hang-up.
+TEST_F(DoorEndToEnd, ConnectModeEndsWhenTheHostCloses) {
+  auto c = Caller::Start({.program = install_->program_path(),
+                          .args = {"-N", "1", "-D", "DORINFO1.DEF", "-P", "{port}", "--no-pause"},
+                          .cwd = install_->dir(),
+                          .mode = Caller::Mode::kConnect});
+  ASSERT_TRUE(c->WaitFor("Welche Grafikdarstellung wollen sie ?", 2, 2)) << c->screen().Dump();
+  EXPECT_EQ(c->output().find('\xff'), std::string::npos);  // no telnet on this line
+  c->WaitQuiet();
+  c->HangUp();
+  EXPECT_EQ(c->WaitExit(), 0);
+  EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
+}
+
+// -U: a caller on a UTF-8 terminal behind a host that passes bytes as they
+// are gets the screens in UTF-8, and his umlauts typed in UTF-8 are CP437
+// in the files.
+TEST_F(DoorEndToEnd, Utf8CallerGetsUtf8AndHisUmlautsLandAsCp437) {
+  std::string record;
+  auto slot = [&record](int k, const std::string& name) {
+    games::GameSlot s;
+    s.slot = static_cast<uint8_t>(k);
+    s.name = name;
+    s.town = 10;
+    auto b = games::PackSlot(s);
+    record.append(reinterpret_cast<const char*>(b.data()), b.size());
+  };
+  slot(1, "Otto Wal");
+  slot(2, "Hans Meier");
+  install_->WriteFile("GAME0001.DAT", record);
+  install_->WriteFile("GAME0001.LOG", "Fahrtenbuch\r\n");
+  install_->WriteFile("GAME0001.MSG", "Messagebuch\r\n");
+  install_->WriteFile("GAME0001.TIM", " ");
+  auto c = StartPty({"-U"});
+  ASSERT_TRUE(c->Answer("Welche Grafikdarstellung wollen sie ?", "3"));  // AVATAR works too: the door draws it
+  c->WaitQuiet(300);
+  c->Type(" ");
+  c->WaitQuiet(300);
+  EXPECT_NE(c->output().find("\xE2\x95\x90"), std::string::npos);  // "═" in UTF-8
+  EXPECT_EQ(c->output().find('\x16'), std::string::npos);          // no AVATAR code reaches him
+  c->Type("w");
+  c->WaitQuiet(150);
+  c->Type("1\r");
+  c->WaitQuiet(300);
+  c->Type("s");
+  c->WaitQuiet(150);
+  c->Type("Gr\xC3\xBC\xC3\x9F" "e\r");  // "Grüße" from a UTF-8 terminal
+  c->WaitQuiet(150);
+  c->Type("q");
+  c->WaitQuiet(150);
+  c->Type("q");
+  EXPECT_EQ(c->WaitExit(), 0);
+  EXPECT_NE(install_->ReadFile("GAME0001.MSG").find("\r\nGr\x81\xE1" "e\r\n"), std::string::npos)
+      << install_->ReadFile("GAME0001.MSG");
 }
 
 TEST_F(DoorEndToEnd, CallerWithoutAnsiIsSentAway) {

@@ -63,6 +63,8 @@ std::unique_ptr<Caller> Caller::Start(const Options& o) {
     return c;
   }
 
+  if (o.mode == Mode::kConnect) return StartConnected(o);
+
   // A TCP connection on loopback: the program inherits the accepted end.
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -96,6 +98,36 @@ std::unique_ptr<Caller> Caller::Start(const Options& o) {
   close(accepted);
   c->pid_ = pid;
   c->fd_ = client;
+  return c;
+}
+
+std::unique_ptr<Caller> Caller::StartConnected(const Options& o) {
+  std::unique_ptr<Caller> c(new Caller());
+  c->mode_ = o.mode;
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("loopback listener failed");
+  const std::string port = std::to_string(ntohs(addr.sin_port));
+  std::vector<std::string> args;
+  for (const auto& a : o.args) args.push_back(Replace(a, "{port}", port));
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    ExecProgram(o, args);
+  }
+  c->pid_ = pid;
+  pollfd p{listener, POLLIN, 0};
+  if (poll(&p, 1, 10000) == 1) c->fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  if (c->fd_ < 0) c->eof_ = true;  // the program never connected
   return c;
 }
 
@@ -267,7 +299,7 @@ int Caller::WaitExit(int timeout_ms) {
 
 void Caller::HangUp() {
   if (fd_ >= 0) {
-    if (mode_ == Mode::kTelnetSocket) shutdown(fd_, SHUT_RDWR);
+    if (mode_ != Mode::kPty) shutdown(fd_, SHUT_RDWR);
     close(fd_);
     fd_ = -1;
   }

@@ -28,7 +28,10 @@ namespace doorkit::testing {
 
 class Caller {
  public:
-  enum class Mode { kPty, kTelnetSocket };
+  /// kConnect: the caller listens on a loopback port (the literal "{port}"
+  /// in args names it) and the program connects to it, as hosts with a
+  /// socket mode of that kind do; the bytes go as they are, no telnet.
+  enum class Mode { kPty, kTelnetSocket, kConnect };
   struct Options {
     std::string program;
     std::vector<std::string> args{};  // after the program name
@@ -67,6 +70,7 @@ class Caller {
 
  private:
   Caller() = default;
+  static std::unique_ptr<Caller> StartConnected(const Options& options);
   bool ReadSome(int timeout_ms);
   bool ProgramWaits() const;
   void TakeTelnet(std::string_view bytes);
