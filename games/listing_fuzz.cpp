@@ -6,35 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string_view>
 
 #include "doorkit/door.h"
+#include "doorkit/testing/fakes.h"
 #include "games/directory.h"
 
 namespace {
-
-class SilentLine : public doorkit::Line {
- public:
-  bool Send(std::string_view) override { return true; }
-  bool Receive(std::string&, int) override { return true; }
-};
-
-class StillClock : public doorkit::Clock {
- public:
-  int64_t MonotonicMs() override { return ms_; }
-  doorkit::DateTime Now() override { return {2026, 3, 14, 6, 12, 30, 0, 0}; }
-  void Sleep(int ms) override { ms_ += ms; }
-
- private:
-  int64_t ms_ = 1'000'000;
-};
-
-class ZeroRandom : public doorkit::Random {
- public:
-  void Seed(uint64_t) override {}
-  int Below(int) override { return 0; }
-};
 
 void Write(const std::string& name, std::string_view bytes) {
   std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -64,9 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A caller named like the first bytes of the first record's name.
   const std::string caller(rest.substr(std::min<size_t>(rest.size(), 2), 10));
 
-  StillClock clock;
-  ZeroRandom random;
-  doorkit::Door door(std::make_unique<SilentLine>(), clock, random, doorkit::CallInfo{});
+  doorkit::testing::DoorHarness h;
+  doorkit::Door& door = h.door();
   const games::ListingResults drawn = games::DrawGameList(door, caller);
   const games::ListingResults counted = games::CountGames(caller);
   if (drawn.games_listed != games_made || counted.games_listed != games_made) std::abort();

@@ -45,6 +45,19 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
   _exit(127);
 }
 
+/// A socket listening on a free loopback port; `addr` gets its address.
+int LoopbackListener(sockaddr_in& addr) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("loopback listener failed");
+  return listener;
+}
+
 }  // namespace
 
 std::unique_ptr<Caller> Caller::Start(const Options& o) {
@@ -66,14 +79,8 @@ std::unique_ptr<Caller> Caller::Start(const Options& o) {
   if (o.mode == Mode::kConnect) return StartConnected(o);
 
   // A TCP connection on loopback: the program inherits the accepted end.
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("loopback listener failed");
+  int listener = LoopbackListener(addr);
   int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     throw std::runtime_error("loopback connect failed");
@@ -104,14 +111,8 @@ std::unique_ptr<Caller> Caller::Start(const Options& o) {
 std::unique_ptr<Caller> Caller::StartConnected(const Options& o) {
   std::unique_ptr<Caller> c(new Caller());
   c->mode_ = o.mode;
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("loopback listener failed");
+  int listener = LoopbackListener(addr);
   const std::string port = std::to_string(ntohs(addr.sin_port));
   std::vector<std::string> args;
   for (const auto& a : o.args) args.push_back(Replace(a, "{port}", port));
