@@ -82,13 +82,24 @@ std::vector<std::string> ApplyFields(Picture& picture, const ScreenFields& scree
 /// its marker position. Returns the complaints.
 std::vector<std::string> CheckTownMarks(const Grid& grid, int map);
 
-/// Gives blank cells the foreground that costs fewest colour changes.
-void NormalizeBlanks(Picture& picture);
+/// What a caller sees: the same character and, for a blank, the same
+/// background and blink bit (a blank's foreground does not show); any other
+/// character in the same attribute.
+bool ShowsAs(const PictureCell& have, const PictureCell& want);
 
+/// The files: every cell shows as in the picture; the end attribute and
+/// cursor are the picture's exactly.
 std::string EncodeAnsi(const Picture& picture);
 std::string EncodeAvatar(const Picture& picture);
 
-/// Parse, fields, normalising: what the generator does before encoding.
+/// The length of a plain greedy encoding of the picture's pages and end
+/// state (each page cleared black, cells written in order, the cursor moved
+/// over cells that show already when that is shorter, trailing blanks
+/// erased; animation frames left out): the yardstick the files are measured
+/// against.
+size_t GreedyLength(const Picture& picture, bool avatar);
+
+/// Parse and fields: what the generator does before encoding.
 /// `name` is the screen's name; throws SourceError, or std::runtime_error
 /// for a name that is not in the table or a picture that breaks a field.
 Picture BuildScreen(std::string_view name, std::string_view utf8);

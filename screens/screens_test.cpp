@@ -119,8 +119,8 @@ TEST(ScreenTable, LooksUpFieldsByName) {
 }
 
 // Every screen of the table: its source builds, the committed files are what
-// the generator makes of it, both formats give the same cells (and the cells
-// of the source), the fields are blank on their backgrounds, the end state is
+// the generator makes of it, both formats show the cells of the source (a
+// blank's foreground never shows), the fields are blank on their backgrounds, the end state is
 // the table's, and every town of a map has its drawing under its marker.
 TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
   for (const auto& s : kScreens) {
@@ -135,6 +135,11 @@ TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
     EXPECT_EQ(ReadAll(kCommittedDir / (std::string(s.screen) + ".AVT")), avt)
         << "GRAPH/" << s.screen << ".AVT is not what its source gives";
     EXPECT_LT(avt.size(), ans.size());
+    bool animated = std::any_of(p.steps.begin(), p.steps.end(), [](const Step& x) { return !x.new_page; });
+    if (!animated) {
+      EXPECT_LE(ans.size() * 10, GreedyLength(p, false) * 11) << "ANSI far from a greedy encoding";
+      EXPECT_LE(avt.size() * 100, GreedyLength(p, true) * 103) << "AVATAR far from a greedy encoding";
+    }
 
     doorkit::Screen a = Render(ans, false), v = Render(avt, true);
     const Grid& last = p.steps.empty() ? p.grid : p.steps.back().grid;
@@ -142,7 +147,8 @@ TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
     for (int r = 1; r <= kRows; ++r)
       for (int c = 1; c <= kColumns; ++c) {
         PictureCell want = last[r - 1][c - 1];
-        if (!(a.At(c, r) == v.At(c, r)) || a.At(c, r).ch != want.ch || a.At(c, r).attr != want.attr)
+        PictureCell ansi{a.At(c, r).ch, a.At(c, r).attr}, avatar{v.At(c, r).ch, v.At(c, r).attr};
+        if (!ShowsAs(ansi, want) || !ShowsAs(avatar, want))
           if (++mismatches <= 3)
             ADD_FAILURE() << "cell " << Where(c, r) << ": ANSI " << int(a.At(c, r).ch) << "/"
                           << int(a.At(c, r).attr) << ", AVATAR " << int(v.At(c, r).ch) << "/"
@@ -277,7 +283,6 @@ TEST(Source, BuildsPictureSpritesAndFrames) {
   EXPECT_EQ(p.steps[1].grid[1][6].ch, '>');
 
   // Both formats render the animation to its last frame, pauses included.
-  NormalizeBlanks(p);
   std::string ans = EncodeAnsi(p);
   EXPECT_EQ(std::count(ans.begin(), ans.end(), '\x17'), 2);
   doorkit::Screen a = Render(ans, false), v = Render(EncodeAvatar(p), true);
@@ -300,7 +305,6 @@ TEST(Source, PagesWaitForEnterAndClear) {
   EXPECT_TRUE(p.steps[0].new_page);
   EXPECT_FALSE(p.steps[1].new_page);
   EXPECT_EQ(p.steps[1].grid[0][0].ch, 's');
-  NormalizeBlanks(p);
   std::string ans = EncodeAnsi(p), avt = EncodeAvatar(p);
   EXPECT_NE(ans.find("\x01\x1b[0m\x1b[2J"), std::string::npos);
   EXPECT_NE(avt.find("\x01\x0c"), std::string::npos);
@@ -318,7 +322,6 @@ TEST(Encode, ClearsBrightAndBlinkWithAReset) {
   Picture p = ParseSource(
       "colour a 07\ncolour b 0F\ncolour c 01\ncolour d 9E\ncolour e 1E\ndefault a\n"
       "picture\nabcde\ncolours\nabcde\nend\n");
-  NormalizeBlanks(p);
   std::string ans = EncodeAnsi(p);
   EXPECT_NE(ans.find("\x1b[1m"), std::string::npos);  // bright white
   EXPECT_NE(ans.find("\x1b[0;34m"), std::string::npos);  // blue after bright: reset
