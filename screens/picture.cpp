@@ -3,9 +3,12 @@
 #include "screens/picture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "doorkit/cp437.h"
 
@@ -252,9 +255,14 @@ std::vector<Grid*> AllGrids(Picture& p) {
 // ---- encoding ------------------------------------------------------------
 //
 // What the caller sees of a cell is its character and, for a blank, only its
-// background (and blink bit): a blank's foreground never shows. The
-// encoders use that freedom: a blank takes whatever foreground is cheapest,
-// so the files give the same visible cells, not the same attribute bytes.
+// background (and blink bit): a blank's foreground never shows. A blank, a
+// full block and the two half blocks show only two colours, the upper and
+// the lower half, so each can stand for the others (a solid cell in colour
+// 0-7 is a blank on that background or a full block in that foreground; an
+// upper half block is a lower one with the colours swapped). The encoders
+// use that freedom and write each cell in the form that needs the smallest
+// colour change, so the files give the same visible cells, not the same
+// bytes.
 //
 // A page is encoded row by row from the terminal state the writer tracks.
 // For every row the writer tries a few plans (the row as it stands; the row
@@ -275,8 +283,27 @@ constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 constexpr int kUnknown = -1;
 
 using Row = std::array<PictureCell, kColumns>;
+using BlankRow = std::array<bool, kColumns>;  // cells that stay true blanks
+
+constexpr unsigned char kFull = 0xDB, kUpper = 0xDF, kLower = 0xDC;
+
+// The colours of a cell's upper and lower half when it is a blank, a full
+// block or a half block without blinking; -1 for any other cell.
+std::pair<int, int> Halves(const PictureCell& c) {
+  if (c.attr & 0x80) return {-1, -1};
+  int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 7;
+  switch (c.ch) {
+    case ' ': return {bg, bg};
+    case kFull: return {fg, fg};
+    case kUpper: return {fg, bg};
+    case kLower: return {bg, fg};
+    default: return {-1, -1};
+  }
+}
 
 bool Shows(const PictureCell& have, const PictureCell& want) {
+  auto h = Halves(have), w = Halves(want);
+  if (w.first >= 0) return h == w;
   if (have.ch != want.ch) return false;
   if (want.ch == ' ') return (have.attr & 0xF0) == (want.attr & 0xF0);
   return have.attr == want.attr;
@@ -397,19 +424,119 @@ class Writer {
     wrapped_ = false;
   }
 
-  void Put(const PictureCell& cell) {
-    AttrFor(cell);
-    out_ += static_cast<char>(cell.ch);
+  void Put(const PictureCell& cell, bool keep_blank = false) {
+    PictureCell c = keep_blank ? cell : Cheapest(cell);
+    AttrFor(c);
+    out_ += static_cast<char>(c.ch);
     Advance(1);
   }
 
   // n copies of `cell` (AVATAR ^Y).
-  void Run(const PictureCell& cell, int n) {
-    AttrFor(cell);
+  void Run(const PictureCell& cell, int n, bool keep_blank = false) {
+    PictureCell c = keep_blank ? cell : Cheapest(cell);
+    AttrFor(c);
     out_ += '\x19';
-    out_ += static_cast<char>(cell.ch);
+    out_ += static_cast<char>(c.ch);
     out_ += static_cast<char>(n);
     Advance(n);
+  }
+
+  // Cells [from, to) (1-based columns) of `want` in a row, each in the form
+  // that makes the colour changes of the whole stretch shortest (a shortest
+  // path over the attributes each cell can be written in).
+  void PutStretch(const Row& want, const BlankRow& keep, int from, int to) {
+    struct Choice {
+      PictureCell cell;
+      size_t cost;
+      int back;
+    };
+    std::vector<std::vector<Choice>> steps;
+    for (int c = from; c < to; ++c) {
+      std::vector<Choice> here;
+      for (const PictureCell& form : Forms(want[c - 1], keep[c - 1])) {
+        Choice best{form, SIZE_MAX, -1};
+        if (steps.empty()) {
+          best.cost = AttrCost(form.attr);
+        } else {
+          const auto& prev = steps.back();
+          for (size_t i = 0; i < prev.size(); ++i) {
+            size_t cost = prev[i].cost + TransitionCost(prev[i].cell.attr, form.attr);
+            if (cost < best.cost) best.cost = cost, best.back = static_cast<int>(i);
+          }
+        }
+        here.push_back(best);
+      }
+      steps.push_back(std::move(here));
+    }
+    std::vector<PictureCell> cells(steps.size());
+    size_t at = 0;
+    for (size_t i = 1; i < steps.back().size(); ++i)
+      if (steps.back()[i].cost < steps.back()[at].cost) at = i;
+    for (size_t k = steps.size(); k-- > 0;) {
+      cells[k] = steps[k][at].cell;
+      at = static_cast<size_t>(std::max(0, steps[k][at].back));
+    }
+    for (const PictureCell& cell : cells) {
+      Attr(cell.attr);
+      out_ += static_cast<char>(cell.ch);
+      Advance(1);
+    }
+  }
+
+  // Every cell that shows as `want`, the free colour of a blank or full
+  // block taking each value (a field's blank stays a blank).
+  static std::vector<PictureCell> Forms(const PictureCell& want, bool keep_blank) {
+    std::vector<PictureCell> forms;
+    auto add = [&](unsigned char ch, int a) { forms.push_back({ch, static_cast<unsigned char>(a)}); };
+    auto [top, bottom] = Halves(want);
+    if (want.ch == ' ' && (keep_blank || top < 0)) {
+      for (int fg = 0; fg < 16; ++fg) add(' ', (want.attr & 0xF0) | fg);
+    } else if (top < 0) {
+      add(want.ch, want.attr);
+    } else if (top == bottom) {
+      if (top < 8)
+        for (int fg = 0; fg < 16; ++fg) add(' ', top << 4 | fg);
+      for (int bg = 0; bg < 8; ++bg) add(kFull, bg << 4 | top);
+    } else {
+      if (bottom < 8) add(kUpper, bottom << 4 | top);
+      if (top < 8) add(kLower, top << 4 | bottom);
+    }
+    return forms;
+  }
+
+  static size_t TransitionCost(int from, int to) {
+    static const auto table = [] {
+      std::vector<uint8_t> t(256 * 256);
+      for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b)
+          t[a * 256 + b] = static_cast<uint8_t>(a == b ? 0 : SgrParameters(a, b).size() + 3);
+      return t;
+    }();
+    return table[static_cast<size_t>(from * 256 + to)] + 1;
+  }
+
+  // Of the cells that show as `want`, the one the current colour writes
+  // most cheaply (a blank keeps any foreground, a full block any background).
+  PictureCell Cheapest(const PictureCell& want) const {
+    auto [top, bottom] = Halves(want);
+    if (top < 0) return want;
+    int fg = attr_ == kUnknown || (attr_ & 0x80) ? 7 : attr_ & 0x0F;
+    int bg = attr_ == kUnknown || (attr_ & 0x80) ? 0 : (attr_ >> 4) & 7;
+    std::vector<PictureCell> forms;
+    auto add = [&](unsigned char ch, int f, int b) {
+      forms.push_back({ch, static_cast<unsigned char>(b << 4 | f)});
+    };
+    if (top == bottom) {
+      if (top < 8) add(' ', fg, top);
+      add(kFull, top, bg);
+    } else {
+      if (bottom < 8) add(kUpper, top, bottom);
+      if (top < 8) add(kLower, bottom, top);
+    }
+    PictureCell best = forms.front();
+    for (const auto& f : forms)
+      if (AttrCost(f.attr) < AttrCost(best.attr)) best = f;
+    return best;
   }
 
   void ClearToEnd(const PictureCell& blank) {
@@ -467,7 +594,8 @@ class Writer {
 
 // Writes cells [from, to) of `want`, 1-based columns, that do not show on
 // `have` yet; the cursor moves or writes over, whichever is shorter.
-void WriteCells(Writer& w, const Row& have, const Row& want, int row, int from, int to) {
+void WriteCells(Writer& w, const Row& have, const Row& want, const BlankRow& keep, int row, int from,
+                int to) {
   int c = from;
   while (true) {
     while (c < to && Shows(have[c - 1], want[c - 1])) ++c;
@@ -475,24 +603,32 @@ void WriteCells(Writer& w, const Row& have, const Row& want, int row, int from, 
     bool on_row = w.row() == row && w.column() != kUnknown && w.column() <= c;
     if (on_row && w.column() < c) {
       Writer over = w.Trial(), move = w.Trial();
-      for (int k = w.column(); k < c; ++k) over.Put(want[k - 1]);
+      for (int k = w.column(); k < c; ++k) over.Put(want[k - 1], keep[k - 1]);
       move.MoveTo(c, row);
       w.Take(over.out().size() < move.out().size() ? std::move(over) : std::move(move));
     } else {
       w.MoveTo(c, row);
     }
-    // Writes on while the cells need it; an AVATAR run takes equal cells.
+    // Writes on while the cells need it; an AVATAR run takes equal cells,
+    // ANSI chooses the forms of the whole stretch at once.
+    if (!w.avatar()) {
+      int e = c;
+      while (e < to && !Shows(have[e - 1], want[e - 1])) ++e;
+      w.PutStretch(want, keep, c, e);
+      c = e;
+      continue;
+    }
     while (c < to && !Shows(have[c - 1], want[c - 1])) {
       int n = 1;
       if (w.avatar())
         while (c + n < to && n < 255 && Shows(want[c - 1], want[c + n - 1]) &&
-               Shows(want[c + n - 1], want[c - 1]))
+               Shows(want[c + n - 1], want[c - 1]) && keep[c + n - 1] == keep[c - 1])
           ++n;
       if (n >= 4) {
-        w.Run(want[c - 1], n);
+        w.Run(want[c - 1], n, keep[c - 1]);
       } else {
         n = 1;
-        w.Put(want[c - 1]);
+        w.Put(want[c - 1], keep[c - 1]);
       }
       c += n;
     }
@@ -501,7 +637,7 @@ void WriteCells(Writer& w, const Row& have, const Row& want, int row, int from, 
 
 // One row without erasing first: cells, then the trailing blanks either
 // written or erased to the end of the line, whichever is shorter.
-void WriteRowPlain(Writer& w, const Row& have, const Row& want, int row) {
+void WriteRowPlain(Writer& w, const Row& have, const Row& want, const BlankRow& keep, int row) {
   int limit = row == kRows ? kColumns - 1 : kColumns;
   const PictureCell& last = want[kColumns - 1];
   int tail = kColumns + 1;  // first column of the trailing run of blanks
@@ -516,11 +652,11 @@ void WriteRowPlain(Writer& w, const Row& have, const Row& want, int row) {
   // ANSI (where viewers may show it black).
   if (must_erase && !w.ErasesIn(last.attr)) first_wrong = kColumns;
   if (first_wrong > kColumns || (!must_erase && !w.ErasesIn(last.attr))) {
-    WriteCells(w, have, want, row, 1, limit + 1);
+    WriteCells(w, have, want, keep, row, 1, limit + 1);
     return;
   }
   Writer erase = w.Trial();
-  WriteCells(erase, have, want, row, 1, first_wrong);
+  WriteCells(erase, have, want, keep, row, 1, first_wrong);
   erase.MoveTo(first_wrong, row);
   erase.ClearToEnd(last);
   if (must_erase) {
@@ -528,13 +664,13 @@ void WriteRowPlain(Writer& w, const Row& have, const Row& want, int row) {
     return;
   }
   Writer cells = w.Trial();
-  WriteCells(cells, have, want, row, 1, limit + 1);
+  WriteCells(cells, have, want, keep, row, 1, limit + 1);
   w.Take(cells.out().size() <= erase.out().size() ? std::move(cells) : std::move(erase));
 }
 
-void WriteRow(Writer& w, Row& have, const Row& want, int row) {
+void WriteRow(Writer& w, Row& have, const Row& want, const BlankRow& keep, int row) {
   Writer best = w.Trial();
-  WriteRowPlain(best, have, want, row);
+  WriteRowPlain(best, have, want, keep, row);
   std::set<int> backgrounds;
   for (const auto& cell : want)
     if (cell.ch == ' ' && w.ErasesIn(cell.attr)) backgrounds.insert(cell.attr & 0xF0);
@@ -545,34 +681,34 @@ void WriteRow(Writer& w, Row& have, const Row& want, int row) {
     trial.ClearToEnd(blank);
     Row erased;
     erased.fill({' ', static_cast<unsigned char>(trial.attr())});
-    WriteRowPlain(trial, erased, want, row);
+    WriteRowPlain(trial, erased, want, keep, row);
     if (trial.out().size() < best.out().size()) best = std::move(trial);
   }
   w.Take(std::move(best));
   have = want;
 }
 
-void WritePage(Writer& w, const Grid& grid) {
+void WritePage(Writer& w, const Grid& grid, const Mask& keep) {
   w.Page();
   Row black;
   black.fill({' ', 0x07});
   for (int r = 0; r < kRows; ++r) {
     Row have = black;
-    WriteRow(w, have, grid[r], r + 1);
+    WriteRow(w, have, grid[r], keep[r], r + 1);
   }
 }
 
 std::string Encode(const Picture& p, bool avatar) {
   Writer w(avatar);
-  WritePage(w, p.grid);
+  WritePage(w, p.grid, p.blank);
   Grid shown = p.grid;
   for (const Step& s : p.steps) {
     w.out().append(static_cast<size_t>(s.pauses), '\x17');
     if (s.new_page) {
       w.out() += '\x01';
-      WritePage(w, s.grid);
+      WritePage(w, s.grid, p.blank);
     } else {
-      for (int r = 0; r < kRows; ++r) WriteRow(w, shown[r], s.grid[r], r + 1);
+      for (int r = 0; r < kRows; ++r) WriteRow(w, shown[r], s.grid[r], p.blank[r], r + 1);
     }
     shown = s.grid;
   }
@@ -584,11 +720,11 @@ std::string Encode(const Picture& p, bool avatar) {
 // The yardstick: each page cleared black, every cell that does not show yet
 // written in order, the cursor moved over the rest whenever that is shorter,
 // trailing blanks erased, attributes changed by the shortest code.
-void GreedyPage(Writer& w, const Grid& grid) {
+void GreedyPage(Writer& w, const Grid& grid, const Mask& keep) {
   w.Page();
   Row black;
   black.fill({' ', 0x07});
-  for (int r = 0; r < kRows; ++r) WriteRowPlain(w, black, grid[r], r + 1);
+  for (int r = 0; r < kRows; ++r) WriteRowPlain(w, black, grid[r], keep[r], r + 1);
 }
 
 }  // namespace
@@ -597,11 +733,11 @@ bool ShowsAs(const PictureCell& have, const PictureCell& want) { return Shows(ha
 
 size_t GreedyLength(const Picture& picture, bool avatar) {
   Writer w(avatar);
-  GreedyPage(w, picture.grid);
+  GreedyPage(w, picture.grid, picture.blank);
   for (const Step& s : picture.steps)
     if (s.new_page) {
       w.out() += '\x01';
-      GreedyPage(w, s.grid);
+      GreedyPage(w, s.grid, picture.blank);
     }
   w.Attr(picture.end_attribute);
   w.MoveTo(picture.end_column, picture.end_row);
@@ -631,6 +767,7 @@ std::vector<std::string> ApplyFields(Picture& picture, const ScreenFields& scree
                                  std::to_string(c) + ", row " + std::to_string(r));
           cell.ch = ' ';
           cell.attr = static_cast<unsigned char>((f.background & 7) << 4 | (cell.attr & 0x0F));
+          picture.blank[r - 1][c - 1] = true;
         }
     }
   }

@@ -53,8 +53,11 @@ struct Step {
   bool new_page = false;  // waits for Enter, then clears and draws it whole
 };
 
+using Mask = std::array<std::array<bool, kColumns>, kRows>;  // [row-1][column-1]
+
 struct Picture {
   Grid grid;                // the screen as first drawn
+  Mask blank{};             // cells that stay true blanks (the fields)
   std::vector<Step> steps;  // animation frames and further pages after it
   int end_attribute = 0x03;
   int end_column = 1;
@@ -82,9 +85,10 @@ std::vector<std::string> ApplyFields(Picture& picture, const ScreenFields& scree
 /// its marker position. Returns the complaints.
 std::vector<std::string> CheckTownMarks(const Grid& grid, int map);
 
-/// What a caller sees: the same character and, for a blank, the same
-/// background and blink bit (a blank's foreground does not show); any other
-/// character in the same attribute.
+/// What a caller sees: the same colours in the upper and lower half of a
+/// blank, full block or half block (each stands for the others); a blank
+/// that blinks shows its background and blink bit; any other character in
+/// the same attribute.
 bool ShowsAs(const PictureCell& have, const PictureCell& want);
 
 /// The files: every cell shows as in the picture; the end attribute and

@@ -335,6 +335,28 @@ TEST(Encode, ClearsBrightAndBlinkWithAReset) {
   EXPECT_EQ(v.At(5, 1).attr, 0x1E);
 }
 
+// A blank, a full block and the half blocks stand for one another when
+// they show the same two halves; blinking and other characters do not.
+TEST(Encode, CellsThatShowAlike) {
+  struct Case {
+    PictureCell have, want;
+    bool same;
+  };
+  const Case cases[] = {
+      {{' ', 0x2E}, {' ', 0x20}, true},     // a blank's foreground never shows
+      {{0xDB, 0x52}, {' ', 0x20}, true},    // full block green = blank on green
+      {{0xDF, 0x12}, {0xDC, 0x21}, true},   // upper half 2 on 1 = lower half 1 on 2
+      {{0xDF, 0x21}, {0xDC, 0x21}, false},  // the halves swapped
+      {{0xDB, 0x0A}, {' ', 0x20}, false},   // light green is no background
+      {{' ', 0xA0}, {0xDB, 0x02}, false},   // blinking blank
+      {{' ', 0xA5}, {' ', 0xA0}, true},
+      {{'x', 0x17}, {'x', 0x1F}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ShowsAs(c.have, c.want), c.same) << int(c.have.ch) << "/" << int(c.have.attr) << " as "
+                                                << int(c.want.ch) << "/" << int(c.want.attr);
+}
+
 TEST(Fields, ComplainAboutDrawingsInAField) {
   static constexpr Field kField[] = {{"f", 1, 2, 3, 7}};
   ScreenFields s{"x", kField, 0x70, 1, 25};
