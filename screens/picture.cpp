@@ -1,15 +1,14 @@
-// Reading screen sources and writing them as ANSI and AVATAR files.
-//
-// Both encoders write every cell of the picture, so the two files give the
-// same cells on any terminal whatever colour it clears the screen with. Row
-// 25 column 80 is never written (that scrolls): the last row's trailing
-// blanks are erased to the end of the line instead, and the AVATAR file
-// erases every row's trailing blanks that way. Animation frames are sent as
-// the cells that changed, each frame after its one-second pauses.
+// Reading screen sources and writing them as ANSI and AVATAR files in the
+// shortest codes the writer finds (see the encoding section).
 #include "screens/picture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "doorkit/cp437.h"
 
@@ -254,56 +253,125 @@ std::vector<Grid*> AllGrids(Picture& p) {
 }
 
 // ---- encoding ------------------------------------------------------------
+//
+// What the caller sees of a cell is its character and, for a blank, only its
+// background (and blink bit): a blank's foreground never shows. A blank, a
+// full block and the two half blocks show only two colours, the upper and
+// the lower half, so each can stand for the others (a solid cell in colour
+// 0-7 is a blank on that background or a full block in that foreground; an
+// upper half block is a lower one with the colours swapped). The encoders
+// use that freedom and write each cell in the form that needs the smallest
+// colour change, so the files give the same visible cells, not the same
+// bytes.
+//
+// A page is encoded row by row from the terminal state the writer tracks.
+// For every row the writer tries a few plans (the row as it stands; the row
+// first erased to one of its blank backgrounds) and keeps the shortest. In a
+// plan the cells that do not show yet are written left to right; between
+// them the cursor moves or writes the cells over, whichever is shorter; a
+// trailing run of blanks is erased to the end of the line in its colour. The
+// ANSI file erases only in black: ANSI viewers (and some terminals) erase in
+// black whatever the colour, so a coloured cell is always written (but for
+// row 25 column 80).
+//
+// After a character in column 80 the cursor stands at column 1 of the next
+// row on BBS terminals and still in column 80 on others; the writer then
+// only prints on or moves to an absolute place, which both agree on. Row 25
+// column 80 is never written (that scrolls).
 
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+constexpr int kUnknown = -1;
 
-std::string Sgr(int from, int to) {
+using Row = std::array<PictureCell, kColumns>;
+using BlankRow = std::array<bool, kColumns>;  // cells that stay true blanks
+
+constexpr unsigned char kFull = 0xDB, kUpper = 0xDF, kLower = 0xDC;
+
+// The colours of a cell's upper and lower half when it is a blank, a full
+// block or a half block without blinking; -1 for any other cell.
+std::pair<int, int> Halves(const PictureCell& c) {
+  if (c.attr & 0x80) return {-1, -1};
+  int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 7;
+  switch (c.ch) {
+    case ' ': return {bg, bg};
+    case kFull: return {fg, fg};
+    case kUpper: return {fg, bg};
+    case kLower: return {bg, fg};
+    default: return {-1, -1};
+  }
+}
+
+bool Shows(const PictureCell& have, const PictureCell& want) {
+  auto h = Halves(have), w = Halves(want);
+  if (w.first >= 0) return h == w;
+  if (have.ch != want.ch) return false;
+  if (want.ch == ' ') return (have.attr & 0xF0) == (want.attr & 0xF0);
+  return have.attr == want.attr;
+}
+
+// The shortest SGR parameters that turn `from` (kUnknown: anything) into
+// `to`; bright and blink are only switched off by a reset.
+std::string SgrParameters(int from, int to) {
   int fg = to & 15, bg = (to >> 4) & 7;
   bool bright = fg & 8, blink = to & 0x80;
-  bool from_bright = from & 8, from_blink = from & 0x80;
-  std::string parts;
-  auto add = [&](std::string_view s) {
-    if (!parts.empty()) parts += ';';
-    parts += s;
+  auto join = [](std::string& s, std::string_view p) {
+    if (!s.empty()) s += ';';
+    s += p;
   };
-  if ((from_bright && !bright) || (from_blink && !blink)) {
-    add("0");
-    if (bright) add("1");
-    if (blink) add("5");
-    if ((fg & 7) != 7) add(std::string{'3', kAnsiDigit[fg & 7]});
-    if (bg != 0) add(std::string{'4', kAnsiDigit[bg]});
-  } else {
-    if (bright && !from_bright) add("1");
-    if (blink && !from_blink) add("5");
-    if ((fg & 7) != (from & 7)) add(std::string{'3', kAnsiDigit[fg & 7]});
-    if (bg != ((from >> 4) & 7)) add(std::string{'4', kAnsiDigit[bg]});
-  }
-  if (parts.empty()) return "";
-  return "\x1b[" + parts + "m";
+  std::string reset = "0";
+  if (bright) join(reset, "1");
+  if (blink) join(reset, "5");
+  if ((fg & 7) != 7) join(reset, std::string{'3', kAnsiDigit[fg & 7]});
+  if (bg != 0) join(reset, std::string{'4', kAnsiDigit[bg]});
+  if (from == kUnknown || ((from & 8) && !bright) || ((from & 0x80) && !blink)) return reset;
+  std::string step;
+  if (bright && !(from & 8)) join(step, "1");
+  if (blink && !(from & 0x80)) join(step, "5");
+  if ((fg & 7) != (from & 7)) join(step, std::string{'3', kAnsiDigit[fg & 7]});
+  if (bg != ((from >> 4) & 7)) join(step, std::string{'4', kAnsiDigit[bg]});
+  return step.size() <= reset.size() ? step : reset;
 }
 
-// The first column (0-based) of the row's trailing run of equal blanks that
-// is worth clearing to the end of the line, or kColumns.
-int TrailingClear(const std::array<PictureCell, kColumns>& row, bool last_row) {
-  const PictureCell& last = row[kColumns - 1];
-  if (last.ch != ' ') return kColumns;
-  int k = kColumns - 1;
-  while (k > 0 && row[k - 1] == last) --k;
-  if (last_row || kColumns - k >= 4) return k;
-  return kColumns;
-}
+std::string Number(int n) { return n == 1 ? "" : std::to_string(n); }
 
 class Writer {
  public:
   explicit Writer(bool avatar) : avatar_(avatar) {}
 
-  // Clears the screen; the colour is then the clear's.
-  void Page() {
-    out_ += avatar_ ? "\x0c" : "\x1b[0m\x1b[2J\x1b[1;1H";
-    attr_ = avatar_ ? 0x03 : 0x07;
+  std::string& out() { return out_; }
+  bool avatar() const { return avatar_; }
+  /// Erasing fills in the current background (AVATAR), or black only (ANSI).
+  bool ErasesIn(int attr) const { return avatar_ || (attr & 0xF0) == 0; }
+  int column() const { return column_; }
+  int row() const { return row_; }
+  bool wrapped() const { return wrapped_; }
+
+  // A writer in the same state with nothing written, for trying a plan.
+  Writer Trial() const {
+    Writer w = *this;
+    w.out_.clear();
+    return w;
+  }
+  void Take(Writer&& trial) {
+    out_ += trial.out_;
+    trial.out_ = std::move(out_);
+    *this = std::move(trial);
   }
 
-  std::string& out() { return out_; }
+  // Clears the screen in black; the cursor's place is then not relied on
+  // (not all terminals home it).
+  void Page() {
+    if (avatar_) {
+      out_ += '\x0c';
+      attr_ = 0x03;
+    } else {
+      attr_ = kUnknown;
+      Attr(0x07);
+      out_ += "\x1b[2J";
+    }
+    column_ = row_ = kUnknown;
+    wrapped_ = false;
+  }
 
   void Attr(int a) {
     if (a == attr_) return;
@@ -313,112 +381,369 @@ class Writer {
       out_ += static_cast<char>(a & 0x7F);
       if (a & 0x80) out_ += "\x16\x02";
     } else {
-      out_ += Sgr(attr_, a);
+      out_ += "\x1b[" + SgrParameters(attr_, a) + "m";
     }
     attr_ = a;
   }
 
+  // The attribute for writing `want`: a blank keeps the foreground that
+  // costs least.
+  void AttrFor(const PictureCell& want) {
+    if (want.ch != ' ') return Attr(want.attr);
+    int keep = want.attr & 0xF0;
+    if (attr_ != kUnknown && (attr_ & 0xF0) == keep) return;
+    int best = keep | (attr_ == kUnknown ? 7 : attr_ & 0x0F);
+    size_t best_cost = AttrCost(best);
+    for (int fg = 0; fg < 16; ++fg) {
+      size_t cost = AttrCost(keep | fg);
+      if (cost < best_cost) best = keep | fg, best_cost = cost;
+    }
+    Attr(best);
+  }
+
   void MoveTo(int column, int row) {
-    if (avatar_) {
-      out_ += '\x16';
-      out_ += '\x08';
-      out_ += static_cast<char>(row);
-      out_ += static_cast<char>(column);
-    } else {
-      out_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    if (column == column_ && row == row_) return;
+    std::string best = Absolute(column, row);
+    if (column_ != kUnknown && !wrapped_) {
+      auto consider = [&](std::string s) {
+        if (s.size() < best.size()) best = std::move(s);
+      };
+      if (row == row_) consider(Horizontal(column_, column));
+      if (row > row_) {
+        std::string lines;
+        for (int k = row_; k < row; ++k) lines += "\r\n";
+        consider(lines + Horizontal(1, column));
+        consider(Vertical(row - row_) + Horizontal(column_, column));
+      }
+      if (row < row_) consider(Vertical(row - row_) + Horizontal(column_, column));
+      consider("\r" + Vertical(row - row_) + Horizontal(1, column));
+    }
+    out_ += best;
+    column_ = column;
+    row_ = row;
+    wrapped_ = false;
+  }
+
+  void Put(const PictureCell& cell, bool keep_blank = false) {
+    PictureCell c = keep_blank ? cell : Cheapest(cell);
+    AttrFor(c);
+    out_ += static_cast<char>(c.ch);
+    Advance(1);
+  }
+
+  // n copies of `cell` (AVATAR ^Y).
+  void Run(const PictureCell& cell, int n, bool keep_blank = false) {
+    PictureCell c = keep_blank ? cell : Cheapest(cell);
+    AttrFor(c);
+    out_ += '\x19';
+    out_ += static_cast<char>(c.ch);
+    out_ += static_cast<char>(n);
+    Advance(n);
+  }
+
+  // Cells [from, to) (1-based columns) of `want` in a row, each in the form
+  // that makes the colour changes of the whole stretch shortest (a shortest
+  // path over the attributes each cell can be written in).
+  void PutStretch(const Row& want, const BlankRow& keep, int from, int to) {
+    struct Choice {
+      PictureCell cell;
+      size_t cost;
+      int back;
+    };
+    std::vector<std::vector<Choice>> steps;
+    for (int c = from; c < to; ++c) {
+      std::vector<Choice> here;
+      for (const PictureCell& form : Forms(want[c - 1], keep[c - 1])) {
+        Choice best{form, SIZE_MAX, -1};
+        if (steps.empty()) {
+          best.cost = AttrCost(form.attr);
+        } else {
+          const auto& prev = steps.back();
+          for (size_t i = 0; i < prev.size(); ++i) {
+            size_t cost = prev[i].cost + TransitionCost(prev[i].cell.attr, form.attr);
+            if (cost < best.cost) best.cost = cost, best.back = static_cast<int>(i);
+          }
+        }
+        here.push_back(best);
+      }
+      steps.push_back(std::move(here));
+    }
+    std::vector<PictureCell> cells(steps.size());
+    size_t at = 0;
+    for (size_t i = 1; i < steps.back().size(); ++i)
+      if (steps.back()[i].cost < steps.back()[at].cost) at = i;
+    for (size_t k = steps.size(); k-- > 0;) {
+      cells[k] = steps[k][at].cell;
+      at = static_cast<size_t>(std::max(0, steps[k][at].back));
+    }
+    for (const PictureCell& cell : cells) {
+      Attr(cell.attr);
+      out_ += static_cast<char>(cell.ch);
+      Advance(1);
     }
   }
 
-  void ClearToEnd() { out_ += avatar_ ? "\x16\x07" : "\x1b[K"; }
+  // Every cell that shows as `want`, the free colour of a blank or full
+  // block taking each value (a field's blank stays a blank).
+  static std::vector<PictureCell> Forms(const PictureCell& want, bool keep_blank) {
+    std::vector<PictureCell> forms;
+    auto add = [&](unsigned char ch, int a) { forms.push_back({ch, static_cast<unsigned char>(a)}); };
+    auto [top, bottom] = Halves(want);
+    if (want.ch == ' ' && (keep_blank || top < 0)) {
+      for (int fg = 0; fg < 16; ++fg) add(' ', (want.attr & 0xF0) | fg);
+    } else if (top < 0) {
+      add(want.ch, want.attr);
+    } else if (top == bottom) {
+      if (top < 8)
+        for (int fg = 0; fg < 16; ++fg) add(' ', top << 4 | fg);
+      for (int bg = 0; bg < 8; ++bg) add(kFull, bg << 4 | top);
+    } else {
+      if (bottom < 8) add(kUpper, bottom << 4 | top);
+      if (top < 8) add(kLower, top << 4 | bottom);
+    }
+    return forms;
+  }
 
-  // Cells [from, to) of one row, the cursor standing at `from`.
-  void Cells(const std::array<PictureCell, kColumns>& row, int from, int to) {
-    int c = from;
-    while (c < to) {
+  static size_t TransitionCost(int from, int to) {
+    static const auto table = [] {
+      std::vector<uint8_t> t(256 * 256);
+      for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b)
+          t[a * 256 + b] = static_cast<uint8_t>(a == b ? 0 : SgrParameters(a, b).size() + 3);
+      return t;
+    }();
+    return table[static_cast<size_t>(from * 256 + to)] + 1;
+  }
+
+  // Of the cells that show as `want`, the one the current colour writes
+  // most cheaply (a blank keeps any foreground, a full block any background).
+  PictureCell Cheapest(const PictureCell& want) const {
+    auto [top, bottom] = Halves(want);
+    if (top < 0) return want;
+    int fg = attr_ == kUnknown || (attr_ & 0x80) ? 7 : attr_ & 0x0F;
+    int bg = attr_ == kUnknown || (attr_ & 0x80) ? 0 : (attr_ >> 4) & 7;
+    std::vector<PictureCell> forms;
+    auto add = [&](unsigned char ch, int f, int b) {
+      forms.push_back({ch, static_cast<unsigned char>(b << 4 | f)});
+    };
+    if (top == bottom) {
+      if (top < 8) add(' ', fg, top);
+      add(kFull, top, bg);
+    } else {
+      if (bottom < 8) add(kUpper, top, bottom);
+      if (top < 8) add(kLower, bottom, top);
+    }
+    PictureCell best = forms.front();
+    for (const auto& f : forms)
+      if (AttrCost(f.attr) < AttrCost(best.attr)) best = f;
+    return best;
+  }
+
+  void ClearToEnd(const PictureCell& blank) {
+    AttrFor(blank);
+    out_ += avatar_ ? "\x16\x07" : "\x1b[K";
+  }
+
+  int attr() const { return attr_; }
+
+ private:
+  size_t AttrCost(int a) const {
+    if (a == attr_) return 0;
+    if (avatar_) return (a & 0x80) ? 5 : 3;
+    return SgrParameters(attr_, a).size() + 3;
+  }
+
+  std::string Absolute(int column, int row) const {
+    if (avatar_) return {'\x16', '\x08', static_cast<char>(row), static_cast<char>(column)};
+    if (column == 1 && row == 1) return "\x1b[H";
+    if (column == 1) return "\x1b[" + std::to_string(row) + "H";
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  }
+  std::string Horizontal(int from, int to) const {
+    if (from == to) return "";
+    if (avatar_) return Repeat(to > from ? "\x16\x06" : "\x16\x05", std::abs(to - from));
+    return "\x1b[" + Number(std::abs(to - from)) + (to > from ? "C" : "D");
+  }
+  std::string Vertical(int rows) const {
+    if (rows == 0) return "";
+    if (avatar_) return Repeat(rows > 0 ? "\x16\x04" : "\x16\x03", std::abs(rows));
+    return "\x1b[" + Number(std::abs(rows)) + (rows > 0 ? "B" : "A");
+  }
+  static std::string Repeat(std::string_view s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  }
+  void Advance(int n) {
+    column_ += n;
+    while (column_ > kColumns) {
+      column_ -= kColumns;
+      ++row_;
+      wrapped_ = true;
+    }
+    if (column_ != 1) wrapped_ = false;
+  }
+
+  bool avatar_;
+  int attr_ = kUnknown;
+  int column_ = kUnknown;
+  int row_ = kUnknown;
+  bool wrapped_ = false;
+  std::string out_;
+};
+
+// Writes cells [from, to) of `want`, 1-based columns, that do not show on
+// `have` yet; the cursor moves or writes over, whichever is shorter.
+void WriteCells(Writer& w, const Row& have, const Row& want, const BlankRow& keep, int row, int from,
+                int to) {
+  int c = from;
+  while (true) {
+    while (c < to && Shows(have[c - 1], want[c - 1])) ++c;
+    if (c >= to) return;
+    bool on_row = w.row() == row && w.column() != kUnknown && w.column() <= c;
+    if (on_row && w.column() < c) {
+      Writer over = w.Trial(), move = w.Trial();
+      for (int k = w.column(); k < c; ++k) over.Put(want[k - 1], keep[k - 1]);
+      move.MoveTo(c, row);
+      w.Take(over.out().size() < move.out().size() ? std::move(over) : std::move(move));
+    } else {
+      w.MoveTo(c, row);
+    }
+    // Writes on while the cells need it; an AVATAR run takes equal cells,
+    // ANSI chooses the forms of the whole stretch at once.
+    if (!w.avatar()) {
+      int e = c;
+      while (e < to && !Shows(have[e - 1], want[e - 1])) ++e;
+      w.PutStretch(want, keep, c, e);
+      c = e;
+      continue;
+    }
+    while (c < to && !Shows(have[c - 1], want[c - 1])) {
       int n = 1;
-      while (c + n < to && row[c + n] == row[c]) ++n;
-      Attr(row[c].attr);
-      if (avatar_ && n >= 4) {
-        out_ += '\x19';
-        out_ += static_cast<char>(row[c].ch);
-        out_ += static_cast<char>(n);
+      if (w.avatar())
+        while (c + n < to && n < 255 && Shows(want[c - 1], want[c + n - 1]) &&
+               Shows(want[c + n - 1], want[c - 1]) && keep[c + n - 1] == keep[c - 1])
+          ++n;
+      if (n >= 4) {
+        w.Run(want[c - 1], n, keep[c - 1]);
       } else {
-        out_.append(n, static_cast<char>(row[c].ch));
+        n = 1;
+        w.Put(want[c - 1], keep[c - 1]);
       }
       c += n;
     }
   }
+}
 
- private:
-  bool avatar_;
-  int attr_ = 0x07;
-  std::string out_;
-};
+// One row without erasing first: cells, then the trailing blanks either
+// written or erased to the end of the line, whichever is shorter.
+void WriteRowPlain(Writer& w, const Row& have, const Row& want, const BlankRow& keep, int row) {
+  int limit = row == kRows ? kColumns - 1 : kColumns;
+  const PictureCell& last = want[kColumns - 1];
+  int tail = kColumns + 1;  // first column of the trailing run of blanks
+  if (last.ch == ' ') {
+    tail = kColumns;
+    while (tail > 1 && want[tail - 2].ch == ' ' && Shows(want[tail - 2], last)) --tail;
+  }
+  int first_wrong = tail;
+  while (first_wrong <= kColumns && Shows(have[first_wrong - 1], want[first_wrong - 1])) ++first_wrong;
+  bool must_erase = row == kRows && !Shows(have[kColumns - 1], last);
+  // The one cell that cannot be written is erased in its colour even in
+  // ANSI (where viewers may show it black).
+  if (must_erase && !w.ErasesIn(last.attr)) first_wrong = kColumns;
+  if (first_wrong > kColumns || (!must_erase && !w.ErasesIn(last.attr))) {
+    WriteCells(w, have, want, keep, row, 1, limit + 1);
+    return;
+  }
+  Writer erase = w.Trial();
+  WriteCells(erase, have, want, keep, row, 1, first_wrong);
+  erase.MoveTo(first_wrong, row);
+  erase.ClearToEnd(last);
+  if (must_erase) {
+    w.Take(std::move(erase));
+    return;
+  }
+  Writer cells = w.Trial();
+  WriteCells(cells, have, want, keep, row, 1, limit + 1);
+  w.Take(cells.out().size() <= erase.out().size() ? std::move(cells) : std::move(erase));
+}
 
-// Clears the screen and draws every cell of `grid`.
-void DrawPage(Writer& w, const Grid& grid, bool avatar) {
+void WriteRow(Writer& w, Row& have, const Row& want, const BlankRow& keep, int row) {
+  Writer best = w.Trial();
+  WriteRowPlain(best, have, want, keep, row);
+  std::set<int> backgrounds;
+  for (const auto& cell : want)
+    if (cell.ch == ' ' && w.ErasesIn(cell.attr)) backgrounds.insert(cell.attr & 0xF0);
+  for (int bg : backgrounds) {
+    Writer trial = w.Trial();
+    trial.MoveTo(1, row);
+    PictureCell blank{' ', static_cast<unsigned char>(bg | 7)};
+    trial.ClearToEnd(blank);
+    Row erased;
+    erased.fill({' ', static_cast<unsigned char>(trial.attr())});
+    WriteRowPlain(trial, erased, want, keep, row);
+    if (trial.out().size() < best.out().size()) best = std::move(trial);
+  }
+  w.Take(std::move(best));
+  have = want;
+}
+
+void WritePage(Writer& w, const Grid& grid, const Mask& keep) {
   w.Page();
+  Row black;
+  black.fill({' ', 0x07});
   for (int r = 0; r < kRows; ++r) {
-    const auto& row = grid[r];
-    bool last = r == kRows - 1;
-    // ANSI viewers differ on erasing in colour: ANSI clears only the last
-    // row's unwritable cell.
-    int clear = avatar || last ? TrailingClear(row, last) : kColumns;
-    if (!avatar && last) clear = std::max(clear, kColumns - 1);
-    if (!avatar && r > 0) w.MoveTo(1, r + 1);
-    w.Cells(row, 0, clear);
-    if (clear < kColumns) {
-      w.Attr(row[clear].attr);
-      w.ClearToEnd();
-      if (avatar && !last) w.out() += "\r\n";
-    }
+    Row have = black;
+    WriteRow(w, have, grid[r], keep[r], r + 1);
   }
 }
 
 std::string Encode(const Picture& p, bool avatar) {
   Writer w(avatar);
-  DrawPage(w, p.grid, avatar);
-  const Grid* shown = &p.grid;
+  WritePage(w, p.grid, p.blank);
+  Grid shown = p.grid;
   for (const Step& s : p.steps) {
     w.out().append(static_cast<size_t>(s.pauses), '\x17');
     if (s.new_page) {
       w.out() += '\x01';
-      DrawPage(w, s.grid, avatar);
-      shown = &s.grid;
-      continue;
+      WritePage(w, s.grid, p.blank);
+    } else {
+      for (int r = 0; r < kRows; ++r) WriteRow(w, shown[r], s.grid[r], p.blank[r], r + 1);
     }
-    for (int r = 0; r < kRows; ++r) {
-      int limit = r == kRows - 1 ? kColumns - 1 : kColumns;
-      int c = 0;
-      while (c < limit) {
-        if (s.grid[r][c] == (*shown)[r][c]) {
-          ++c;
-          continue;
-        }
-        int e = c;
-        // Spans join over up to three unchanged cells (cheaper than a move).
-        int gap = 0;
-        for (int k = c; k < limit; ++k) {
-          if (s.grid[r][k] == (*shown)[r][k]) {
-            if (++gap > 3) break;
-          } else {
-            gap = 0;
-            e = k + 1;
-          }
-        }
-        w.MoveTo(c + 1, r + 1);
-        w.Cells(s.grid[r], c, e);
-        c = e;
-      }
-    }
-    shown = &s.grid;
+    shown = s.grid;
   }
   w.Attr(p.end_attribute);
   w.MoveTo(p.end_column, p.end_row);
   return w.out();
 }
 
+// The yardstick: each page cleared black, every cell that does not show yet
+// written in order, the cursor moved over the rest whenever that is shorter,
+// trailing blanks erased, attributes changed by the shortest code.
+void GreedyPage(Writer& w, const Grid& grid, const Mask& keep) {
+  w.Page();
+  Row black;
+  black.fill({' ', 0x07});
+  for (int r = 0; r < kRows; ++r) WriteRowPlain(w, black, grid[r], keep[r], r + 1);
+}
+
 }  // namespace
+
+bool ShowsAs(const PictureCell& have, const PictureCell& want) { return Shows(have, want); }
+
+size_t GreedyLength(const Picture& picture, bool avatar) {
+  Writer w(avatar);
+  GreedyPage(w, picture.grid, picture.blank);
+  for (const Step& s : picture.steps)
+    if (s.new_page) {
+      w.out() += '\x01';
+      GreedyPage(w, s.grid, picture.blank);
+    }
+  w.Attr(picture.end_attribute);
+  w.MoveTo(picture.end_column, picture.end_row);
+  return w.out().size();
+}
+
 
 Picture ParseSource(std::string_view utf8) {
   Parser parser;
@@ -442,6 +767,7 @@ std::vector<std::string> ApplyFields(Picture& picture, const ScreenFields& scree
                                  std::to_string(c) + ", row " + std::to_string(r));
           cell.ch = ' ';
           cell.attr = static_cast<unsigned char>((f.background & 7) << 4 | (cell.attr & 0x0F));
+          picture.blank[r - 1][c - 1] = true;
         }
     }
   }
@@ -482,20 +808,6 @@ std::vector<std::string> CheckTownMarks(const Grid& grid, int map) {
   return complaints;
 }
 
-void NormalizeBlanks(Picture& picture) {
-  for (Grid* grid : AllGrids(picture)) {
-    int fg = 7;
-    for (auto& row : *grid)
-      for (auto& cell : row) {
-        if (cell.ch == ' ') {
-          cell.attr = static_cast<unsigned char>((cell.attr & 0x70) | fg);
-        } else {
-          fg = cell.attr & 0x0F;
-        }
-      }
-  }
-}
-
 std::string EncodeAnsi(const Picture& picture) { return Encode(picture, false); }
 std::string EncodeAvatar(const Picture& picture) { return Encode(picture, true); }
 
@@ -516,7 +828,6 @@ Picture BuildScreen(std::string_view name, std::string_view utf8) {
     for (const auto& c : complaints) all += std::string(name) + ": " + c + "\n";
     throw std::runtime_error(all);
   }
-  NormalizeBlanks(p);
   return p;
 }
 

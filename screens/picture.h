@@ -53,8 +53,11 @@ struct Step {
   bool new_page = false;  // waits for Enter, then clears and draws it whole
 };
 
+using Mask = std::array<std::array<bool, kColumns>, kRows>;  // [row-1][column-1]
+
 struct Picture {
   Grid grid;                // the screen as first drawn
+  Mask blank{};             // cells that stay true blanks (the fields)
   std::vector<Step> steps;  // animation frames and further pages after it
   int end_attribute = 0x03;
   int end_column = 1;
@@ -82,13 +85,25 @@ std::vector<std::string> ApplyFields(Picture& picture, const ScreenFields& scree
 /// its marker position. Returns the complaints.
 std::vector<std::string> CheckTownMarks(const Grid& grid, int map);
 
-/// Gives blank cells the foreground that costs fewest colour changes.
-void NormalizeBlanks(Picture& picture);
+/// What a caller sees: the same colours in the upper and lower half of a
+/// blank, full block or half block (each stands for the others); a blank
+/// that blinks shows its background and blink bit; any other character in
+/// the same attribute.
+bool ShowsAs(const PictureCell& have, const PictureCell& want);
 
+/// The files: every cell shows as in the picture; the end attribute and
+/// cursor are the picture's exactly.
 std::string EncodeAnsi(const Picture& picture);
 std::string EncodeAvatar(const Picture& picture);
 
-/// Parse, fields, normalising: what the generator does before encoding.
+/// The length of a plain greedy encoding of the picture's pages and end
+/// state (each page cleared black, cells written in order, the cursor moved
+/// over cells that show already when that is shorter, trailing blanks
+/// erased; animation frames left out): the yardstick the files are measured
+/// against.
+size_t GreedyLength(const Picture& picture, bool avatar);
+
+/// Parse and fields: what the generator does before encoding.
 /// `name` is the screen's name; throws SourceError, or std::runtime_error
 /// for a name that is not in the table or a picture that breaks a field.
 Picture BuildScreen(std::string_view name, std::string_view utf8);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
 #include "doorkit/screen.h"
+#include "games/towns.h"
 #include "screens/fields.h"
 #include "screens/picture.h"
 
@@ -119,8 +123,8 @@ TEST(ScreenTable, LooksUpFieldsByName) {
 }
 
 // Every screen of the table: its source builds, the committed files are what
-// the generator makes of it, both formats give the same cells (and the cells
-// of the source), the fields are blank on their backgrounds, the end state is
+// the generator makes of it, both formats show the cells of the source (a
+// blank's foreground never shows), the fields are blank on their backgrounds, the end state is
 // the table's, and every town of a map has its drawing under its marker.
 TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
   for (const auto& s : kScreens) {
@@ -135,6 +139,11 @@ TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
     EXPECT_EQ(ReadAll(kCommittedDir / (std::string(s.screen) + ".AVT")), avt)
         << "GRAPH/" << s.screen << ".AVT is not what its source gives";
     EXPECT_LT(avt.size(), ans.size());
+    bool animated = std::any_of(p.steps.begin(), p.steps.end(), [](const Step& x) { return !x.new_page; });
+    if (!animated) {
+      EXPECT_LE(ans.size() * 10, GreedyLength(p, false) * 11) << "ANSI far from a greedy encoding";
+      EXPECT_LE(avt.size() * 100, GreedyLength(p, true) * 103) << "AVATAR far from a greedy encoding";
+    }
 
     doorkit::Screen a = Render(ans, false), v = Render(avt, true);
     const Grid& last = p.steps.empty() ? p.grid : p.steps.back().grid;
@@ -142,7 +151,8 @@ TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
     for (int r = 1; r <= kRows; ++r)
       for (int c = 1; c <= kColumns; ++c) {
         PictureCell want = last[r - 1][c - 1];
-        if (!(a.At(c, r) == v.At(c, r)) || a.At(c, r).ch != want.ch || a.At(c, r).attr != want.attr)
+        PictureCell ansi{a.At(c, r).ch, a.At(c, r).attr}, avatar{v.At(c, r).ch, v.At(c, r).attr};
+        if (!ShowsAs(ansi, want) || !ShowsAs(avatar, want))
           if (++mismatches <= 3)
             ADD_FAILURE() << "cell " << Where(c, r) << ": ANSI " << int(a.At(c, r).ch) << "/"
                           << int(a.At(c, r).attr) << ", AVATAR " << int(v.At(c, r).ch) << "/"
@@ -277,7 +287,6 @@ TEST(Source, BuildsPictureSpritesAndFrames) {
   EXPECT_EQ(p.steps[1].grid[1][6].ch, '>');
 
   // Both formats render the animation to its last frame, pauses included.
-  NormalizeBlanks(p);
   std::string ans = EncodeAnsi(p);
   EXPECT_EQ(std::count(ans.begin(), ans.end(), '\x17'), 2);
   doorkit::Screen a = Render(ans, false), v = Render(EncodeAvatar(p), true);
@@ -300,7 +309,6 @@ TEST(Source, PagesWaitForEnterAndClear) {
   EXPECT_TRUE(p.steps[0].new_page);
   EXPECT_FALSE(p.steps[1].new_page);
   EXPECT_EQ(p.steps[1].grid[0][0].ch, 's');
-  NormalizeBlanks(p);
   std::string ans = EncodeAnsi(p), avt = EncodeAvatar(p);
   EXPECT_NE(ans.find("\x01\x1b[0m\x1b[2J"), std::string::npos);
   EXPECT_NE(avt.find("\x01\x0c"), std::string::npos);
@@ -318,7 +326,6 @@ TEST(Encode, ClearsBrightAndBlinkWithAReset) {
   Picture p = ParseSource(
       "colour a 07\ncolour b 0F\ncolour c 01\ncolour d 9E\ncolour e 1E\ndefault a\n"
       "picture\nabcde\ncolours\nabcde\nend\n");
-  NormalizeBlanks(p);
   std::string ans = EncodeAnsi(p);
   EXPECT_NE(ans.find("\x1b[1m"), std::string::npos);  // bright white
   EXPECT_NE(ans.find("\x1b[0;34m"), std::string::npos);  // blue after bright: reset
@@ -326,6 +333,28 @@ TEST(Encode, ClearsBrightAndBlinkWithAReset) {
   doorkit::Screen v = Render(EncodeAvatar(p), true);
   EXPECT_EQ(v.At(4, 1).attr, 0x9E);
   EXPECT_EQ(v.At(5, 1).attr, 0x1E);
+}
+
+// A blank, a full block and the half blocks stand for one another when
+// they show the same two halves; blinking and other characters do not.
+TEST(Encode, CellsThatShowAlike) {
+  struct Case {
+    PictureCell have, want;
+    bool same;
+  };
+  const Case cases[] = {
+      {{' ', 0x2E}, {' ', 0x20}, true},     // a blank's foreground never shows
+      {{0xDB, 0x52}, {' ', 0x20}, true},    // full block green = blank on green
+      {{0xDF, 0x12}, {0xDC, 0x21}, true},   // upper half 2 on 1 = lower half 1 on 2
+      {{0xDF, 0x21}, {0xDC, 0x21}, false},  // the halves swapped
+      {{0xDB, 0x0A}, {' ', 0x20}, false},   // light green is no background
+      {{' ', 0xA0}, {0xDB, 0x02}, false},   // blinking blank
+      {{' ', 0xA5}, {' ', 0xA0}, true},
+      {{'x', 0x17}, {'x', 0x1F}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ShowsAs(c.have, c.want), c.same) << int(c.have.ch) << "/" << int(c.have.attr) << " as "
+                                                << int(c.want.ch) << "/" << int(c.want.attr);
 }
 
 TEST(Fields, ComplainAboutDrawingsInAField) {
@@ -354,6 +383,116 @@ TEST(Fields, MapCheckFindsMissingTowns) {
   EXPECT_EQ(CheckTownMarks(g, 5).size(), 12u);
   g[m.row - 1][m.column + 4] = {'7', 0x70};  // 1137 is not 113
   EXPECT_EQ(CheckTownMarks(g, 5).size(), 13u);
+}
+
+
+// ---- the maps as a caller reads them ----------------------------------------
+
+struct MapView {
+  doorkit::Screen screen;
+  std::set<std::pair<int, int>> name_cells;  // column, row
+  std::vector<std::string> complaints;
+};
+
+bool IsLetter(unsigned char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= 0x80 && ch <= 0xA5);
+}
+
+// Finds each town's name on its map: in its own row or the one above or
+// below, within a few columns of its marker, standing on its own (no letter
+// or digit touching it, so no two names read as one).
+MapView ReadMap(int map) {
+  MapView view{Render(ReadAll(kCommittedDir / ("karte" + std::to_string(map) + ".ANS")), false), {}, {}};
+  for (int t = FirstTownOfMap(map); t <= LastTownOfMap(map); ++t) {
+    const TownMark& m = kTownMarks[t - 1];
+    std::string name(games::TownName(t));
+    int n = static_cast<int>(name.size());
+    bool found = false;
+    for (int row = m.row - 1; row <= m.row + 1 && !found; ++row) {
+      if (row < 1 || row > kRows) continue;
+      std::string text = view.screen.RowText(row);
+      for (int at = std::max(0, m.column - n - 6); at <= std::min(kColumns - n, m.column + 5) && !found; ++at) {
+        if (text.compare(at, n, name) != 0) continue;
+        auto letter = [&](int i) {
+          if (i < 0 || i >= kColumns) return false;
+          auto ch = static_cast<unsigned char>(text[i]);
+          return IsLetter(ch) || (ch >= '0' && ch <= '9');
+        };
+        // Nothing touches the name, and no other word starts one blank
+        // away: "Leverkusen Bad Wildungen" would read as one name.
+        if (letter(at - 1) || letter(at + n) || (letter(at - 2) && !std::isdigit(text[at - 2])) ||
+            (letter(at + n + 1) && !std::isdigit(text[at + n + 1])))
+          continue;
+        found = true;
+        for (int i = 0; i < n; ++i) view.name_cells.insert({at + 1 + i, row});
+      }
+    }
+    if (!found) view.complaints.push_back("town " + std::to_string(t) + " " + name + ": name not beside its marker");
+  }
+  return view;
+}
+
+TEST(Maps, EveryTownIsNamedBesideItsMarker) {
+  for (int map = 1; map <= 8; ++map) {
+    SCOPED_TRACE("karte" + std::to_string(map));
+    for (const auto& c : ReadMap(map).complaints) ADD_FAILURE() << c;
+  }
+}
+
+// The railway lines: box-drawing cells in rows 1-23 whose arms meet. No line
+// runs over a marker or a name, every line that reaches a marker reaches a
+// town with a station, and every train connection between two towns of the
+// map is drawn (both towns on one line network).
+TEST(Maps, RailwaysJoinOnlyStationsAndMissNamesAndMarkers) {
+  // Arms north, east, south, west of each line glyph.
+  const std::map<unsigned char, std::array<bool, 4>> arms = {
+      {0xC4, {0, 1, 0, 1}}, {0xB3, {1, 0, 1, 0}}, {0xC0, {1, 1, 0, 0}}, {0xD9, {1, 0, 0, 1}},
+      {0xDA, {0, 1, 1, 0}}, {0xBF, {0, 0, 1, 1}}, {0xC3, {1, 1, 1, 0}}, {0xB4, {1, 0, 1, 1}},
+      {0xC2, {0, 1, 1, 1}}, {0xC1, {1, 1, 0, 1}}, {0xC5, {1, 1, 1, 1}}};
+  const int dc[4] = {0, 1, 0, -1}, dr[4] = {-1, 0, 1, 0};
+  for (int map = 1; map <= 8; ++map) {
+    SCOPED_TRACE("karte" + std::to_string(map));
+    MapView view = ReadMap(map);
+    std::map<std::pair<int, int>, int> marker_town;
+    for (int t = FirstTownOfMap(map); t <= LastTownOfMap(map); ++t)
+      marker_town[{kTownMarks[t - 1].column, kTownMarks[t - 1].row}] = t;
+    // Union-find over rail cells and markers.
+    std::map<std::pair<int, int>, std::pair<int, int>> parent;
+    std::function<std::pair<int, int>(std::pair<int, int>)> root = [&](std::pair<int, int> p) {
+      if (!parent.count(p)) parent[p] = p;
+      return parent[p] == p ? p : parent[p] = root(parent[p]);
+    };
+    for (int r = 1; r <= 23; ++r)
+      for (int c = 1; c <= kColumns; ++c) {
+        auto it = arms.find(view.screen.At(c, r).ch);
+        if (it == arms.end()) continue;
+        EXPECT_FALSE(marker_town.count({c, r})) << "line over the marker at " << Where(c, r);
+        EXPECT_FALSE(view.name_cells.count({c, r})) << "line over a name at " << Where(c, r);
+        for (int d = 0; d < 4; ++d) {
+          if (!it->second[d]) continue;
+          std::pair<int, int> next{c + dc[d], r + dr[d]};
+          if (marker_town.count(next)) {
+            int town = marker_town[next];
+            EXPECT_TRUE(games::Destinations(town).HasStation(games::TicketKind::kTrain))
+                << "a line ends at " << town << ", which has no station";
+            parent[root({c, r})] = root(next);
+          }
+          auto other = arms.find(view.screen.At(next.first, next.second).ch);
+          if (next.second >= 1 && next.second <= 23 && other != arms.end() && other->second[(d + 2) % 4])
+            parent[root({c, r})] = root(next);
+        }
+      }
+    for (int a = FirstTownOfMap(map); a <= LastTownOfMap(map); ++a) {
+      const games::DestinationBlock block = games::Destinations(a);
+      for (int b : block.Of(games::TicketKind::kTrain)) {
+        if (b == 0 || MapOfTown(b) != map || !games::Destinations(b).HasStation(games::TicketKind::kTrain))
+          continue;
+        std::pair<int, int> pa{kTownMarks[a - 1].column, kTownMarks[a - 1].row};
+        std::pair<int, int> pb{kTownMarks[b - 1].column, kTownMarks[b - 1].row};
+        EXPECT_EQ(root(pa), root(pb)) << "no line from " << a << " to " << b;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     screens::Picture p = screens::ParseSource(text);
-    screens::NormalizeBlanks(p);
     (void)screens::EncodeAnsi(p);
     (void)screens::EncodeAvatar(p);
   } catch (const screens::SourceError&) {
