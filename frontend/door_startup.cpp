@@ -10,6 +10,7 @@
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
 #include "games/cleanup.h"
+#include "housekeeping/timeout_sweep.h"
 #include "screens/fields.h"
 
 namespace frontend {
@@ -192,6 +193,7 @@ void RunDoor(doorkit::Door& door) {
 
   players::ScanAtStartup(door, call.caller_name, call.player);
   games::CleanUpAfterKills(door);
+  housekeeping::RunTimeoutSweep(door, call.config.countdown);
 
   while (!call.quit) MainMenuPass(door, call);
 
