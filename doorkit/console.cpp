@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "doorkit/cp437.h"
+#include "doorkit/errors.h"
+#include "doorkit/kit_start.h"
+#include "doorkit/paths.h"
 
 namespace doorkit {
 
@@ -83,6 +87,30 @@ void Console::Finish() {
   if (!terminal_) return;
   Show();
   out_("\x1b[0m");
+}
+
+int RunOnConsole(std::string_view program, const std::function<int(Console&)>& work) {
+  // DOS run-time error number for a failure that is no I/O error.
+  constexpr int kUnhandledError = 217;
+  const std::string name(program);
+  auto clock = MakeSystemClock();
+  Console console = Console::OnStdout(*clock);
+  try {
+    const int code = work(console);
+    console.Finish();
+    return code;
+  } catch (const RuntimeError& error) {
+    console.Finish();
+    std::fprintf(stderr, "%s: %s (Runtime error %d)\n", name.c_str(), Cp437ToUtf8(error.detail()).c_str(),
+                 error.exit_code());
+    LogWithoutDoor(ExecutableDir(), 0, name + ": " + error.reason() + " (" + error.detail() + ")");
+    return error.exit_code();
+  } catch (const std::exception& error) {
+    console.Finish();
+    std::fprintf(stderr, "%s: %s (Runtime error %d)\n", name.c_str(), error.what(), kUnhandledError);
+    LogWithoutDoor(ExecutableDir(), 0, name + ": " + RuntimeErrorLogLine(kUnhandledError) + " (" + error.what() + ")");
+    return kUnhandledError;
+  }
 }
 
 }  // namespace doorkit

@@ -65,4 +65,11 @@ class Console {
   std::array<std::string, Screen::kRows + 1> printed_;  // plain: the last line printed per row
 };
 
+/// The whole life of such a program: runs `work` on the console of stdout
+/// and returns its exit code. A run-time error ends it as the kit ends its
+/// programs: the screen as it stood, one line "PROGRAM: what (Runtime error
+/// n)" on stderr, the same in the kit's log beside the program, and the
+/// error's number as exit code.
+int RunOnConsole(std::string_view program, const std::function<int(Console&)>& work);
+
 }  // namespace doorkit
