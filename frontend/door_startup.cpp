@@ -12,6 +12,7 @@
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
 #include "games/cleanup.h"
+#include "housekeeping/timeout_sweep.h"
 #include "screens/fields.h"
 
 namespace frontend {
@@ -262,6 +263,7 @@ void RunDoor(doorkit::Door& door) {
 
   players::ScanAtStartup(door, call.caller_name, call.player);
   games::CleanUpAfterKills(door);
+  housekeeping::RunTimeoutSweep(door, call.config.countdown);
 
   while (!call.quit) MainMenuPass(door, call);
 

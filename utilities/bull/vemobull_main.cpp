@@ -1,6 +1,7 @@
-#include <cstdio>
+// VEMOBULL: writes the best lists as the bulletins VEMOBULL.ASC and
+// VEMOBULL.ANS. No arguments, no questions: it runs from a sysop's cron job
+// or the BBS's event scheduler as well as by hand.
+#include "doorkit/console.h"
+#include "utilities/bull/bull.h"
 
-int main() {
-  std::puts("VEMOBULL: noch nicht fertig.");
-  return 0;
-}
+int main() { return doorkit::RunOnConsole("VEMOBULL", bull::RunBulletinMaker); }

@@ -1,1 +1,135 @@
-// vemokill
+// Removing finished games.
+//
+// A game goes under the same locks a start takes (the directory, then the
+// game record), so no door starts a game with its number, joins it or
+// tidies it while its files go, and a door in the middle of a move in it
+// finishes first. The game is read again under the locks; its logbook,
+// message book and travel record go first and the game record last, so
+// the number is free only once nothing of the old game is left. A companion
+// that is missing already counts as deleted. A record that is no whole game
+// record, a link or cannot be opened is left alone for the sysop.
+#include "utilities/kill/kill.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "doorkit/console.h"
+#include "doorkit/cp437.h"
+#include "doorkit/errors.h"
+#include "doorkit/paths.h"
+#include "doorkit/sharedfile.h"
+#include "games/directory.h"
+#include "games/gamerecord.h"
+
+namespace remover {
+namespace {
+
+constexpr std::string_view kTitle = "Maintenance Utility VEMOKILL zum Loeschen beendeter Spiele";
+constexpr std::string_view kChecking = "Checking for existing Games";
+constexpr std::string_view kChecked = "Games checked !";
+constexpr std::string_view kDone = "Maintenance Utility VEMOKILL beendet";
+constexpr int kYellow = 14, kBlinkingLightRed = 140, kLightGreen = 10, kBlack = 0;
+constexpr int kGridColumn = 17, kGridRow = 6, kGridStep = 3, kGridWrap = 77, kGridLastRow = 9;
+
+/// The record's bytes read without a lock; nullopt when it cannot be opened
+/// or is no plain file.
+std::optional<std::string> ReadRecord(const std::string& name) {
+  try {
+    return doorkit::ReadSharedFile(name);
+  } catch (const doorkit::NotPlainFile&) {
+    return std::nullopt;
+  }
+}
+
+/// Deletes every file named `name` in any case; a missing one is deleted already.
+void Delete(const std::string& name) {
+  for (const std::string& entry : doorkit::DirectoryEntries(".")) {
+    if (!doorkit::EqualsNoCase(entry, name)) continue;
+    int err = 0;
+    if (!doorkit::RemoveSharedFile(entry, &err) && err != ENOENT)
+      throw doorkit::RuntimeError(doorkit::DosErrorFromErrno(err, true),
+                                  entry + " cannot be deleted: " + std::strerror(err));
+  }
+}
+
+/// Removes game `number` if it is still a finished game under its locks.
+void RemoveGame(const games::GameFilesOnDisk& disk, int number) {
+  int err = 0;
+  auto directory = doorkit::DirectoryLock::Take(".", &err);
+  if (!directory)
+    throw doorkit::RuntimeError(doorkit::DosErrorFromErrno(err, true),
+                                std::string("the game directory cannot be locked: ") + std::strerror(err));
+  const std::string& record = disk.Name(number, games::GamePart::kRecord);
+  std::optional<doorkit::LockedFile> locked;
+  try {
+    locked = doorkit::LockedFile::Open(record, doorkit::LockedFile::Create::kNo);
+  } catch (const doorkit::NotPlainFile&) {
+    return;
+  }
+  if (!locked || !IsFinishedGame(locked->ReadAll())) return;
+  const games::GameFiles files = games::FilesOf(number);
+  for (const std::string* companion : {&files.log, &files.msg, &files.tim}) Delete(*companion);
+  if (!doorkit::RemoveSharedFile(record, &err) && err != ENOENT)
+    throw doorkit::RuntimeError(doorkit::DosErrorFromErrno(err, true),
+                                record + " cannot be deleted: " + std::strerror(err));
+}
+
+}  // namespace
+
+bool IsFinishedGame(std::string_view record) {
+  if (!games::IsWholeGameRecord(record)) return false;
+  for (std::size_t k = 0; k < record.size() / games::kSlotSize; ++k)
+    if (static_cast<int8_t>(record[k * games::kSlotSize + 26]) == games::kGameOverMove) return true;
+  return false;
+}
+
+int RunGameRemover(doorkit::Console& console) {
+  console.ClearScreen();
+  console.SetForeground(kYellow);
+  console.MoveCursor(2, 2);
+  console.WriteLn(kTitle);
+  console.Delay(1000);
+
+  int column = kGridColumn, row = kGridRow;
+  const games::GameFilesOnDisk disk;
+  for (int n = 1; n <= games::kMaxGameNumber; ++n) {
+    if (!disk.Has(n, games::GamePart::kRecord)) continue;
+    console.MoveCursor(2, 4);
+    console.SetForeground(kBlinkingLightRed);
+    console.WriteLn(kChecking);
+    console.Delay(100);
+
+    console.MoveCursor(column, row);
+    console.SetForeground(kYellow);
+    console.SetBackground(kBlack);
+    console.Write(std::to_string(n));
+    column += kGridStep;
+    if (column >= kGridWrap && row < kGridLastRow) {
+      column = kGridColumn;
+      ++row;
+    }
+
+    const std::optional<std::string> bytes = ReadRecord(disk.Name(n, games::GamePart::kRecord));
+    if (!bytes || !IsFinishedGame(*bytes)) continue;
+    console.MoveCursor(2, 10);
+    console.SetForeground(kYellow);
+    console.Write("Geloescht wird : Spiel ");
+    console.SetForeground(kBlinkingLightRed);
+    console.WriteLn(games::FilesOf(n).digits.substr(2));
+    console.Delay(1000);
+    RemoveGame(disk, n);
+  }
+
+  console.MoveCursor(2, 4);
+  console.SetForeground(kLightGreen);
+  console.WriteLn(std::string(kChecked) + std::string(23, ' '));
+  console.Delay(1000);
+  console.MoveCursor(2, 20);
+  console.WriteLn(kDone);
+  console.Delay(1000);
+  return 0;
+}
+
+}  // namespace remover

@@ -1,6 +1,7 @@
-#include <cstdio>
+// VEMOKILL: deletes the files of every finished game in the working
+// directory. No arguments, no questions: it runs from a sysop's cron job or
+// the BBS's event scheduler as well as by hand.
+#include "doorkit/console.h"
+#include "utilities/kill/kill.h"
 
-int main() {
-  std::puts("VEMOKILL: noch nicht fertig.");
-  return 0;
-}
+int main() { return doorkit::RunOnConsole("VEMOKILL", remover::RunGameRemover); }

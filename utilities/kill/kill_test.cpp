@@ -1,0 +1,197 @@
+// The finished-game remover over game files in a fresh directory, and the
+// built program against a door that holds a game.
+#include "utilities/kill/kill.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "doorkit/console.h"
+#include "doorkit/errors.h"
+#include "doorkit/sharedfile.h"
+#include "doorkit/testing/fakes.h"
+#include "games/test_support.h"
+
+namespace remover {
+namespace {
+
+namespace fs = std::filesystem;
+using games::testing::WriteGame;
+
+const std::vector<std::string> kSix = {"Otto Wal", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
+
+class GameRemover : public games::testing::InTempDir {
+ protected:
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static std::vector<std::string> FilesOfGames(std::initializer_list<int> numbers) {
+    std::vector<std::string> names;
+    for (int n : numbers) {
+      const games::GameFiles f = games::FilesOf(n);
+      names.insert(names.end(), {f.dat, f.log, f.msg, f.tim});
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  int Run(bool terminal = false) {
+    console_ = std::make_unique<doorkit::Console>(terminal, [this](std::string_view s) { out_ += s; }, clock_);
+    return RunGameRemover(*console_);
+  }
+
+  doorkit::testing::FakeClock clock_;
+  std::unique_ptr<doorkit::Console> console_;
+  std::string out_;
+};
+
+TEST_F(GameRemover, FinishedGamesGoWithTheirFourFilesOthersStay) {
+  WriteGame(3, kSix, {5, 5, 4, 5, 5, 5});                 // running
+  WriteGame(5, kSix, {25, 25, 25, 26, 25, 25});           // one slot at 26 is enough
+  WriteGame(7, kSix, {26});                               // finished
+  WriteGame(9, kSix, {26});                               // finished, its message book lost
+  fs::remove("GAME0009.MSG");
+  WriteGame(10, kSix, {26});                              // finished, names in lower case
+  for (const char* ext : {".DAT", ".LOG", ".MSG", ".TIM"})
+    fs::rename(std::string("GAME0010") + ext, std::string("game0010") + ext);
+  WriteGame(11, {"Otto Wal"});
+  WriteFile("GAME0011.DAT", "");                          // no records: not finished
+  WriteGame(12, kSix, {26});
+  WriteFile("GAME0012.DAT", ReadFile("GAME0012.DAT") + "torn");  // no whole game record
+  WriteGame(13, kSix, {26});
+  fs::rename("GAME0013.DAT", "real.dat");
+  fs::create_symlink("real.dat", "GAME0013.DAT");         // a link: never followed
+  const std::string running = ReadFile("GAME0003.DAT") + ReadFile("GAME0003.LOG");
+
+  ASSERT_EQ(Run(), 0);
+  std::vector<std::string> left = FilesOfGames({3, 11, 12, 13});
+  left.push_back("real.dat");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(Files(), left);
+  EXPECT_EQ(ReadFile("GAME0003.DAT") + ReadFile("GAME0003.LOG"), running);
+  EXPECT_EQ(out_,
+            "Maintenance Utility VEMOKILL zum Loeschen beendeter Spiele\n"
+            "Checking for existing Games\n"
+            "Geloescht wird : Spiel 05\n"
+            "Geloescht wird : Spiel 07\n"
+            "Geloescht wird : Spiel 09\n"
+            "Geloescht wird : Spiel 10\n"
+            "Games checked !\n"
+            "Maintenance Utility VEMOKILL beendet\n");
+  EXPECT_EQ(clock_.slept_ms(), 0);  // no terminal: no waits
+}
+
+TEST_F(GameRemover, OnATerminalTheGridAndTheLinesStandInTheirPlaces) {
+  for (int n = 1; n <= 21; ++n) WriteGame(n, kSix, {n == 7 ? 26 : 3});
+  ASSERT_EQ(Run(true), 0);
+  const doorkit::Screen& s = console_->screen();
+  EXPECT_EQ(s.Text(2, 2, 58), "Maintenance Utility VEMOKILL zum Loeschen beendeter Spiele");
+  EXPECT_EQ(s.Text(6, 17, 5), "1  2 ");
+  EXPECT_EQ(s.Text(6, 71, 6), "19 20 ");
+  EXPECT_EQ(s.Text(7, 17, 3), "21 ");
+  EXPECT_EQ(s.At(17, 6).attr, 14);
+  EXPECT_EQ(s.Text(10, 2, 26), "Geloescht wird : Spiel 07 ");
+  EXPECT_EQ(s.At(2, 10).attr, 14);
+  EXPECT_EQ(s.At(25, 10).attr, 128 + 12);
+  EXPECT_EQ(s.Text(4, 2, 40), "Games checked !" + std::string(25, ' '));  // the Checking line covered
+  EXPECT_EQ(s.At(2, 4).attr, 10);
+  EXPECT_EQ(s.Text(20, 2, 36), "Maintenance Utility VEMOKILL beendet");
+  EXPECT_EQ(s.At(2, 20).attr, 10);
+  EXPECT_EQ(clock_.slept_ms(), 1000 + 21 * 100 + 1000 + 1000 + 1000);
+  EXPECT_FALSE(Exists("GAME0007.DAT"));
+}
+
+TEST_F(GameRemover, NoGamesNothingListed) {
+  ASSERT_EQ(Run(true), 0);
+  EXPECT_EQ(console_->screen().Text(6, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(console_->screen().Text(4, 2, 15), "Games checked !");
+}
+
+TEST_F(GameRemover, CompanionThatCannotBeDeletedEndsTheRunThere) {
+  WriteGame(7, kSix, {26});
+  fs::remove("GAME0007.MSG");
+  fs::create_directories("GAME0007.MSG/inside");
+  WriteGame(9, kSix, {26});
+  try {
+    Run();
+    ADD_FAILURE() << "no error";
+  } catch (const doorkit::RuntimeError& error) {
+    EXPECT_EQ(error.exit_code(), doorkit::kDosAccessDenied);
+    EXPECT_EQ(error.detail().substr(0, 34), "GAME0007.MSG cannot be deleted: Is");
+  }
+  // The logbook went before; the travel record, the record and game 9 stay.
+  std::vector<std::string> left = FilesOfGames({7, 9});
+  std::erase(left, "GAME0007.LOG");
+  EXPECT_EQ(Files(), left);
+}
+
+// ---- the built program ---------------------------------------------------------
+
+#if defined(__x86_64__)
+bool BlockedInFlock(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return (f >> number) && number == SYS_flock;
+}
+
+/// Starts a copy of the built program in the working directory (its log
+/// goes beside it), output to out.txt and err.txt.
+pid_t StartProgram() {
+  if (!fs::exists("vemokill")) fs::copy_file(std::string(VEMO_BINARY_DIR) + "/door/vemokill", "vemokill");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execl("./vemokill", "vemokill", nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(GameRemover, GameHeldByADoorIsLeftUntilTheDoorLetsGo) {
+  WriteGame(7, kSix, {26});
+  auto door = games::LockedGame::Open(7);  // a door in the middle of the game's end
+  ASSERT_TRUE(door);
+  const pid_t pid = StartProgram();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!BlockedInFlock(pid) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(BlockedInFlock(pid));
+  for (const std::string& name : FilesOfGames({7})) EXPECT_TRUE(Exists(name)) << name;
+  door.reset();
+  EXPECT_EQ(ExitCode(pid), 0);
+  for (const std::string& name : FilesOfGames({7})) EXPECT_FALSE(Exists(name)) << name;
+  EXPECT_EQ(ReadFile("err.txt"), "");
+  EXPECT_NE(ReadFile("out.txt").find("Geloescht wird : Spiel 07\n"), std::string::npos);
+}
+
+TEST_F(GameRemover, ProgramReportsItsErrorOnOneLineWithItsExitCode) {
+  WriteGame(7, kSix, {26});
+  fs::remove("GAME0007.LOG");
+  fs::create_directories("GAME0007.LOG/inside");
+  EXPECT_EQ(ExitCode(StartProgram()), 5);
+  EXPECT_EQ(ReadFile("err.txt"), "VEMOKILL: GAME0007.LOG cannot be deleted: Is a directory (Runtime error 5)\n");
+  EXPECT_NE(ReadFile("DOORKIT.LOG").find("VEMOKILL: Runtime error 5"), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace remover
