@@ -237,14 +237,29 @@ void Caller::TakeTelnet(std::string_view bytes) {
 void Caller::Show(std::string_view bytes) {
   const std::string translated = local_console_ ? ConsoleAsBbsBytes(console_pending_, bytes) : std::string();
   if (local_console_) bytes = translated;
-  if (passing_text_.empty()) {
+  if (passing_text_.empty() && !local_console_) {
     screen_.Feed(bytes);
     return;
   }
   // A byte at a time, looking whenever no code is half received.
   for (size_t i = 0; i < bytes.size(); ++i) {
-    screen_.Feed(bytes.substr(i, 1));
-    if (!passing_seen_ && !screen_.InSequence() && Shows(passing_text_, passing_row_, passing_column_))
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (local_console_ && b >= 32 && !screen_.InSequence() && screen_.column() == Screen::kColumns &&
+        screen_.row() == Screen::kRows) {
+      // An xterm holds the wrap after the last cell; a BBS terminal would
+      // scroll. Written at column 79, then moved on by an inserted blank.
+      const Cell before = screen_.At(Screen::kColumns - 1, Screen::kRows);
+      const unsigned char attr = screen_.attribute();
+      screen_.Feed("\x1b[25;79H");
+      screen_.Feed(bytes.substr(i, 1));
+      screen_.Feed("\x1b[25;79H\x1b[@");
+      screen_.Feed(Screen::AnsiAttributeCode(attr, before.attr) + static_cast<char>(before.ch) +
+                   Screen::AnsiAttributeCode(before.attr, attr));
+    } else {
+      screen_.Feed(bytes.substr(i, 1));
+    }
+    if (!passing_text_.empty() && !passing_seen_ && !screen_.InSequence() &&
+        Shows(passing_text_, passing_row_, passing_column_))
       passing_seen_ = true;
   }
 }

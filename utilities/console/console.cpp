@@ -4,16 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "doorkit/clock.h"
 #include "doorkit/cp437.h"
+#include "doorkit/data_refusal.h"
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/kit_log.h"
 #include "doorkit/line.h"
 #include "doorkit/paths.h"
+#include "doorkit/sharedfile.h"
 
 namespace console {
 namespace {
@@ -113,6 +117,32 @@ std::string EditField(doorkit::Door& door, std::string_view value, int length, s
   const int width = std::max(length, static_cast<int>(text.size()));
   door.EditLine(text, width, allowed, "\r", ' ');
   return text == shown ? std::string(value) : text;
+}
+
+std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const std::string& path,
+                          std::string_view changed_line,
+                          const std::function<std::optional<std::string>(std::string_view now)>& change) {
+  std::string failure;
+  try {
+    int err = 0;
+    auto file = doorkit::LockedFile::Open(path, doorkit::LockedFile::Create::kNo, &err);
+    if (!file) {
+      if (err == ENOENT) return std::string(changed_line);  // removed meanwhile
+      failure = std::strerror(err);
+    } else {
+      std::optional<std::string> contents = change(file->ReadAll());
+      if (!contents) return std::string(changed_line);
+      file->Rewrite(*contents);
+      return {};
+    }
+  } catch (const doorkit::NotPlainFile& refused) {
+    door.Log(std::string(program) + ": " + refused.what() + ": refused");
+    return doorkit::NotPlainFileMessage(refused);
+  } catch (const doorkit::RuntimeError& error) {
+    failure = error.detail();
+  }
+  door.Log(std::string(program) + ": " + path + " not saved: " + failure);
+  return "Speichern fehlgeschlagen - " + path + " bleibt unveraendert";
 }
 
 std::string Padded(std::string_view text, std::size_t width) {

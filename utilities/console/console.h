@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,20 @@ int RunOnConsole(std::string_view program, const std::vector<std::string>& args,
 /// comes back exactly when left alone; control bytes in it are shown as
 /// blanks, and come back as they were when the field is left alone.
 std::string EditField(doorkit::Door& door, std::string_view value, int length, std::string_view allowed);
+
+/// Saves a change to one record of the shared data file `path`: takes the
+/// file's lock, reads it, lets `change` make the new contents from what the
+/// file holds now (nullopt when the record being edited is no longer as it
+/// was read), replaces the file atomically and lets go of the lock. Returns
+/// the line to tell the sysop: empty when saved (or nothing was to be
+/// written), `changed_line` when the record changed meanwhile or the file
+/// is gone, "Speichern fehlgeschlagen - <file> bleibt unveraendert" when it
+/// could not be opened or written (the old file stays; the reason goes to
+/// the kit's log, headed by `program`), and the refusal of a link or no
+/// plain file.
+std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const std::string& path,
+                          std::string_view changed_line,
+                          const std::function<std::optional<std::string>(std::string_view now)>& change);
 
 /// `text` followed by blanks up to `width` characters.
 std::string Padded(std::string_view text, std::size_t width);

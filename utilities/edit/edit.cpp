@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "doorkit/data_refusal.h"
 #include "doorkit/door.h"
-#include "doorkit/errors.h"
 #include "doorkit/numbers.h"
 #include "doorkit/sharedfile.h"
 #include "games/directory.h"
@@ -253,39 +250,13 @@ std::string Packed(const GameSlot& slot) {
 void SaveSlot(Door& door, const OpenedGame& opened, int s, const GameSlot& slot) {
   const std::string_view before = SlotRecord(opened.bytes, s);
   if (Packed(slot) == before) return;  // nothing changed: nothing to write
-  const games::GameFiles& files = opened.game.files;
-  enum class Outcome { kSaved, kChanged, kFailed } outcome = Outcome::kSaved;
-  std::string failure;
-  try {
-    int err = 0;
-    auto locked = games::LockedGame::Open(files.number, &err);
-    if (!locked) {
-      // Gone (removed meanwhile) is a change; anything else a failure.
-      outcome = err == ENOENT ? Outcome::kChanged : Outcome::kFailed;
-      failure = std::strerror(err);
-    } else if (SlotRecord(locked->bytes(), s) != before) {
-      outcome = Outcome::kChanged;
-    } else {
-      locked->Rewrite(WithSlot(locked->bytes(), s, slot));
-    }
-  } catch (const doorkit::NotPlainFile& refused) {
-    door.MoveCursor(1, 24);
-    door.SetForeground(kYellowBlinking);
-    doorkit::ReportNotPlainFile(door, refused);
-    door.Pause(2000);
-    return;
-  } catch (const doorkit::RuntimeError& error) {
-    outcome = Outcome::kFailed;
-    failure = error.detail();
-  }
-  // The lock is let go by now; the sysop reads the outcome.
-  switch (outcome) {
-    case Outcome::kSaved: return;
-    case Outcome::kChanged: return Tell(door, "Spiel wurde inzwischen geaendert - bitte neu laden");
-    case Outcome::kFailed:
-      door.Log("VEMOEDIT: " + files.dat + " not saved: " + failure);
-      return Tell(door, "Speichern fehlgeschlagen - " + files.dat + " bleibt unveraendert");
-  }
+  const std::string told = console::SaveUnderLock(
+      door, "VEMOEDIT", opened.game.files.dat, "Spiel wurde inzwischen geaendert - bitte neu laden",
+      [&](std::string_view now) -> std::optional<std::string> {
+        if (SlotRecord(now, s) != before) return std::nullopt;
+        return WithSlot(now, s, slot);
+      });
+  if (!told.empty()) Tell(door, told);
 }
 
 void ShowEnd(Door& door) {

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "doorkit/data_refusal.h"
 #include "doorkit/door.h"
-#include "doorkit/errors.h"
 #include "doorkit/numbers.h"
 #include "doorkit/sharedfile.h"
 #include "players/player_file.h"
@@ -178,40 +175,14 @@ void Tell(Door& door, std::string_view line) {
 // The save: the record at `position` of the file as it is on disk now, if
 // that record is still as it was read.
 void SavePlayer(Door& door, int position, std::string_view before, const PlayerRecord& player) {
-  const std::string packed = players::PackPlayerRecord(player);
-  if (packed == before) return;  // nothing changed: nothing to write
-  enum class Outcome { kSaved, kChanged, kFailed } outcome = Outcome::kSaved;
-  std::string failure;
-  try {
-    int err = 0;
-    auto file = doorkit::LockedFile::Open(players::kPlayerFileName, doorkit::LockedFile::Create::kNo, &err);
-    if (!file) {
-      // Gone (removed meanwhile) is a change; anything else a failure.
-      outcome = err == ENOENT ? Outcome::kChanged : Outcome::kFailed;
-      failure = std::strerror(err);
-    } else {
-      const std::string now = file->ReadAll();
-      if (RecordCount(now) < position || RecordBytes(now, position) != before) outcome = Outcome::kChanged;
-      else file->Rewrite(WithRecord(now, position, player));
-    }
-  } catch (const doorkit::NotPlainFile& refused) {
-    door.MoveCursor(1, 15);
-    door.SetForeground(kLightRed);
-    doorkit::ReportNotPlainFile(door, refused);
-    door.Pause(2000);
-    return;
-  } catch (const doorkit::RuntimeError& error) {
-    outcome = Outcome::kFailed;
-    failure = error.detail();
-  }
-  // The lock is let go by now; the sysop reads the outcome.
-  switch (outcome) {
-    case Outcome::kSaved: return;
-    case Outcome::kChanged: return Tell(door, "Spieler wurde inzwischen geaendert - bitte neu laden");
-    case Outcome::kFailed:
-      door.Log(std::string("VEMORECORD: ") + players::kPlayerFileName + " not saved: " + failure);
-      return Tell(door, std::string("Speichern fehlgeschlagen - ") + players::kPlayerFileName + " bleibt unveraendert");
-  }
+  if (players::PackPlayerRecord(player) == before) return;  // nothing changed: nothing to write
+  const std::string told = console::SaveUnderLock(
+      door, "VEMORECORD", players::kPlayerFileName, "Spieler wurde inzwischen geaendert - bitte neu laden",
+      [&](std::string_view now) -> std::optional<std::string> {
+        if (RecordCount(now) < position || RecordBytes(now, position) != before) return std::nullopt;
+        return WithRecord(now, position, player);
+      });
+  if (!told.empty()) Tell(door, told);
 }
 
 // Step 6: show, edit and save the player at `position`, read afresh.
