@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "doorkit/cp437.h"
 
 namespace doorkit::testing {
 namespace {
@@ -37,6 +40,11 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 
 [[noreturn]] void ExecProgram(const Caller::Options& o, const std::vector<std::string>& args) {
   if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
+  if (o.file_size_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
+    signal(SIGXFSZ, SIG_IGN);  // kept across exec: a write beyond the limit fails with EFBIG
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(o.program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -58,16 +66,73 @@ int LoopbackListener(sockaddr_in& addr) {
   return listener;
 }
 
+// SGR parameters of an xterm as a BBS terminal's: bright foregrounds 90-97
+// become bold and 30-37, and 30-37 drop the bold of a bright one before.
+std::string BbsColours(std::string_view params) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(params.find(';', start), params.size());
+    const std::string_view p = params.substr(start, end - start);
+    const int n = p.empty() ? 0 : std::atoi(std::string(p).c_str());
+    if (!out.empty()) out.push_back(';');
+    if (n >= 90 && n <= 97) out += "1;" + std::to_string(n - 60);
+    else if (n >= 30 && n <= 37) out += "22;" + std::to_string(n);
+    else out += std::to_string(n);
+    if (end == params.size()) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+// What a local console program sent to its UTF-8 xterm, as the bytes a
+// CP437 BBS terminal would have got. `pending` keeps an unfinished UTF-8
+// character or escape code for the next read.
+std::string ConsoleAsBbsBytes(std::string& pending, std::string_view bytes) {
+  pending.append(bytes);
+  std::string out;
+  size_t i = 0;
+  while (i < pending.size()) {
+    const auto b = static_cast<unsigned char>(pending[i]);
+    if (b == 0x1B) {
+      if (i + 1 >= pending.size()) break;
+      if (pending[i + 1] != '[') {
+        out.append(pending, i, 2);
+        i += 2;
+        continue;
+      }
+      size_t end = i + 2;
+      while (end < pending.size() && (static_cast<unsigned char>(pending[end]) < 0x40 ||
+                                      static_cast<unsigned char>(pending[end]) > 0x7E))
+        ++end;
+      if (end >= pending.size()) break;
+      if (pending[end] == 'm')
+        out += "\x1b[" + BbsColours(std::string_view(pending).substr(i + 2, end - i - 2)) + "m";
+      else
+        out.append(pending, i, end + 1 - i);
+      i = end + 1;
+      continue;
+    }
+    const size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    if (i + length > pending.size()) break;
+    out += b < 0x80 ? std::string(1, static_cast<char>(b)) : Utf8ToCp437(std::string_view(pending).substr(i, length));
+    i += length;
+  }
+  pending.erase(0, i);
+  return out;
+}
+
 }  // namespace
 
 std::unique_ptr<Caller> Caller::Start(const Options& o) {
   std::unique_ptr<Caller> c(new Caller());
   c->mode_ = o.mode;
+  c->local_console_ = o.local_console;
   if (o.mode == Mode::kPty) {
     int master = -1;
     struct winsize ws {};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(o.rows);
+    ws.ws_col = static_cast<unsigned short>(o.columns);
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid < 0) throw std::runtime_error("forkpty failed");
     if (pid == 0) ExecProgram(o, o.args);
@@ -199,7 +264,44 @@ void Caller::TakeTelnet(std::string_view bytes) {
     }
   }
   output_ += text;
-  screen_.Feed(text);
+  Show(text);
+}
+
+void Caller::Show(std::string_view bytes) {
+  const std::string translated = local_console_ ? ConsoleAsBbsBytes(console_pending_, bytes) : std::string();
+  if (local_console_) bytes = translated;
+  if (passing_text_.empty() && !local_console_) {
+    screen_.Feed(bytes);
+    return;
+  }
+  // A byte at a time, looking whenever no code is half received.
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (local_console_ && b >= 32 && !screen_.InSequence() && screen_.column() == Screen::kColumns &&
+        screen_.row() == Screen::kRows) {
+      // An xterm holds the wrap after the last cell; a BBS terminal would
+      // scroll. Written at column 79, then moved on by an inserted blank.
+      const Cell before = screen_.At(Screen::kColumns - 1, Screen::kRows);
+      const unsigned char attr = screen_.attribute();
+      screen_.Feed("\x1b[25;79H");
+      screen_.Feed(bytes.substr(i, 1));
+      screen_.Feed("\x1b[25;79H\x1b[@");
+      screen_.Feed(Screen::AnsiAttributeCode(attr, before.attr) + static_cast<char>(before.ch) +
+                   Screen::AnsiAttributeCode(before.attr, attr));
+    } else {
+      screen_.Feed(bytes.substr(i, 1));
+    }
+    if (!passing_text_.empty() && !passing_seen_ && !screen_.InSequence() &&
+        Shows(passing_text_, passing_row_, passing_column_))
+      passing_seen_ = true;
+  }
+}
+
+bool Caller::Shows(std::string_view text, int row, int column) const {
+  if (row > 0) return screen_.Text(row, column, static_cast<int>(text.size())) == text;
+  for (int r = 1; r <= Screen::kRows; ++r)
+    if (screen_.RowText(r).find(text) != std::string::npos) return true;
+  return false;
 }
 
 bool Caller::ReadSome(int timeout_ms) {
@@ -219,25 +321,35 @@ bool Caller::ReadSome(int timeout_ms) {
     TakeTelnet(bytes);
   } else {
     output_.append(bytes);
-    screen_.Feed(bytes);
+    Show(bytes);
   }
   return true;
 }
 
 bool Caller::WaitFor(std::string_view text, int row, int column, int timeout_ms) {
   auto start = SteadyClock::now();
-  auto shown = [&] {
-    if (row > 0) return screen_.Text(row, column, static_cast<int>(text.size())) == text;
-    for (int r = 1; r <= Screen::kRows; ++r)
-      if (screen_.RowText(r).find(text) != std::string::npos) return true;
-    return false;
-  };
-  while (!shown()) {
+  while (!Shows(text, row, column)) {
     int64_t left = timeout_ms - MsSince(start);
     if (left <= 0 || eof_) return false;
     ReadSome(static_cast<int>(left));
   }
   return true;
+}
+
+bool Caller::WaitForPassing(std::string_view text, int row, int column, int timeout_ms) {
+  if (text.empty() || Shows(text, row, column)) return true;
+  passing_text_ = text;
+  passing_row_ = row;
+  passing_column_ = column;
+  passing_seen_ = false;
+  auto start = SteadyClock::now();
+  while (!passing_seen_) {
+    int64_t left = timeout_ms - MsSince(start);
+    if (left <= 0 || eof_) break;
+    ReadSome(static_cast<int>(left));
+  }
+  passing_text_ = {};
+  return passing_seen_;
 }
 
 bool Caller::ProgramWaits() const {

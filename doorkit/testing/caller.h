@@ -12,6 +12,10 @@
 //     c->Type("1");
 //     EXPECT_EQ(c->WaitExit(), 0);
 //
+// A program that draws on the sysop's own terminal (a local console, which
+// gets UTF-8 and xterm colours) is read back into the same CP437 screen
+// model with local_console set.
+//
 // Waits have deadlines (they poll the program's output); nothing sleeps.
 #pragma once
 
@@ -41,6 +45,17 @@ class Caller {
     /// socket_file is replaced by the handle number the program inherits.
     std::string socket_file{};
     std::string socket_file_template{};
+    /// kPty: the window size the program's terminal reports.
+    int columns = 80;
+    int rows = 25;
+    /// The program draws for a UTF-8 xterm (CP437 shown as UTF-8, bright
+    /// colours as SGR 90-97): its output is turned back into CP437 and
+    /// BBS colour codes before the screen model sees it.
+    bool local_console = false;
+    /// Largest file the program may write, in bytes (RLIMIT_FSIZE, with
+    /// SIGXFSZ ignored, so a write beyond it fails as on a full disk);
+    /// negative: no limit.
+    long long file_size_limit = -1;
   };
 
   static std::unique_ptr<Caller> Start(const Options& options);
@@ -51,6 +66,10 @@ class Caller {
   /// Reads output until the screen shows `cp437_text` somewhere (or, with
   /// row > 0, at that row and column). False at the deadline.
   bool WaitFor(std::string_view cp437_text, int row = 0, int column = 0, int timeout_ms = 10000);
+  /// As WaitFor, but also true when the text was shown only for a moment:
+  /// a message that the program covers again within the same read (a
+  /// pause that --no-pause skips) counts as soon as it stood complete.
+  bool WaitForPassing(std::string_view cp437_text, int row = 0, int column = 0, int timeout_ms = 10000);
   /// Reads until no output came for `quiet_ms` and the program is blocked
   /// waiting for input.
   void WaitQuiet(int quiet_ms = 60, int timeout_ms = 10000);
@@ -74,6 +93,8 @@ class Caller {
   bool ReadSome(int timeout_ms);
   bool ProgramWaits() const;
   void TakeTelnet(std::string_view bytes);
+  void Show(std::string_view bytes);
+  bool Shows(std::string_view text, int row, int column) const;
 
   Mode mode_ = Mode::kPty;
   pid_t pid_ = -1;
@@ -85,6 +106,13 @@ class Caller {
   std::string telnet_;
   int telnet_state_ = 0;
   unsigned char telnet_verb_ = 0;
+  bool local_console_ = false;
+  std::string console_pending_;  // an unfinished UTF-8 character or escape code
+  // While WaitForPassing reads: the text looked for, and whether it stood.
+  std::string_view passing_text_;
+  int passing_row_ = 0;
+  int passing_column_ = 0;
+  bool passing_seen_ = false;
 };
 
 /// A throw-away door installation in a temporary directory: the program

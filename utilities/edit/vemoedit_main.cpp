@@ -1,6 +1,10 @@
-#include <cstdio>
+// VEMOEDIT, the game editor on the sysop's terminal.
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("VEMOEDIT: noch nicht fertig.");
-  return 0;
+#include "utilities/console/console.h"
+#include "utilities/edit/edit.h"
+
+int main(int argc, char** argv) {
+  return console::RunOnConsole("VEMOEDIT", std::vector<std::string>(argv, argv + argc), edit::RunGameEditor);
 }

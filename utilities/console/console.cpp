@@ -1,0 +1,154 @@
+#include "utilities/console/console.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "doorkit/clock.h"
+#include "doorkit/cp437.h"
+#include "doorkit/data_refusal.h"
+#include "doorkit/door.h"
+#include "doorkit/errors.h"
+#include "doorkit/kit_log.h"
+#include "doorkit/line.h"
+#include "doorkit/paths.h"
+#include "doorkit/sharedfile.h"
+
+namespace console {
+namespace {
+
+constexpr int kMinColumns = 80;
+constexpr int kMinRows = 25;
+// The longest a session may last (the kit's longest call, a day); no idle
+// limit short of that, the sysop may think as long as he likes.
+constexpr int kSessionMinutes = 1440;
+
+// DOS run-time error numbers for failures that are no I/O error.
+constexpr int kHeapOverflow = 203;
+constexpr int kUnhandledError = 217;
+
+void WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::string TerminalRefusal(std::string_view program, int input_fd, int output_fd) {
+  const std::string name(program);
+  if (isatty(input_fd) != 1)
+    return name + " läuft nur an einem Terminal: die Standardeingabe ist keins.";
+  if (isatty(output_fd) != 1)
+    return name + " läuft nur an einem Terminal: die Standardausgabe ist keins.";
+  struct winsize size {};
+  if (ioctl(output_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+      (size.ws_col < kMinColumns || size.ws_row < kMinRows))
+    return name + " braucht ein Terminal von mindestens 80 x 25 Zeichen; dieses hat " +
+           std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) + ".";
+  return {};
+}
+
+int RunOnConsole(std::string_view program, const std::vector<std::string>& args,
+                 const std::function<void(doorkit::Door&)>& run) {
+  const std::string name(program);
+  bool no_pause = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--no-pause") {
+      no_pause = true;
+      continue;
+    }
+    std::fprintf(stderr, "%s: unbekannte Option %s\nAufruf: %s [--no-pause]\n", name.c_str(), args[i].c_str(),
+                 args.empty() ? name.c_str() : args[0].c_str());
+    return 1;
+  }
+  if (std::string refusal = TerminalRefusal(program, STDIN_FILENO, STDOUT_FILENO); !refusal.empty()) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 1;
+  }
+
+  doorkit::CallInfo info;
+  info.program_dir = doorkit::ExecutableDir();
+  info.log_path = info.program_dir + doorkit::kKitLogName;
+  info.minutes_left = kSessionMinutes;
+  doorkit::DoorTimings timings;
+  timings.idle_limit_ms = kSessionMinutes * 60 * 1000;
+  timings.no_pause = no_pause;
+  auto clock = doorkit::MakeSystemClock();
+  auto random = doorkit::MakeRandom();
+
+  int code = 0;
+  std::string failure;  // told on standard error once the terminal is back
+  {
+    doorkit::Door door(doorkit::MakeStdioLine(true), *clock, *random, info, timings);
+    auto fail = [&](int exit_code, const std::string& line) {
+      code = exit_code;
+      failure = name + ": " + line;
+      door.Log(failure);
+    };
+    try {
+      run(door);
+      door.Flush();
+    } catch (const doorkit::RuntimeError& error) {
+      fail(error.exit_code(), error.reason() + " (" + error.detail() + ")");
+    } catch (const doorkit::EndProgram& end) {
+      code = end.exit_code();  // the terminal went away: nothing to tell it
+    } catch (const std::bad_alloc&) {
+      fail(kHeapOverflow, doorkit::RuntimeErrorLogLine(kHeapOverflow));
+    } catch (const std::exception& error) {
+      fail(kUnhandledError, doorkit::RuntimeErrorLogLine(kUnhandledError) + " (" + error.what() + ")");
+    }
+  }  // the Door and its line go: the terminal has its old settings again
+  if (isatty(STDOUT_FILENO) == 1) WriteOut("\x1b[0m\r\n");
+  if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+  return code;
+}
+
+std::string EditField(doorkit::Door& door, std::string_view value, int length, std::string_view allowed) {
+  const std::string shown = doorkit::BlankControls(value);
+  std::string text = shown;
+  const int width = std::max(length, static_cast<int>(text.size()));
+  door.EditLine(text, width, allowed, "\r", ' ');
+  return text == shown ? std::string(value) : text;
+}
+
+std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const std::string& path,
+                          std::string_view changed_line,
+                          const std::function<std::optional<std::string>(std::string_view now)>& change) {
+  std::string failure;
+  try {
+    int err = 0;
+    auto file = doorkit::LockedFile::Open(path, doorkit::LockedFile::Create::kNo, &err);
+    if (!file) {
+      if (err == ENOENT) return std::string(changed_line);  // removed meanwhile
+      failure = std::strerror(err);
+    } else {
+      std::optional<std::string> contents = change(file->ReadAll());
+      if (!contents) return std::string(changed_line);
+      file->Rewrite(*contents);
+      return {};
+    }
+  } catch (const doorkit::NotPlainFile& refused) {
+    door.Log(std::string(program) + ": " + refused.what() + ": refused");
+    return doorkit::NotPlainFileMessage(refused);
+  } catch (const doorkit::RuntimeError& error) {
+    failure = error.detail();
+  }
+  door.Log(std::string(program) + ": " + path + " not saved: " + failure);
+  return "Speichern fehlgeschlagen - " + path + " bleibt unveraendert";
+}
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+}  // namespace console
