@@ -342,6 +342,19 @@ void LockedFile::Append(std::string_view contents) {
   }
 }
 
+void LockedFile::TruncateTo(long long length) {
+  if (Size() <= length) return;
+  while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) ThrowIoError(errno, true, "cutting back " + path_);
+  }
+}
+
+long long LockedFile::Size() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowIoError(errno, false, "reading the length of " + path_);
+  return static_cast<long long>(st.st_size);
+}
+
 void LockedFile::Remove() {
   if (NameHolds(dir_fd_, name_, fd_)) ::unlinkat(dir_fd_, name_.c_str(), 0);
 }

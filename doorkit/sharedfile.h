@@ -75,6 +75,11 @@ class LockedFile {
   /// Appends in one piece. An I/O error cuts the file back to its old
   /// length and throws RuntimeError.
   void Append(std::string_view contents);
+  /// Cuts the file to `length` bytes when it is longer. An I/O error throws
+  /// RuntimeError.
+  void TruncateTo(long long length);
+  /// The file's length now. An I/O error throws RuntimeError.
+  long long Size();
   /// Removes the file's name; the lock stays held until the object goes.
   void Remove();
   /// The path actually opened.

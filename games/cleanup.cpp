@@ -15,9 +15,11 @@
 
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
+#include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
+#include "games/journal.h"
 #include "games/logbook.h"
 
 namespace games {
@@ -94,6 +96,20 @@ void CleanUpAfterKills(doorkit::Door& door, int min_temp_age_seconds) {
   if (!directory) {
     door.Log(std::string("The game files cannot be tidied: ") + std::strerror(err));
     return;
+  }
+  // Steps that killed doors left half done are completed first (a game
+  // that is gone meanwhile takes its journal with it).
+  for (const std::string& name : doorkit::DirectoryEntries(".")) {
+    for (int n = 1; n <= kMaxGameNumber; ++n) {
+      if (name != JournalName(FilesOf(n))) continue;
+      try {
+        auto held = LockedGame::Open(n);
+        if (held && !held->completed_step().empty()) door.Log(held->completed_step());
+        if (!held && doorkit::RemoveSharedFile(name)) door.Log(name + " belonged to a game that is gone: removed");
+      } catch (const doorkit::NotPlainFile& refused) {
+        door.Log(std::string(refused.what()) + ": the game is left alone");
+      }
+    }
   }
   const GameFilesOnDisk disk;
   for (int n = 1; n <= kMaxGameNumber; ++n) {

@@ -12,6 +12,7 @@
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
+#include "games/journal.h"
 #include "games/start_join.h"
 #include "games/test_support.h"
 
@@ -67,6 +68,23 @@ TEST_F(CleanUp, RemovesWhatKilledStartsLeftAndRepairsRecords) {
                            "GAME0004.DAT is no whole game record (4 bytes): listed as damaged",
                            "Removed 1 temporary file(s) of writers that are gone"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+// Steps a killed door left half done are completed at the next start; a
+// journal whose game is gone goes too.
+TEST_F(CleanUp, CompletesHalfDoneSteps) {
+  WriteGame(1, {"Otto Wal"});
+  GameStep step;
+  step.logbook = "Zeile\r\n";
+  WriteFile(".GAME0001.JNL", JournalText(step, {static_cast<long long>(ReadFile("GAME0001.LOG").size()), 0, 0}));
+  WriteFile(".GAME0002.JNL", JournalText(step, {0, 0, 0}));
+  doorkit::testing::DoorHarness h;
+  CleanUpAfterKills(h.door(), -1);
+  EXPECT_EQ(ReadFile("GAME0001.LOG"), "Fahrtenbuch\r\nZeile\r\n");
+  EXPECT_FALSE(Exists(".GAME0001.JNL"));
+  EXPECT_FALSE(Exists(".GAME0002.JNL"));
+  EXPECT_NE(h.Log().find("The step a killed door left in .GAME0001.JNL was completed"), std::string::npos);
+  EXPECT_NE(h.Log().find(".GAME0002.JNL belonged to a game that is gone: removed"), std::string::npos);
 }
 
 // A record without its companions is no game for the listing, and a

@@ -21,6 +21,7 @@
 #include <cerrno>
 
 #include "doorkit/sharedfile.h"
+#include "games/journal.h"
 #include "games/textfile.h"
 
 namespace games {
@@ -142,9 +143,12 @@ std::optional<LockedGame> LockedGame::Open(int number, int* err) {
   game.files = FilesOf(number);
   auto file = doorkit::LockedFile::Open(game.files.dat, doorkit::LockedFile::Create::kNo, err);
   if (!file) return std::nullopt;
+  std::string completed = CompletePendingStep(*file, game.files);
   std::string bytes = file->ReadAll();
   ParseGameRecord(bytes, game);
-  return LockedGame(std::move(*file), std::move(game), std::move(bytes));
+  LockedGame held(std::move(*file), std::move(game), std::move(bytes));
+  held.completed_step_ = std::move(completed);
+  return held;
 }
 
 void LockedGame::Save() { Rewrite(SerializeGameRecord(game_)); }

@@ -116,15 +116,19 @@ std::string SlotBytes(const Game& game);
 /// travel record. Never hold one while waiting for a key.
 class LockedGame {
  public:
-  /// Locks and reads game `number`. Returns nullopt when its record cannot
-  /// be opened (errno in `*err`); a link or no plain file throws
-  /// doorkit::NotPlainFile. The game may be damaged (game().damaged).
+  /// Locks and reads game `number`, after completing a step that a killed
+  /// door left half done. Returns nullopt when its record cannot be opened
+  /// (errno in `*err`); a link or no plain file throws doorkit::NotPlainFile.
+  /// The game may be damaged (game().damaged).
   static std::optional<LockedGame> Open(int number, int* err = nullptr);
 
   Game& game() { return game_; }
   const Game& game() const { return game_; }
   /// The record's bytes as read under the lock.
   const std::string& bytes() const { return bytes_; }
+  /// What the opening did about a step a killed door had left half done
+  /// (games/journal.h), for the log; empty when there was none.
+  const std::string& completed_step() const { return completed_step_; }
   /// Recomputes the six scores and rewrites the record atomically; an I/O
   /// error throws doorkit::RuntimeError and leaves the old record.
   void Save();
@@ -138,6 +142,7 @@ class LockedGame {
   std::unique_ptr<doorkit::LockedFile> file_;
   Game game_;
   std::string bytes_;
+  std::string completed_step_;
 };
 
 // ---- the travel record ------------------------------------------------------
