@@ -163,13 +163,19 @@ uint64_t RandomPart() {
 constexpr std::string_view kTempSuffix = ".tmp";
 constexpr size_t kRandomDigits = 16;
 
-std::string TempName(const std::string& name) {
+}  // namespace
+
+std::string RandomDigits() {
   static constexpr char kHex[] = "0123456789abcdef";
   uint64_t r = RandomPart();
   std::string digits(kRandomDigits, '0');
   for (size_t i = 0; i < kRandomDigits; ++i, r >>= 4) digits[i] = kHex[r & 15];
-  return "." + name + "." + digits + std::string(kTempSuffix);
+  return digits;
 }
+
+namespace {
+
+std::string TempName(const std::string& name) { return "." + name + "." + RandomDigits() + std::string(kTempSuffix); }
 
 /// Creates a new temporary file for `name` in `dir` and locks it before
 /// anything is written. Returns the descriptor (name in `temp`), or -1 with

@@ -141,6 +141,9 @@ bool RewriteShared(const std::string& path, std::string_view contents, int* err 
 /// be removed.
 bool RemoveSharedFile(const std::string& path, int* err = nullptr);
 
+/// 16 random hexadecimal digits, for names no other file has.
+std::string RandomDigits();
+
 /// Whether `name` (no directory) is the name of one of this layer's
 /// temporary files.
 bool IsTemporaryName(std::string_view name);

@@ -9,6 +9,7 @@
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
+#include "players/results.h"
 #include "screens/fields.h"
 
 namespace players {
@@ -177,6 +178,7 @@ UpdateOutcome UpdateBestListFile(const std::string& path, const std::vector<Slot
     return UpdateOutcome::kNotPlainFile;
   }
   if (!file) return UpdateOutcome::kUnopenable;
+  EnterWaitingResults(*file, path == kMysListName ? ResultFile::kMrXList : ResultFile::kDetectiveList);
   std::vector<BestListEntry> list = EnterIntoList(ParseBestList(file->ReadAll()), ToEntries(results));
   try {
     file->Rewrite(SerializeBestList(list));

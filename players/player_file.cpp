@@ -9,6 +9,7 @@
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
+#include "players/results.h"
 
 namespace players {
 namespace {
@@ -61,6 +62,8 @@ void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSe
       ShowUnreadable(door);
       throw doorkit::EndProgram(0, std::string("PLAYERS.DAT cannot be opened: ") + std::strerror(err));
     }
+    // Results of finished games come first: a killed door may have left some.
+    EnterWaitingResults(*file, ResultFile::kPlayers);
     std::vector<PlayerRecord> records = ParsePlayerFile(file->ReadAll());
     count = records.size();
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -129,6 +132,7 @@ bool ApplyGameResult(std::vector<PlayerRecord>& records, const std::string& name
 void UpdateStatistics(const std::array<SlotResult, 6>& slots) {
   auto file = doorkit::LockedFile::Open(kPlayerFileName, doorkit::LockedFile::Create::kNo);
   if (!file) return;
+  EnterWaitingResults(*file, ResultFile::kPlayers);
   std::vector<PlayerRecord> records = ParsePlayerFile(file->ReadAll());
   bool changed = false;
   for (std::size_t i = 0; i < slots.size(); ++i) {
