@@ -185,7 +185,13 @@ TEST_F(JournalFiles, KilledAtRandomMomentsTheFilesAlwaysAgree) {
         StoreStep(*held, step);
       }
     }
-    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500 + rng() % 4000);
+    // Once the writer has stored a step of its own (however slow the
+    // machine), it is killed after a random while.
+    const auto grown = static_cast<std::uintmax_t>(ReadFile("GAME0007.TIM").size());
+    while (std::filesystem::file_size("GAME0007.TIM") == grown) {
+      ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the writer died";
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 4000);
     while (std::chrono::steady_clock::now() < until) {
     }
     kill(pid, SIGKILL);
