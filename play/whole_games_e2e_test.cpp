@@ -183,7 +183,8 @@ class WholeGames : public ::testing::Test {
     EXPECT_EQ(log.substr(log.size() - game_over.size()), game_over);
     EXPECT_NE(log.find(last_lines), std::string::npos) << last_lines;
     // Every move of Mr. X once in the travel record and the logbook.
-    const auto blocks = games::ParseTravelRecord(install_->ReadFile("GAME0001.TIM"));
+    auto blocks = games::ParseTravelRecord(install_->ReadFile("GAME0001.TIM"));
+    if (blocks.size() == 1 && blocks[0][1].empty()) blocks.clear();  // the new record's blank alone
     int zug = 0;
     for (const std::string& line : games::SplitTextLines(log, 255)) zug += line.rfind("ZUG NR. ", 0) == 0;
     const int mr_x_moves = static_cast<int>(blocks.size());
@@ -214,18 +215,21 @@ class WholeGames : public ::testing::Test {
   }
 
   /// The final scores as the files tell them: Mr. X made as many moves as
-  /// the travel record has blocks; a detective as many, if his move line
+  /// the travel record has blocks of moves; a detective as many, if his move line
   /// follows Mr. X's last move in the logbook, else one fewer. Then the
   /// tickets of the final record and the bonuses of `ending`.
   std::array<int, 6> ScoresFromTheFiles(Ending ending, int concerned) const {
     games::Game game = Game();
-    const int mr_x_moves = static_cast<int>(games::ParseTravelRecord(install_->ReadFile("GAME0001.TIM")).size());
+    int mr_x_moves = 0;  // a new game's record holds one blank: no block of a move
+    for (const auto& block : games::ParseTravelRecord(install_->ReadFile("GAME0001.TIM")))
+      mr_x_moves += block[1].empty() ? 0 : 1;
     const std::string log = install_->ReadFile("GAME0001.LOG");
-    const std::string since = log.substr(log.rfind("ZUG NR. "));
+    const std::size_t last = log.rfind("ZUG NR. ");
+    const std::string since = last == std::string::npos ? log : log.substr(last);
     std::array<int, 6> scores{};
     for (int k = 1; k <= 6; ++k) {
       games::GameSlot s = game.Slot(k);
-      const bool moved = k == 1 || since.find(s.name + " benutzt am ") != std::string::npos;
+      const bool moved = k == 1 || mr_x_moves == 0 || since.find(s.name + " benutzt am ") != std::string::npos;
       s.move = static_cast<int8_t>(moved ? mr_x_moves : mr_x_moves - 1);
       int bonus = 0;
       if (ending == Ending::kEscape) bonus = k == 1 ? 1000 : 0;
