@@ -60,6 +60,7 @@ void Escape(doorkit::Door& door, int game_number, const std::string& caller_name
   door.SetForeground(11);
   door.WaitKey();
   TellLists(door, stored.lists);
+  TellAccounts(door, stored, game_number);
 }
 
 void ShowSurrender(doorkit::Door& door, const Stored& stored) {

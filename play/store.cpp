@@ -68,6 +68,20 @@ std::vector<int> DetectivesIn(const Game& game, int town) {
   return found;
 }
 
+/// One of the writes after a step's record is saved: a failure is noted
+/// and the step's other writes go on, so a logbook that cannot take its
+/// lines never keeps a game's end from the statistics and best lists.
+template <typename Write>
+void Account(Stored& stored, Write write) {
+  try {
+    write();
+  } catch (const doorkit::NotPlainFile& refused) {
+    if (stored.refused.empty()) stored.refused = refused.path();
+  } catch (const doorkit::RuntimeError& error) {
+    if (stored.account_failure.empty()) stored.account_failure = error.detail();
+  }
+}
+
 /// Stores a game's end: the final record, then the logbook's lines, the
 /// statistics and the best lists. Nothing but the record when it cannot be
 /// written.
@@ -76,9 +90,9 @@ Stored StoreEnd(LockedGame& locked, Ending ending, int concerned, const std::str
   Game& game = locked.game();
   ScoreEnding(game, ending, concerned);
   if (!Save(locked, /*as_is=*/true, stored.failure)) return stored;
-  games::AppendGameText(game.files.log, lines);
+  Account(stored, [&] { games::AppendGameText(game.files.log, lines); });
   const auto results = Results(game);
-  players::UpdateStatistics(results);
+  Account(stored, [&] { players::UpdateStatistics(results); });
   stored.lists.mr_x = players::UpdateBestListFile(players::kMysListName, {results[0]});
   stored.lists.detectives =
       players::UpdateBestListFile(players::kDetListName, std::vector<players::SlotResult>(results.begin() + 1, results.end()));
@@ -151,10 +165,12 @@ Stored StoreMove(int game_number, const MoveChoice& choice, const doorkit::DateT
   }
   if (!Save(*locked, /*as_is=*/false, stored.failure)) return stored;
   if (detective) {
-    games::AppendGameText(game.files.log, games::DetectiveMoveLine(mover.name, now, choice.kind, choice.destination));
+    Account(stored, [&] {
+      games::AppendGameText(game.files.log, games::DetectiveMoveLine(mover.name, now, choice.kind, choice.destination));
+    });
   } else {
-    games::AppendTravelRecord(game.files, mover.move, choice.kind, mover.town, now);
-    games::AppendGameText(game.files.log, games::MrXMoveLines(mover.move, now, choice.kind));
+    Account(stored, [&] { games::AppendTravelRecord(game.files, mover.move, choice.kind, mover.town, now); });
+    Account(stored, [&] { games::AppendGameText(game.files.log, games::MrXMoveLines(mover.move, now, choice.kind)); });
   }
   stored.outcome = Outcome::kMoved;
   stored.game = game;
@@ -236,7 +252,11 @@ Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit:
   PayPrize(player, gambled.prize);
   gambled.mr_x_town = game.Slot(1).town;
   if (!Save(*locked, /*as_is=*/false, gambled.failure)) return gambled;
-  logbook->Append(games::GambleLine(name));
+  try {
+    logbook->Append(games::GambleLine(name));
+  } catch (const doorkit::RuntimeError& error) {
+    gambled.account_failure = error.detail();
+  }
   gambled.kind = Gambled::Kind::kPlayed;
   return gambled;
 }

@@ -70,6 +70,11 @@ struct Stored {
   std::string failure;        // kNotSaved: what failed, for the kit's log
   games::Game game;           // the game as it stands after the change
   ListsStored lists;          // a game's end
+  /// After the record was saved: a file that took no lines (an I/O error,
+  /// for the kit's log), and a data file refused as a link or no plain
+  /// file. The writes after it went on all the same.
+  std::string account_failure;
+  std::string refused;
 };
 
 /// Completes a move: a detective's (the ticket passes to Mr. X; arriving in
@@ -100,6 +105,7 @@ struct Gambled {
   Prize prize = Prize::kNothing;
   int mr_x_town = 0;
   std::string failure;
+  std::string account_failure;  // the logbook's line could not be written after the save
 };
 Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit::Random& random);
 

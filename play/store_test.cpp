@@ -146,6 +146,20 @@ TEST_F(StoreTest, ACaptureStoresTheWholeEndBeforeAnyScreen) {
   EXPECT_EQ(AllFiles(), files);
 }
 
+TEST_F(StoreTest, ALogbookThatIsALinkKeepsNoEndFromTheStatistics) {
+  // A link is never written through; the rest of the end is stored all the same.
+  WriteFile("elsewhere.txt", "");
+  std::filesystem::remove("GAME0001.LOG");
+  std::filesystem::create_symlink("elsewhere.txt", "GAME0001.LOG");
+  const Stored stored = StoreMove(1, Choice(2, TicketKind::kBus, 15), kNow);
+  EXPECT_EQ(stored.outcome, Outcome::kCaught);
+  EXPECT_EQ(stored.refused, "GAME0001.LOG");
+  EXPECT_TRUE(OnDisk().Over());
+  EXPECT_EQ(PlayerNamed("Eva Hai").detective.games, 1);
+  EXPECT_EQ(players::ParseBestList(ReadFile("VEMOFANG.MYS"))[0].name, "Otto Wal");
+  EXPECT_EQ(ReadFile("elsewhere.txt"), "");
+}
+
 TEST_F(StoreTest, SurrenderToTheSecondOfTwoDetectivesInTheDestination) {
   game_.Slot(3).town = 16;
   game_.Slot(4).town = 16;

@@ -2,6 +2,7 @@
 #include "play/tell.h"
 
 #include "doorkit/cp437.h"
+#include "doorkit/data_refusal.h"
 #include "doorkit/door.h"
 #include "screens/fields.h"
 
@@ -91,6 +92,19 @@ void TellNotStored(doorkit::Door& door, const Stored& stored, int game_number) {
       Wait(door, "Das Spiel hat sich inzwischen geändert - kein Zug"_cp);
       return;
   }
+}
+
+void TellAccounts(doorkit::Door& door, const Stored& stored, int game_number) {
+  if (!stored.account_failure.empty())
+    door.Log("Game " + std::to_string(game_number) + ": stored, but an account was not written: " +
+             stored.account_failure);
+  if (stored.refused.empty()) return;
+  door.ShowGraph("rbuero");
+  door.SetForeground(12);
+  door.SetBackground(0);
+  ToMessageLine(door);
+  doorkit::ReportNotPlainFile(door, doorkit::NotPlainFile(stored.refused));
+  door.WaitKey();
 }
 
 void TellLists(doorkit::Door& door, const ListsStored& lists) {

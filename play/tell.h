@@ -27,6 +27,10 @@ void TellNotStored(doorkit::Door& door, const Stored& stored, int game_number);
 /// agency's message line until a key, and a line in the kit's log.
 void TellNotSaved(doorkit::Door& door, int game_number, const std::string& failure);
 
+/// After a stored step's screens: a data file refused (on the travel
+/// agency's message line, until a key) and a failed write (the kit's log).
+void TellAccounts(doorkit::Door& door, const Stored& stored, int game_number);
+
 /// After a game end's screens: what went wrong with the best lists, if anything.
 void TellLists(doorkit::Door& door, const ListsStored& lists);
 

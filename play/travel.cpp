@@ -141,15 +141,18 @@ void CompleteMove(doorkit::Door& door, const games::Game& game, MoveChoice choic
     case Outcome::kMoved:
       if (choice.slot == 1) door.WriteLn("ZIEL GECHECKT ");
       Animate(door, choice.kind);
-      return;
+      break;
     case Outcome::kCaught:
       Animate(door, choice.kind);
-      return ShowCapture(door, stored);
+      ShowCapture(door, stored);
+      break;
     case Outcome::kSurrendered:
-      return ShowSurrender(door, stored);
+      ShowSurrender(door, stored);
+      break;
     default:
       return TellNotStored(door, stored, game.number());
   }
+  TellAccounts(door, stored, game.number());
 }
 
 /// Keys 1 to 4. Returns whether the menu asks for a new key.
