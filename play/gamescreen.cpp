@@ -42,10 +42,13 @@ static_assert(kTickets.height == games::kTicketKinds);
 constexpr std::string_view kKeys = "kK12345678!\"\x15$%&/(nNlLsSpPoOfFqQrRzZ";
 constexpr std::string_view kShiftedDigits = "!\"\x15$%&/(";
 
-/// Text from a file, cut to its field and unable to act as codes.
+/// Text from a file at column, row, cut to `width` and unable to act as codes.
+void WriteCut(doorkit::Door& door, int column, int row, int width, std::string_view text) {
+  door.MoveCursor(column, row);
+  door.WriteData(text.substr(0, static_cast<std::size_t>(width)));
+}
 void WriteField(doorkit::Door& door, const screens::Field& field, std::string_view text) {
-  door.MoveCursor(field.column, field.row);
-  door.WriteData(text.substr(0, static_cast<std::size_t>(field.width)));
+  WriteCut(door, field.column, field.row, field.width, text);
 }
 
 /// Sets the colour of a ticket word of the travel record; other words keep the colour.
@@ -165,16 +168,14 @@ void ShowMoveTable(doorkit::Door& door, const games::Game& game) {
       const screens::Field& first = ScreenField("gamer2", "move1");
       const int column = first.column + 15 * ((move - 1) / 8);
       const int row = first.row + 2 * ((move - 1) % 8);
-      door.MoveCursor(column, row);
-      door.WriteData(std::string_view(block[1]).substr(0, static_cast<std::size_t>(first.width)));
+      WriteCut(door, column, row, first.width, block[1]);
     }
     if (ShownOnMaps(move)) {
       const screens::Field& reveal = ScreenField("gamer2", "reveal3");
       const int index = move == kLastMove ? 5 : (move - 3) / 5;
       door.SetForeground(2);
       door.SetBackground(7);
-      door.MoveCursor(reveal.column, reveal.row + 2 * index);
-      door.WriteData(std::string_view(block[2]).substr(0, static_cast<std::size_t>(reveal.width)));
+      WriteCut(door, reveal.column, reveal.row + 2 * index, reveal.width, block[2]);
       door.MoveCursor(reveal.column, reveal.row + 2 * index + 1);
       door.Write(games::TownName(doorkit::NumberFromText(block[2])));
     }
@@ -209,12 +210,10 @@ void ShowEndGameTable(doorkit::Door& door, const games::Game& game) {
     if (row <= screens::LastRow(*columns[0])) {
       TicketColour(door, block[1]);
       door.SetBackground(0);
-      door.MoveCursor(columns[0]->column, row);
-      door.WriteData(std::string_view(block[1]).substr(0, static_cast<std::size_t>(columns[0]->width)));
+      WriteCut(door, columns[0]->column, row, columns[0]->width, block[1]);
       door.SetForeground(2);
       door.SetBackground(7);
-      door.MoveCursor(columns[1]->column, row);
-      door.WriteData(std::string_view(block[2]).substr(0, static_cast<std::size_t>(columns[1]->width)));
+      WriteCut(door, columns[1]->column, row, columns[1]->width, block[2]);
       door.MoveCursor(columns[2]->column, row);
       door.Write(games::TownName(doorkit::NumberFromText(block[2])));
     }
