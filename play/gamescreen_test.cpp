@@ -417,6 +417,7 @@ TEST_F(GameScreenTest, GambleReelsAndPrize) {
   // The win animation through the display codes: twelve blanks, then the art.
   EXPECT_TRUE(ScreenReads(paid, 15, 1, std::string(12, ' ') + "\xDC\xDF"));
   EXPECT_EQ(OnDisk().Slot(3).tickets, (std::array<uint8_t, 4>{4, 10, 11, 0}));
+  EXPECT_EQ(h_->random().last_seed(), 0u);  // the call's one generator, never seeded again
 
   // Once per logbook entry.
   Play("Uwe Ast", {"R", "G", "B", "Q"});
