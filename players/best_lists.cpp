@@ -189,7 +189,11 @@ UpdateOutcome UpdateBestListFile(const std::string& path, const std::vector<Slot
 }
 
 void EnterResults(doorkit::Door& door, BestList list, const std::vector<SlotResult>& results) {
-  switch (UpdateBestListFile(BestListFile(list), results)) {
+  ReportUpdate(door, list, UpdateBestListFile(BestListFile(list), results));
+}
+
+void ReportUpdate(doorkit::Door& door, BestList list, UpdateOutcome outcome) {
+  switch (outcome) {
     case UpdateOutcome::kDone:
       return;
     case UpdateOutcome::kNotPlainFile:

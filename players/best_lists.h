@@ -81,6 +81,10 @@ UpdateOutcome UpdateBestListFile(const std::string& path, const std::vector<Slot
 /// message at the cursor.
 void EnterResults(doorkit::Door& door, BestList list, const std::vector<SlotResult>& results);
 
+/// Shows what EnterResults shows at the cursor for an update of `list`
+/// that went as `outcome` (nothing for kDone).
+void ReportUpdate(doorkit::Door& door, BestList list, UpdateOutcome outcome);
+
 /// Game end: Mr. X (slot 1) into VEMOFANG.MYS, then the detectives (slots 2
 /// to 6, in slot order) into VEMOFANG.DET.
 void EnterBestLists(doorkit::Door& door, const std::array<SlotResult, 6>& slots);

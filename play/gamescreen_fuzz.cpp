@@ -1,0 +1,102 @@
+// Fuzz target: the game screen and its views over a game record of
+// arbitrary slots (names, move numbers, towns, tickets) and a travel record
+// of arbitrary text: the screen, the points, the move table or end-game
+// table, the maps and a turn are drawn and taken without a fault.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <string_view>
+
+#include "doorkit/door.h"
+#include "doorkit/errors.h"
+#include "games/gamerecord.h"
+#include "play/gamescreen.h"
+
+namespace {
+
+/// Gives the keys one at a time, then hangs up.
+class KeysLine : public doorkit::Line {
+ public:
+  explicit KeysLine(std::deque<std::string> keys) : keys_(std::move(keys)) {}
+  bool Send(std::string_view) override { return true; }
+  bool Receive(std::string& out, int timeout_ms) override {
+    if (timeout_ms == 0) return true;
+    if (keys_.empty()) return false;
+    out += keys_.front();
+    keys_.pop_front();
+    return true;
+  }
+
+ private:
+  std::deque<std::string> keys_;
+};
+
+class StillClock : public doorkit::Clock {
+ public:
+  int64_t MonotonicMs() override { return ms_; }
+  doorkit::DateTime Now() override { return {2026, 3, 14, 6, 12, 30, 0, 0}; }
+  void Sleep(int ms) override { ms_ += ms; }
+
+ private:
+  int64_t ms_ = 1'000'000;
+};
+
+class ZeroRandom : public doorkit::Random {
+ public:
+  void Seed(uint64_t) override {}
+  int Below(int) override { return 0; }
+};
+
+void Write(const std::string& name, std::string_view bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool in_own_dir = [] {
+    char dir[] = "/tmp/vemo-gamescreen-fuzz-XXXXXX";
+    return mkdtemp(dir) != nullptr && chdir(dir) == 0;
+  }();
+  if (!in_own_dir || size < 2) return 0;
+
+  // The first byte: how many slots and which of them calls; then the
+  // slots (each made a whole record: its number, a name of at most 24),
+  // then the travel record.
+  const int slots = data[0] % games::kSlots + 1;
+  const int caller_slot = (data[0] >> 3) % (games::kSlots + 1);  // 0: a spectator
+  std::string record(reinterpret_cast<const char*>(data) + 1,
+                     std::min<size_t>(size - 1, games::kSlotSize * static_cast<size_t>(slots)));
+  record.resize(games::kSlotSize * static_cast<size_t>(slots), '\0');
+  for (int k = 0; k < slots; ++k) {
+    record[games::kSlotSize * static_cast<size_t>(k)] = static_cast<char>(k + 1);
+    char& length = record[games::kSlotSize * static_cast<size_t>(k) + 1];
+    length = static_cast<char>(static_cast<uint8_t>(length) % (games::kNameLength + 1));
+  }
+  const size_t used = std::min(size, 1 + record.size());
+  const games::GameFiles files = games::FilesOf(1);
+  Write(files.dat, record);
+  Write(files.tim, std::string_view(reinterpret_cast<const char*>(data) + used, size - used));
+  Write(files.log, "Fahrtenbuch\r\n");
+  Write(files.msg, "Messagebuch\r\n");
+
+  games::Game game;
+  games::ParseGameRecord(record, game);
+  const std::string caller = caller_slot == 0 ? "Niemand" : game.Slot(caller_slot).name;
+
+  StillClock clock;
+  ZeroRandom random;
+  std::deque<std::string> keys = {"P", "x", "Z", "x", "K", "3", "8", "q", "1", "x", "8", "x",
+                                  "R", "3", "13\r", "x", "x", "x", "x", "Q"};
+  doorkit::Door door(std::make_unique<KeysLine>(std::move(keys)), clock, random, doorkit::CallInfo{});
+  try {
+    play::GameScreen(door, caller, 1);
+  } catch (const doorkit::CallEnded&) {
+  }
+  return 0;
+}

@@ -1,0 +1,154 @@
+// Bytes sent and CPU time of the game screen: one pass of it, one regional
+// map, and a whole scripted game (every call of all six players, from
+// Mr. X's first move to his escape), in ANSI and AVATAR, with the built
+// screen files. Figures only.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "doorkit/errors.h"
+#include "doorkit/testing/fakes.h"
+#include "frontend/display_codes.h"
+#include "games/gamerecord.h"
+#include "games/logbook.h"
+#include "play/gamescreen.h"
+#include "play/maps.h"
+#include "play/rules.h"
+#include "play/test_planner.h"
+#include "players/best_lists.h"
+#include "players/player_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kNames[] = {"Otto Wal", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+/// A working directory with a running game 1 of six (Mr. X's first move
+/// not made yet), a player file and empty best lists; gone at the end.
+class Installation {
+ public:
+  Installation() : dir_(fs::temp_directory_path() / ("vemo-play-bench-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    games::Game game;
+    game.files = games::FilesOf(1);
+    game.player_count = 6;
+    const int towns[] = {15, 14, 24, 64, 177, 128};
+    std::vector<players::PlayerRecord> records;
+    for (int k = 1; k <= 6; ++k) {
+      games::GameSlot& s = game.Slot(k);
+      s.slot = static_cast<uint8_t>(k);
+      s.name = kNames[k - 1];
+      s.town = static_cast<uint8_t>(towns[k - 1]);
+      s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 12, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
+      players::PlayerRecord r;
+      r.number = static_cast<int16_t>(k);
+      r.SetName(kNames[k - 1]);
+      records.push_back(r);
+    }
+    Write(game.files.dat, games::SerializeGameRecord(game));
+    Write(game.files.log, games::GameStartedLines(1, kNames[0], {}) + games::PlayBeginsLines());
+    Write(game.files.msg, games::MessageBookStartedLines(1));
+    Write(game.files.tim, std::string(games::kNewTravelRecord));
+    Write(players::kPlayerFileName, players::SerializePlayerFile(records));
+    Write(players::kMysListName, "");
+    Write(players::kDetListName, "");
+  }
+  ~Installation() {
+    fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+ private:
+  fs::path dir_, old_;
+};
+
+doorkit::CallInfo Info() {
+  doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
+  info.program_dir = std::string(VEMO_BINARY_DIR) + "/door/";
+  return info;
+}
+
+/// One call of `caller` to the game screen with these keys; its bytes.
+std::size_t Call(const std::string& caller, const std::vector<std::string>& keys, bool avatar) {
+  doorkit::testing::DoorHarness h(Info());
+  frontend::DisplayCodes codes;
+  h.door().SetTextFilter(&codes);
+  h.door().SetDisplayMode(avatar ? ".AVT" : ".ANS", false);
+  for (const std::string& k : keys) h.Type(k);
+  try {
+    play::GameScreen(h.door(), caller, 1);
+  } catch (const doorkit::CallEnded&) {
+  }
+  h.door().SetTextFilter(nullptr);
+  return h.sent().size();
+}
+
+void BM_GameScreenPass(benchmark::State& state) {
+  const bool avatar = state.range(0) != 0;
+  Installation install;
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = Call("Eva Hai", {"Q"}, avatar);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetLabel(avatar ? "AVATAR" : "ANSI");
+}
+BENCHMARK(BM_GameScreenPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_MapView(benchmark::State& state) {
+  const bool avatar = state.range(0) != 0;
+  Installation install;
+  games::Game game;
+  games::Load(game, 1);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    doorkit::testing::DoorHarness h(Info());
+    h.door().SetDisplayMode(avatar ? ".AVT" : ".ANS", false);
+    play::ShowMap(h.door(), game, "Otto Wal", 1);  // Mr. X and Eva on map 1
+    h.door().Flush();
+    bytes = h.sent().size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetLabel(avatar ? "AVATAR" : "ANSI");
+}
+BENCHMARK(BM_MapView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+/// A whole game to Mr. X's escape: every move one call of its player,
+/// as the planner of the tests chooses it.
+void BM_WholeGame(benchmark::State& state) {
+  const bool avatar = state.range(0) != 0;
+  std::size_t bytes = 0;
+  int calls = 0;
+  for (auto _ : state) {
+    Installation install;
+    bytes = 0;
+    calls = 0;
+    for (;;) {
+      games::Game game;
+      games::Load(game, 1);
+      if (game.Over()) break;
+      int mover = 0;
+      for (int k = 1; k <= 6 && mover == 0; ++k)
+        if (play::TurnOf(game, k) == play::Turn::kTravel || play::TurnOf(game, k) == play::Turn::kEscape) mover = k;
+      std::vector<std::string> keys = {"r", " ", " ", " "};
+      if (play::TurnOf(game, mover) == play::Turn::kTravel)
+        keys = play::testing::Keys(play::testing::PlanMove(game, mover, play::testing::Aim::kEscape));
+      keys.push_back("q");
+      bytes += Call(kNames[mover - 1], keys, avatar);
+      ++calls;
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["calls"] = calls;
+  state.SetLabel(avatar ? "AVATAR" : "ANSI");
+}
+BENCHMARK(BM_WholeGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Every cell that game play changes on a screen it has shown lies in one of
+// that screen's fields (screens/fields.h) or, on a regional map, under a
+// town's marker: the pictures may draw anything else, in ANSI and AVATAR.
+//
+// Each case plays the game screen in-process with the built screen files,
+// then replays the bytes the caller got: the screen files are found in the
+// stream, and each byte after one is fed alone, so a cell written and later
+// blanked again counts too. A cleared screen ends a screen's segment.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "doorkit/errors.h"
+#include "doorkit/sharedfile.h"
+#include "doorkit/testing/fakes.h"
+#include "frontend/display_codes.h"
+#include "play/gamescreen.h"
+#include "play/test_support.h"
+#include "screens/fields.h"
+
+namespace play {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGraph = fs::path(VEMO_BINARY_DIR) / "door" / "GRAPH";
+
+struct Case {
+  const char* what;
+  std::function<void(games::Game&)> state;
+  std::string caller;
+  std::vector<std::string> keys;
+  std::vector<int> random{};
+};
+
+std::vector<Case> Cases() {
+  auto mr_x_turn = [](games::Game& g) {
+    for (int k = 2; k <= 6; ++k) g.Slot(k).move = 1;
+  };
+  return {
+      {"the views of a detective", [](games::Game&) {}, "Eva Hai",
+       {"P", " ", "Z", " ", "1", " ", "K", "4", "x", "O", " ", "N", " ", "!", " ", "(", " ", "R", "1", "3", "\r",
+        "q", "R", "S", "A", "R", "S", "E", "R", "4", "Q"}},
+      {"Mr. X waits; a spectator", [](games::Game&) {}, "Otto Wal", {"R", "K", "x", "Q"}},
+      {"a game being filled", [](games::Game& g) { g.player_count = 5; g.Slot(1).move = 0; }, "Otto Wal", {"R", "Q"}},
+      {"the surrender question and the warning",
+       [mr_x_turn](games::Game& g) {
+         mr_x_turn(g);
+         g.Slot(3).town = 16;
+         g.Slot(4).town = 16;
+       },
+       "Otto Wal", {"R", "3", "16\r", "\b\r", "\r", " ", " ", " ", "R", "3", "16\r", "\b\r", "\b\r", "Q"}},
+      {"Mr. X moves", mr_x_turn, "Otto Wal", {"R", "3", "21\r", "Z", " ", "Q"}},
+      {"a capture", [](games::Game&) {}, "Eva Hai", {"R", "3", "15\r", " ", " ", " ", "R", " ", "Z", " ", "Q"}},
+      {"a surrender",
+       [mr_x_turn](games::Game& g) {
+         mr_x_turn(g);
+         g.Slot(3).town = 16;
+       },
+       "Otto Wal", {"R", "3", "16\r", "J\r", " ", " ", "Q"}},
+      {"the escape", [](games::Game& g) { for (auto& s : g.slots) s.move = 25; }, "Otto Wal",
+       {"R", " ", " ", " ", "Q"}},
+      {"gambles", [](games::Game&) {}, "Uwe Ast",
+       {"R", "G", "B", " ", " ", " ", " ", " ", " ", "R", "G", "B", "R", "G", "Q", "Q"}, {0, 1, 2, 3, 4}},
+      {"Mr. X at the gamble", mr_x_turn, "Otto Wal", {"R", "G", "B", " ", "Q"}},
+  };
+}
+
+std::string ReadAll(const fs::path& path) { return doorkit::ReadWholeFile(path.string()).value_or(""); }
+
+struct Cell {
+  int column, row;
+  auto operator<=>(const Cell&) const = default;
+};
+
+struct Segment {
+  std::string screen;
+  std::set<Cell> changed;
+};
+
+std::vector<Segment> Replay(const std::string& sent, const std::string& extension) {
+  std::vector<std::pair<std::size_t, std::string>> found;
+  std::map<std::string, std::size_t> lengths;
+  for (const auto& entry : fs::directory_iterator(kGraph)) {
+    if (entry.path().extension() != extension) continue;
+    const std::string bytes = ReadAll(entry.path());
+    const std::string name = entry.path().stem().string();
+    lengths[name] = bytes.size();
+    for (std::size_t at = sent.find(bytes); at != std::string::npos; at = sent.find(bytes, at + bytes.size()))
+      found.push_back({at, name});
+  }
+  std::sort(found.begin(), found.end());
+  doorkit::Screen screen;
+  screen.SetAvatar(extension == ".AVT");
+  std::vector<Segment> segments;
+  std::size_t fed = 0;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const std::size_t end = found[k].first + lengths[found[k].second];
+    if (end <= fed) continue;  // a screen inside another
+    screen.Feed(std::string_view(sent).substr(fed, end - fed));
+    fed = end;
+    const std::size_t stop = k + 1 < found.size() ? found[k + 1].first : sent.size();
+    Segment segment{found[k].second, {}};
+    for (; fed < stop; ++fed) {
+      const doorkit::Screen before = screen;
+      const char byte = sent[fed];
+      screen.Feed(std::string_view(sent).substr(fed, 1));
+      bool blank = byte == 'J' || byte == '\x0C';
+      for (int r = 1; r <= doorkit::Screen::kRows && blank; ++r)
+        blank = screen.RowText(r) == std::string(doorkit::Screen::kColumns, ' ');
+      if (blank) {  // cleared: what follows is written on black, until the next screen
+        screen.Feed(std::string_view(sent).substr(fed + 1, stop - fed - 1));
+        fed = stop;
+        break;
+      }
+      for (int r = 1; r <= doorkit::Screen::kRows; ++r)
+        for (int c = 1; c <= doorkit::Screen::kColumns; ++c)
+          if (!(before.At(c, r) == screen.At(c, r))) segment.changed.insert({c, r});
+    }
+    segments.push_back(std::move(segment));
+  }
+  return segments;
+}
+
+bool Allowed(const std::string& screen, const Cell& cell) {
+  if (const screens::ScreenFields* s = screens::FindScreen(screen))
+    for (const screens::Field& f : s->fields)
+      if (screens::Contains(f, cell.column, cell.row)) return true;
+  if (screen.rfind("karte", 0) == 0)
+    for (const screens::TownMark& mark : screens::kTownMarks)
+      if (mark.map == screen.back() - '0' && mark.column == cell.column && mark.row == cell.row) return true;
+  return false;
+}
+
+class ScreenWrites : public testing::SixPlayers, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScreenWrites, GamePlayWritesOnlyInTheFieldsOfTheScreenShown) {
+  const std::string extension = GetParam();
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    c.state(game_);
+    WriteFile(game_.files.dat, games::SlotBytes(game_).substr(0, games::kSlotSize * game_.player_count));
+    doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
+    info.program_dir = std::string(VEMO_BINARY_DIR) + "/door/";
+    doorkit::testing::DoorHarness h(info);
+    frontend::DisplayCodes codes;
+    h.door().SetTextFilter(&codes);
+    h.door().SetDisplayMode(extension, false);
+    for (int n : c.random) h.random().Push(n);
+    for (const std::string& k : c.keys) h.Type(k);
+    try {
+      GameScreen(h.door(), c.caller, 1);
+    } catch (const doorkit::CallEnded&) {
+    }
+    h.door().SetTextFilter(nullptr);
+    std::size_t written = 0;
+    for (const Segment& segment : Replay(h.sent(), extension)) {
+      written += segment.changed.size();
+      std::ostringstream outside;
+      int count = 0;
+      for (const Cell& cell : segment.changed)
+        if (!Allowed(segment.screen, cell) && ++count <= 12) outside << " " << cell.column << "," << cell.row;
+      EXPECT_EQ(count, 0) << "on \"" << segment.screen << "\" outside its fields (column,row):" << outside.str();
+    }
+    EXPECT_GT(written, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, ScreenWrites, ::testing::Values(".ANS", ".AVT"),
+                         [](const auto& param) { return std::string(param.param + 1); });
+
+}  // namespace
+}  // namespace play
