@@ -14,9 +14,8 @@
 // start of that number overwrites and the start-up clean-up removes.
 //
 // A join takes the record's lock after the directory's, checks the record
-// again under it, opens the logbook before it changes anything, then
-// rewrites the record with the new slot and appends its lines. No lock is
-// held while the caller is asked for a key.
+// again under it and stores the new slot with its logbook lines in one step
+// (games/journal.h). No lock is held while the caller is asked for a key.
 #include "games/start_join.h"
 
 #include <cerrno>
@@ -29,6 +28,7 @@
 #include "doorkit/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
+#include "games/journal.h"
 #include "games/logbook.h"
 #include "screens/fields.h"
 
@@ -213,12 +213,10 @@ void JoinGame(doorkit::Door& door, const std::string& caller_name, const Limits&
       directory.reset();
       return RefuseLimit(door, *reached, limits);
     }
-    auto locked = doorkit::LockedFile::Open(files.dat, doorkit::LockedFile::Create::kNo);
+    auto locked = LockedGame::Open(files.number);
     if (!locked) return;
-    std::string bytes = locked->ReadAll();
-    Game game;
-    game.files = files;
-    ParseGameRecord(bytes, game);
+    const Game& game = locked->game();
+    if (!locked->completed_step().empty()) door.Log(locked->completed_step());
     if (game.damaged) {
       locked.reset();
       directory.reset();
@@ -235,14 +233,17 @@ void JoinGame(doorkit::Door& door, const std::string& caller_name, const Limits&
       door.WaitKey();
       return;
     }
-    // The logbook is opened before the record changes, so a logbook that
-    // is refused leaves the game as it was. One that is missing only misses
-    // the lines.
-    auto logbook = doorkit::LockedFile::Open(files.log, doorkit::LockedFile::Create::kNo);
+    // The new slot and its logbook lines in one step (a logbook that is
+    // refused leaves the game as it was; one that is missing only misses
+    // the lines).
     slot_number = game.player_count + 1;
     const GameSlot detective = NewSlot(slot_number, caller_name, DrawStartTown(door));
+    GameStep step;
+    step.record = locked->bytes() + Bytes(detective);
+    step.logbook = PlayerJoinsLine(detective.name, door.clock().Now());
+    if (slot_number == kSlots) step.logbook += PlayBeginsLines();
     try {
-      locked->Rewrite(bytes + Bytes(detective));
+      StoreStep(*locked, step);
     } catch (const doorkit::RuntimeError& error) {
       locked.reset();
       directory.reset();
@@ -251,14 +252,6 @@ void JoinGame(doorkit::Door& door, const std::string& caller_name, const Limits&
       door.Write("Spiel kann nicht gespeichert werden - Informiere Sysop");
       door.WaitKey();
       return;
-    }
-    std::string lines = PlayerJoinsLine(detective.name, door.clock().Now());
-    if (slot_number == kSlots) lines += PlayBeginsLines();
-    try {
-      if (logbook) logbook->Append(lines);
-    } catch (const doorkit::RuntimeError& error) {
-      // The join stands; its lines are not in the logbook, and nothing torn is.
-      door.Log("A join's logbook lines could not be written: " + error.detail());
     }
   }
   YouArePlayer(door, caller_name, slot_number);

@@ -19,8 +19,10 @@
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/numbers.h"
+#include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
 #include "games/directory.h"
+#include "games/journal.h"
 #include "games/logbook.h"
 
 namespace housekeeping {
@@ -63,9 +65,8 @@ std::optional<int> WeekdayOf(std::string_view line) {
 /// A date or time line as the report shows it: a "0" in front of a number below 10.
 std::string Padded(const std::string& line) { return doorkit::NumberFromText(line) < 10 ? "0" + line : line; }
 
-/// Rewrites the record with the slots it holds (never more), scores by the formula.
-void Store(games::LockedGame& locked) {
-  Game& game = locked.game();
+/// The record with the slots it holds (never more), scores by the formula.
+std::string RecordBytes(Game& game) {
   std::string bytes;
   for (int k = 1; k <= game.player_count; ++k) {
     GameSlot& slot = game.Slot(k);
@@ -73,20 +74,23 @@ void Store(games::LockedGame& locked) {
     const auto packed = games::PackSlot(slot);
     bytes.append(reinterpret_cast<const char*>(packed.data()), packed.size());
   }
-  locked.Rewrite(bytes);
+  return bytes;
 }
 
-void AppendMissedMove(doorkit::Door& door, const GameFiles& files, const std::string& name) {
-  const std::string who = doorkit::BlankControls(name);
-  try {
-    if (!games::AppendGameText(files.msg, games::MissedMoveLine(name)))
-      door.Log(files.msg + " cannot be opened: the missed move of '" + who + "' is not written");
-  } catch (const doorkit::RuntimeError& error) {
-    door.Log(files.msg + " cannot be written (" + error.detail() + "): the missed move of '" + who +
-             "' is not written");
-  } catch (const doorkit::NotPlainFile& refused) {
-    door.Log(std::string(refused.what()) + ": the missed move of '" + who + "' is not written");
+/// Stores the punishments and the message-book lines of one game in one
+/// step; a message book that is missing only misses its lines.
+void StorePunishments(doorkit::Door& door, games::LockedGame& locked, bool changed,
+                      const std::vector<std::string>& names) {
+  const GameFiles& files = locked.game().files;
+  games::GameStep step;
+  if (changed) step.record = RecordBytes(locked.game());
+  for (const std::string& name : names) step.messages += games::MissedMoveLine(name);
+  if (!doorkit::FindPath(files.msg)) {
+    for (const std::string& name : names)
+      door.Log(files.msg + " cannot be opened: the missed move of '" + doorkit::BlankControls(name) +
+               "' is not written");
   }
+  games::StoreStep(locked, step);
 }
 
 /// Checks game `number` under its lock and stores what the time-outs change.
@@ -120,8 +124,7 @@ std::optional<TimeOuts> CheckAndPunish(doorkit::Door& door, int number, int coun
       changed = PunishOverdue(detective, mr_x) || changed;
     }
     if (found.names.empty()) return std::nullopt;
-    if (changed) Store(*locked);
-    for (const std::string& name : found.names) AppendMissedMove(door, files, name);
+    StorePunishments(door, *locked, changed, found.names);
     return found;
   } catch (const doorkit::RuntimeError& error) {
     door.Log("Game " + std::to_string(number) + " is not checked for time-outs (" + error.detail() + ")");

@@ -256,6 +256,8 @@ TEST_F(TimeOutSweep, ShortRecordChecksOnlyItsSlotsAndIsNotPadded) {
   EXPECT_EQ(Reports().size(), 2u);
 }
 
+// A missing message book only misses its lines; one that is a link keeps
+// its game from any change (a step is stored whole or not at all).
 TEST_F(TimeOutSweep, UnwritableMessageBookIsLoggedAndTheSweepGoesOn) {
   WriteGame(1, Players(2, {1, 2, 2, 2, 2}), TravelRecord(2, Day(14, kSat)));
   std::filesystem::remove("GAME0001.MSG");
@@ -264,14 +266,14 @@ TEST_F(TimeOutSweep, UnwritableMessageBookIsLoggedAndTheSweepGoesOn) {
   std::filesystem::create_symlink("/dev/null", "GAME0002.MSG");
   WriteGame(3, Players(2, {1, 2, 2, 2, 2}), TravelRecord(2, Day(14, kSat)));
   Sweep("0");
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(Load(n).Slot(2).move, 2) << "game " << n;
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(Load(n).Slot(2).move, n == 2 ? 1 : 2) << "game " << n;
   EXPECT_FALSE(Exists("GAME0001.MSG"));  // never made by a writer
   EXPECT_EQ(ReadFile("GAME0003.MSG"), "Messagebuch\r\n" + games::MissedMoveLine("Eva Hai"));
   const std::string log = h_.Log();
   EXPECT_NE(log.find("GAME0001.MSG cannot be opened: the missed move of 'Eva Hai' is not written"),
             std::string::npos) << log;
   EXPECT_NE(log.find("GAME0002.MSG is a symbolic link or no plain file"), std::string::npos) << log;
-  EXPECT_EQ(Reports().size(), 3u);
+  EXPECT_EQ(Reports().size(), 2u);
 }
 
 TEST_F(TimeOutSweep, TravelRecordWithoutWeekdayIsLoggedAndLeftAlone) {

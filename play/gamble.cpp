@@ -172,9 +172,6 @@ void Gamble(doorkit::Door& door, const games::Game& game, int slot, const std::s
       break;
   }
 
-  if (!gambled.account_failure.empty())
-    door.Log("Game " + std::to_string(game.number()) + ": a gamble was paid, its logbook line not written: " +
-             gambled.account_failure);
   Placeholders(door);
   for (int reel = 0; reel < kReels; ++reel) Spin(door, reel, gambled.digits[static_cast<std::size_t>(reel)]);
   door.MoveCursor(kChecking.column, kChecking.row);

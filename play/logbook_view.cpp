@@ -9,7 +9,9 @@
 
 #include "doorkit/cp437.h"
 #include "doorkit/door.h"
+#include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
+#include "games/journal.h"
 #include "games/logbook.h"
 #include "games/textfile.h"
 #include "screens/fields.h"
@@ -123,7 +125,16 @@ void WriteMessage(doorkit::Door& door, const games::Game& game, const std::strin
   door.MoveCursor(kMailColumn, kMessageLine.row);
   std::string message;
   door.EditLine(message, kMailLength, MessageCharacters(), "\r", '_');
-  games::AppendGameText(game.files.msg, games::MessageLines(caller_name, door.clock().Now(), message));
+  // Under the game's lock, as every line of a game's books is written.
+  auto held = games::LockedGame::Open(game.number());
+  if (!held) return;
+  games::GameStep step;
+  step.messages = games::MessageLines(caller_name, door.clock().Now(), message);
+  try {
+    games::StoreStep(*held, step);
+  } catch (const doorkit::RuntimeError& error) {
+    door.Log(game.files.msg + ": a message was not written: " + error.detail());
+  }
 }
 
 Reading ReadMessageBook(doorkit::Door& door, const games::Game& game, const std::string& caller_name) {

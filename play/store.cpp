@@ -1,10 +1,11 @@
 // Moves, game ends, exchanges and the gamble, each one locked step.
 //
-// Order inside a step: the game record first (the truth of the game), then
-// the travel record, then the logbook, then the player file and the best
-// lists. A door killed in between leaves a game whose record is whole and
-// one of its accounts a group short, never an account of a change the
-// record does not hold.
+// A step is stored through the game's journal (games/journal.h): its record,
+// its travel-record block and its logbook lines are in the files all
+// together or not at all, whatever instant a door is killed at. A game's
+// end adds its results as notes in the same step; they enter the player
+// file and the best lists right after it (players/results.h), or, if a
+// door is killed first, at the next write of those files, exactly once.
 #include "play/store.h"
 
 #include <algorithm>
@@ -13,10 +14,13 @@
 #include <optional>
 
 #include "doorkit/errors.h"
+#include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "games/journal.h"
 #include "games/logbook.h"
 #include "games/textfile.h"
 #include "players/player_file.h"
+#include "players/results.h"
 
 namespace play {
 namespace {
@@ -39,19 +43,39 @@ std::optional<LockedGame> Lock(int game_number, Stored& stored) {
   return locked;
 }
 
-/// Saves with the score formula (`as_is`: the scores as they stand); false
-/// when the record cannot be written, the old one kept.
-bool Save(LockedGame& locked, bool as_is, std::string& failure) {
+/// Stores one step; false when it is in none of the files: a file that
+/// cannot be written (`failure` says why), or a data file that is a link
+/// or no plain file (`refused` names it).
+bool Store(LockedGame& locked, const games::GameStep& step, std::string& failure, std::string& refused) {
   try {
-    if (as_is)
-      locked.SaveAsIs();
-    else
-      locked.Save();
+    games::StoreStep(locked, step);
     return true;
+  } catch (const doorkit::NotPlainFile& error) {
+    refused = error.path();
+    failure = error.what();
   } catch (const doorkit::RuntimeError& error) {
     failure = error.detail();
-    return false;
   }
+  return false;
+}
+
+/// The record's bytes with fresh scores (`as_is`: the scores as they stand).
+std::string Record(Game& game, bool as_is) {
+  return as_is ? games::SlotBytes(game) : games::SerializeGameRecord(game);
+}
+
+/// Enters a game's results into one best list, and how that went.
+players::UpdateOutcome EnterList(players::ResultFile list, const char* name) {
+  const bool existed = doorkit::FindPath(name).has_value();
+  try {
+    int err = 0;
+    if (!players::EnterWaitingResults(list, &err)) return players::UpdateOutcome::kUnopenable;
+  } catch (const doorkit::NotPlainFile&) {
+    return players::UpdateOutcome::kNotPlainFile;
+  } catch (const doorkit::RuntimeError&) {
+    return players::UpdateOutcome::kNotRewritten;
+  }
+  return existed ? players::UpdateOutcome::kDone : players::UpdateOutcome::kCreated;
 }
 
 /// The turn of `name` now, or kSpectator when he is no longer in `slot`.
@@ -68,34 +92,29 @@ std::vector<int> DetectivesIn(const Game& game, int town) {
   return found;
 }
 
-/// One of the writes after a step's record is saved: a failure is noted
-/// and the step's other writes go on, so a logbook that cannot take its
-/// lines never keeps a game's end from the statistics and best lists.
-template <typename Write>
-void Account(Stored& stored, Write write) {
-  try {
-    write();
-  } catch (const doorkit::NotPlainFile& refused) {
-    if (stored.refused.empty()) stored.refused = refused.path();
-  } catch (const doorkit::RuntimeError& error) {
-    if (stored.account_failure.empty()) stored.account_failure = error.detail();
-  }
-}
-
-/// Stores a game's end: the final record, then the logbook's lines, the
-/// statistics and the best lists. Nothing but the record when it cannot be
-/// written.
+/// Stores a game's end: the final record, the logbook's lines and the
+/// results' notes in one step, then the results into the player file and
+/// both best lists. Nothing at all when the step cannot be stored.
 Stored StoreEnd(LockedGame& locked, Ending ending, int concerned, const std::string& lines, Outcome outcome) {
   Stored stored;
   Game& game = locked.game();
   ScoreEnding(game, ending, concerned);
-  if (!Save(locked, /*as_is=*/true, stored.failure)) return stored;
-  Account(stored, [&] { games::AppendGameText(game.files.log, lines); });
-  const auto results = Results(game);
-  Account(stored, [&] { players::UpdateStatistics(results); });
-  stored.lists.mr_x = players::UpdateBestListFile(players::kMysListName, {results[0]});
-  stored.lists.detectives =
-      players::UpdateBestListFile(players::kDetListName, std::vector<players::SlotResult>(results.begin() + 1, results.end()));
+  games::GameStep step;
+  step.record = Record(game, /*as_is=*/true);
+  step.logbook = lines;
+  step.notes = players::ResultNotes(game.number(), Results(game));
+  if (!Store(locked, step, stored.failure, stored.refused)) return stored;
+  // The step is stored: what follows only moves its results on, and what
+  // fails here waits in its note for the next write of that file.
+  try {
+    players::EnterWaitingResults(players::ResultFile::kPlayers);
+  } catch (const doorkit::NotPlainFile& refused) {
+    stored.refused = refused.path();
+  } catch (const doorkit::RuntimeError& error) {
+    stored.account_failure = error.detail();
+  }
+  stored.lists.mr_x = EnterList(players::ResultFile::kMrXList, players::kMysListName);
+  stored.lists.detectives = EnterList(players::ResultFile::kDetectiveList, players::kDetListName);
   stored.outcome = outcome;
   stored.game = game;
   return stored;
@@ -163,15 +182,15 @@ Stored StoreMove(int game_number, const MoveChoice& choice, const doorkit::DateT
                               games::CaptureLines(mover.name, mr_x.name, now, choice.destination);
     return StoreEnd(*locked, Ending::kCapture, choice.slot, lines, Outcome::kCaught);
   }
-  if (!Save(*locked, /*as_is=*/false, stored.failure)) return stored;
+  games::GameStep step;
+  step.record = Record(game, /*as_is=*/false);
   if (detective) {
-    Account(stored, [&] {
-      games::AppendGameText(game.files.log, games::DetectiveMoveLine(mover.name, now, choice.kind, choice.destination));
-    });
+    step.logbook = games::DetectiveMoveLine(mover.name, now, choice.kind, choice.destination);
   } else {
-    Account(stored, [&] { games::AppendTravelRecord(game.files, mover.move, choice.kind, mover.town, now); });
-    Account(stored, [&] { games::AppendGameText(game.files.log, games::MrXMoveLines(mover.move, now, choice.kind)); });
+    step.travel = games::TravelBlockText(mover.move, choice.kind, mover.town, now);
+    step.logbook = games::MrXMoveLines(mover.move, now, choice.kind);
   }
+  if (!Store(*locked, step, stored.failure, stored.refused)) return stored;
   stored.outcome = Outcome::kMoved;
   stored.game = game;
   return stored;
@@ -199,7 +218,9 @@ Stored StoreExchange(int game_number, int slot, const std::string& name, const E
     stored.game = game;
     return stored;
   }
-  if (!Save(*locked, /*as_is=*/false, stored.failure)) return stored;
+  games::GameStep step;
+  step.record = Record(game, /*as_is=*/false);
+  if (!Store(*locked, step, stored.failure, stored.refused)) return stored;
   stored.outcome = Outcome::kExchanged;
   stored.game = game;
   return stored;
@@ -228,14 +249,19 @@ Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit:
     gambled.kind = Gambled::Kind::kNoBusTicket;
     return gambled;
   }
-  // The logbook is held from the once-only check to the gamble's line, so
-  // a gamble is never paid without the line that stops the next one.
-  std::optional<doorkit::LockedFile> logbook = doorkit::LockedFile::Open(game.files.log, doorkit::LockedFile::Create::kNo);
-  if (!logbook) {
+  // Every line of the logbook is appended under the game's lock, which is
+  // held from the once-only check to the gamble's line: a gamble is never
+  // paid without the line that stops the next one.
+  std::optional<std::string> text;
+  try {
+    text = doorkit::ReadSharedFile(game.files.log);
+  } catch (const doorkit::NotPlainFile&) {
+  }
+  if (!text) {
     gambled.kind = Gambled::Kind::kNoLogbook;
     return gambled;
   }
-  const std::vector<std::string> lines = games::SplitTextLines(logbook->ReadAll(), 255);
+  const std::vector<std::string> lines = games::SplitTextLines(*text, 255);
   std::string line = games::GambleLine(name);
   line.resize(line.size() - 2);  // without its CR LF
   if (!lines.empty() && lines.back() == line) {
@@ -251,12 +277,11 @@ Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit:
   gambled.prize = PrizeOf(gambled.number);
   PayPrize(player, gambled.prize);
   gambled.mr_x_town = game.Slot(1).town;
-  if (!Save(*locked, /*as_is=*/false, gambled.failure)) return gambled;
-  try {
-    logbook->Append(games::GambleLine(name));
-  } catch (const doorkit::RuntimeError& error) {
-    gambled.account_failure = error.detail();
-  }
+  games::GameStep step;
+  step.record = Record(game, /*as_is=*/false);
+  step.logbook = games::GambleLine(name);
+  std::string refused;
+  if (!Store(*locked, step, gambled.failure, refused)) return gambled;
   gambled.kind = Gambled::Kind::kPlayed;
   return gambled;
 }

@@ -70,11 +70,12 @@ struct Stored {
   std::string failure;        // kNotSaved: what failed, for the kit's log
   games::Game game;           // the game as it stands after the change
   ListsStored lists;          // a game's end
-  /// After the record was saved: a file that took no lines (an I/O error,
-  /// for the kit's log), and a data file refused as a link or no plain
-  /// file. The writes after it went on all the same.
-  std::string account_failure;
+  /// A data file refused as a link or no plain file: kNotSaved, the step is
+  /// in none of the files; a game's end, its results wait in their notes.
   std::string refused;
+  /// A game's end: what kept its results from the player file (an I/O
+  /// error, for the kit's log); they wait in their note.
+  std::string account_failure;
 };
 
 /// Completes a move: a detective's (the ticket passes to Mr. X; arriving in
@@ -105,7 +106,6 @@ struct Gambled {
   Prize prize = Prize::kNothing;
   int mr_x_town = 0;
   std::string failure;
-  std::string account_failure;  // the logbook's line could not be written after the save
 };
 Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit::Random& random);
 

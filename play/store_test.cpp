@@ -146,17 +146,18 @@ TEST_F(StoreTest, ACaptureStoresTheWholeEndBeforeAnyScreen) {
   EXPECT_EQ(AllFiles(), files);
 }
 
-TEST_F(StoreTest, ALogbookThatIsALinkKeepsNoEndFromTheStatistics) {
-  // A link is never written through; the rest of the end is stored all the same.
+TEST_F(StoreTest, ALogbookThatIsALinkIsRefusedAndTheStepStoresNothing) {
+  // A link is never written through: a step that would append to it is in
+  // none of the files, and the caller is told which file is refused.
   WriteFile("elsewhere.txt", "");
   std::filesystem::remove("GAME0001.LOG");
   std::filesystem::create_symlink("elsewhere.txt", "GAME0001.LOG");
+  const std::string record = ReadFile("GAME0001.DAT");
   const Stored stored = StoreMove(1, Choice(2, TicketKind::kBus, 15), kNow);
-  EXPECT_EQ(stored.outcome, Outcome::kCaught);
+  EXPECT_EQ(stored.outcome, Outcome::kNotSaved);
   EXPECT_EQ(stored.refused, "GAME0001.LOG");
-  EXPECT_TRUE(OnDisk().Over());
-  EXPECT_EQ(PlayerNamed("Eva Hai").detective.games, 1);
-  EXPECT_EQ(players::ParseBestList(ReadFile("VEMOFANG.MYS"))[0].name, "Otto Wal");
+  EXPECT_EQ(ReadFile("GAME0001.DAT"), record);
+  EXPECT_EQ(PlayerNamed("Eva Hai").detective.games, 0);
   EXPECT_EQ(ReadFile("elsewhere.txt"), "");
 }
 

@@ -69,6 +69,14 @@ void TellTurn(doorkit::Door& door, const games::Game& game, Turn turn) {
   }
 }
 
+void TellRefused(doorkit::Door& door, const std::string& path) {
+  door.SetForeground(12);
+  door.SetBackground(0);
+  ToMessageLine(door);
+  doorkit::ReportNotPlainFile(door, doorkit::NotPlainFile(path));
+  door.WaitKey();
+}
+
 void TellNotSaved(doorkit::Door& door, int game_number, const std::string& failure) {
   door.Log("Game " + std::to_string(game_number) + ": a change was not stored: " + failure);
   door.SetForeground(12);
@@ -83,6 +91,7 @@ void TellNotStored(doorkit::Door& door, const Stored& stored, int game_number) {
   door.ShowGraph("rbuero");
   switch (stored.outcome) {
     case Outcome::kNotSaved:
+      if (!stored.refused.empty()) return TellRefused(door, stored.refused);
       return TellNotSaved(door, game_number, stored.failure);
     case Outcome::kRefused:
       if (stored.turn == Turn::kDetectivesBehind || stored.turn == Turn::kMrXFirst)
@@ -96,15 +105,10 @@ void TellNotStored(doorkit::Door& door, const Stored& stored, int game_number) {
 
 void TellAccounts(doorkit::Door& door, const Stored& stored, int game_number) {
   if (!stored.account_failure.empty())
-    door.Log("Game " + std::to_string(game_number) + ": stored, but an account was not written: " +
-             stored.account_failure);
+    door.Log("Game " + std::to_string(game_number) + ": stored, but its results wait: " + stored.account_failure);
   if (stored.refused.empty()) return;
   door.ShowGraph("rbuero");
-  door.SetForeground(12);
-  door.SetBackground(0);
-  ToMessageLine(door);
-  doorkit::ReportNotPlainFile(door, doorkit::NotPlainFile(stored.refused));
-  door.WaitKey();
+  TellRefused(door, stored.refused);
 }
 
 void TellLists(doorkit::Door& door, const ListsStored& lists) {

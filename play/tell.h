@@ -27,6 +27,10 @@ void TellNotStored(doorkit::Door& door, const Stored& stored, int game_number);
 /// agency's message line until a key, and a line in the kit's log.
 void TellNotSaved(doorkit::Door& door, int game_number, const std::string& failure);
 
+/// A data file of the game refused as a link or no plain file: its message
+/// at the message line, the log's line, a key.
+void TellRefused(doorkit::Door& door, const std::string& path);
+
 /// After a stored step's screens: a data file refused (on the travel
 /// agency's message line, until a key) and a failed write (the kit's log).
 void TellAccounts(doorkit::Door& door, const Stored& stored, int game_number);

@@ -121,7 +121,8 @@ std::string EditField(doorkit::Door& door, std::string_view value, int length, s
 
 std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const std::string& path,
                           std::string_view changed_line,
-                          const std::function<std::optional<std::string>(std::string_view now)>& change) {
+                          const std::function<std::optional<std::string>(std::string_view now)>& change,
+                          const std::function<void(doorkit::LockedFile&)>& first) {
   std::string failure;
   try {
     int err = 0;
@@ -130,6 +131,7 @@ std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const s
       if (err == ENOENT) return std::string(changed_line);  // removed meanwhile
       failure = std::strerror(err);
     } else {
+      if (first) first(*file);
       std::optional<std::string> contents = change(file->ReadAll());
       if (!contents) return std::string(changed_line);
       file->Rewrite(*contents);

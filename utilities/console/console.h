@@ -16,6 +16,7 @@
 
 namespace doorkit {
 class Door;
+class LockedFile;
 }
 
 namespace console {
@@ -53,9 +54,13 @@ std::string EditField(doorkit::Door& door, std::string_view value, int length, s
 /// could not be opened or written (the old file stays; the reason goes to
 /// the kit's log, headed by `program`), and the refusal of a link or no
 /// plain file.
+/// `first`, when given, runs on the locked file before it is read: what the
+/// door's programs owe that file first (a game's step a killed door left
+/// half done, a finished game's results waiting for the player file).
 std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const std::string& path,
                           std::string_view changed_line,
-                          const std::function<std::optional<std::string>(std::string_view now)>& change);
+                          const std::function<std::optional<std::string>(std::string_view now)>& change,
+                          const std::function<void(doorkit::LockedFile&)>& first = {});
 
 /// `text` followed by blanks up to `width` characters.
 std::string Padded(std::string_view text, std::size_t width);

@@ -9,6 +9,7 @@
 #include "doorkit/numbers.h"
 #include "doorkit/sharedfile.h"
 #include "games/directory.h"
+#include "games/journal.h"
 #include "games/towns.h"
 #include "utilities/console/console.h"
 
@@ -255,7 +256,8 @@ void SaveSlot(Door& door, const OpenedGame& opened, int s, const GameSlot& slot)
       [&](std::string_view now) -> std::optional<std::string> {
         if (SlotRecord(now, s) != before) return std::nullopt;
         return WithSlot(now, s, slot);
-      });
+      },
+      [&](doorkit::LockedFile& record) { games::CompletePendingStep(record, opened.game.files); });
   if (!told.empty()) Tell(door, told);
 }
 

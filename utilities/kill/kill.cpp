@@ -22,6 +22,7 @@
 #include "doorkit/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
+#include "games/journal.h"
 
 namespace remover {
 namespace {
@@ -68,8 +69,10 @@ void RemoveGame(const games::GameFilesOnDisk& disk, int number) {
   } catch (const doorkit::NotPlainFile&) {
     return;
   }
-  if (!locked || !IsFinishedGame(locked->ReadAll())) return;
+  if (!locked) return;
   const games::GameFiles files = games::FilesOf(number);
+  games::CompletePendingStep(*locked, files);  // a step a killed door left half done
+  if (!IsFinishedGame(locked->ReadAll())) return;
   for (const std::string* companion : {&files.log, &files.msg, &files.tim}) Delete(*companion);
   if (!doorkit::RemoveSharedFile(record, &err) && err != ENOENT)
     throw doorkit::RuntimeError(doorkit::DosErrorFromErrno(err, true),

@@ -9,6 +9,7 @@
 #include "doorkit/numbers.h"
 #include "doorkit/sharedfile.h"
 #include "players/player_file.h"
+#include "players/results.h"
 #include "utilities/console/console.h"
 
 namespace record {
@@ -181,7 +182,8 @@ void SavePlayer(Door& door, int position, std::string_view before, const PlayerR
       [&](std::string_view now) -> std::optional<std::string> {
         if (RecordCount(now) < position || RecordBytes(now, position) != before) return std::nullopt;
         return WithRecord(now, position, player);
-      });
+      },
+      [](doorkit::LockedFile& file) { players::EnterWaitingResults(file, players::ResultFile::kPlayers); });
   if (!told.empty()) Tell(door, told);
 }
 

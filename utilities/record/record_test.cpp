@@ -84,6 +84,11 @@ TEST(PlayerEditor, ListsEveryPlayerTwentyToAPage) {
       const int last = std::min(count, first + 19);
       const std::string number = std::to_string(first);
       ASSERT_TRUE(c->WaitFor(" " + number + " - SPIELER " + number + "  ", 5, 1)) << c->screen().Dump();
+      // The page is whole once its last player shows (the line below it may
+      // still be the last page's).
+      const std::string last_number = std::to_string(last);
+      ASSERT_TRUE(c->WaitFor(" " + last_number + " - SPIELER " + last_number, 5 + last - first, 1))
+          << c->screen().Dump();
       if (last - first == 19) ASSERT_TRUE(c->WaitFor("...noch mehr Spieler...", 25, 1)) << c->screen().Dump();
       else ASSERT_TRUE(AtPrompt(*c)) << c->screen().Dump();
       const doorkit::Screen& screen = c->screen();
