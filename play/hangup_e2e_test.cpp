@@ -78,6 +78,8 @@ TEST_F(HangUpAtTheEnd, TheGameIsOverAndScoredOnce) {
       }
       const std::string screen =
           doorkit::ReadWholeFile(built + "/GRAPH/" + ending.screens[at] + ".ANS").value_or("?");
+      // However slow the machine: the whole screen has come before the hang-up.
+      for (int i = 0; i < 100 && c->output().find(screen) == std::string::npos; ++i) c->WaitQuiet(60, 100);
       EXPECT_NE(c->output().find(screen), std::string::npos) << "the screen was shown";
       ::kill(c->pid(), SIGHUP);
       EXPECT_EQ(c->WaitExit(), 0);
