@@ -253,6 +253,10 @@ TEST(Source, RefusesWhatItCannotShow) {
       {"colour a 07\ndefault a\n", 2},                         // no picture
       {"colour a 07\ndefault a\npicture\n\xC3\nend\n", 4},    // broken UTF-8
       {"colour a 07\ndefault a\npage\nx\nend\n", 3},           // page before the picture
+      {"colour a 07\ndefault a\nshadow 1 1 2 2\n", 3},           // decoration before it
+      {"colour a 07\ndefault a\npicture\nend\nheader 30 Ein viel zu langer Titel\n", 5},
+      {"colour a 07\ndefault a\npicture\nend\nheader 30\n", 5},  // no title
+      {"colour a 07\ndefault a\npicture\nend\nsprite s\n*\nend\nframe s 1 1\nshadow 1 1 2 2\n", 9},
   };
   for (const Case& c : cases) {
     try {
@@ -294,6 +298,38 @@ TEST(Source, BuildsPictureSpritesAndFrames) {
   EXPECT_EQ(v.Text(2, 5, 3), " <>");
   EXPECT_EQ(a.At(1, 3).attr, 0x8C);
   EXPECT_EQ(v.At(1, 3).attr, 0x8C);
+}
+
+// The header bar and drop shadows: the shadow lies one column right of a
+// box and half a row below it, dark grey over what the page shows there (a
+// character shows through in dark grey on black); the header's title and
+// second line stand from column 16, on the latest page only.
+TEST(Source, DecorationsDrawHeaderAndShadows) {
+  Picture p = ParseSource(
+      "colour g 70\ncolour b 1F\ndefault g\n"
+      "picture\n\n\n\nxx\n  b\ncolours\n\n\n\nbbg\nbbg\nend\n"
+      "shadow 1 4 2 1\n"
+      "page\nend\nheader 40 Titel | Zweite Zeile\n");
+  const Grid& g = p.grid;
+  EXPECT_EQ(g[3][2], (PictureCell{0xDC, 0x78}));  // right of the box, on grey: lower half dark
+  EXPECT_EQ(g[4][1], (PictureCell{0xDF, 0x18}));  // below it, on blue: upper half dark
+  EXPECT_EQ(g[4][2], (PictureCell{'b', 0x08}));   // a character shows through
+  EXPECT_EQ(g[4][3].attr, 0x70);                  // nothing further right
+  EXPECT_EQ(g[0][0].ch, ' ');                     // the header went on the page only
+  ASSERT_EQ(p.steps.size(), 1u);
+  const Grid& page = p.steps[0].grid;
+  auto text = [&](int row, int column, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t.push_back(static_cast<char>(page[row - 1][column - 1 + i].ch));
+    return t;
+  };
+  EXPECT_EQ(text(1, 6, 8), "VEMOFANG");
+  EXPECT_EQ(text(1, 16, 5), "Titel");
+  EXPECT_EQ(text(2, 16, 12), "Zweite Zeile");
+  EXPECT_EQ(page[0][39].attr >> 4, 1);              // the bar to column 40
+  EXPECT_EQ(page[1][40], (PictureCell{0xDB, 0x08}));  // its shadow in column 41
+  EXPECT_EQ(page[2][40], (PictureCell{0xDF, 0x78}));  // and the upper half of row 3
+  EXPECT_EQ(page[2][0].ch, ' ');
 }
 
 // A second page waits for Enter, clears the screen and is drawn whole, in
