@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <filesystem>
 #include <fstream>
@@ -421,6 +422,78 @@ TEST(Fields, MapCheckFindsMissingTowns) {
   EXPECT_EQ(CheckTownMarks(g, 5).size(), 13u);
 }
 
+
+// ---- the atlas pages ----------------------------------------------------------
+
+// Each page of a file as the caller sees it when the file waits for Enter
+// (display code 1) and at its end.
+std::vector<doorkit::Screen> RenderPages(std::string_view ansi) {
+  std::vector<doorkit::Screen> pages;
+  doorkit::Screen screen;
+  size_t from = 0;
+  while (true) {
+    size_t to = ansi.find('\x01', from);
+    screen.Feed(WithoutPauses(ansi.substr(from, to == std::string_view::npos ? to : to - from), false));
+    pages.push_back(screen);
+    if (to == std::string_view::npos) return pages;
+    from = to + 1;
+  }
+}
+
+std::vector<int> Numbers(const std::string& text) {
+  std::vector<int> out;
+  std::istringstream in(text);
+  for (std::string word; in >> word;)
+    if (word != "-") out.push_back(std::stoi(word));
+  return out;
+}
+
+// Every town of a map stands once on its atlas pages, with its number and
+// name, and under each ticket kind exactly its destinations, in columns
+// that are the same on every page (a long list goes on in its column on the
+// next row).
+TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
+  struct Column {
+    const char* heading;
+    int column, width;
+    games::TicketKind kind;
+  };
+  const Column columns[] = {{"Flug", 23, 9, games::TicketKind::kPlane},
+                            {"Bahn", 34, 19, games::TicketKind::kTrain},
+                            {"Bus", 54, 19, games::TicketKind::kBus},
+                            {"Schiff", 74, 7, games::TicketKind::kShip}};
+  for (int map = 1; map <= 8; ++map) {
+    SCOPED_TRACE("atlas" + std::to_string(map));
+    auto pages = RenderPages(ReadAll(kCommittedDir / ("atlas" + std::to_string(map) + ".ANS")));
+    std::map<int, int> seen;
+    for (const doorkit::Screen& page : pages) {
+      for (const Column& c : columns)
+        EXPECT_EQ(page.Text(4, c.column, static_cast<int>(std::strlen(c.heading))), c.heading);
+      for (int row = 5; row <= 24; ++row) {
+        std::string number = page.Text(row, 1, 3);
+        if (number.find_first_not_of(' ') == std::string::npos || !std::isdigit(number[2])) continue;
+        int town = std::stoi(number);
+        ++seen[town];
+        std::string name(games::TownName(town));
+        EXPECT_EQ(page.Text(row, 5, static_cast<int>(name.size())), name) << "town " << town;
+        for (const Column& c : columns) {
+          std::string list;
+          for (int r = row; r <= 24; ++r) {
+            if (r > row && page.Text(r, 1, 21).find_first_not_of(' ') != std::string::npos) break;
+            list += " " + page.Text(r, c.column, c.width);
+          }
+          std::vector<int> want;
+          const games::DestinationBlock block = games::Destinations(town);
+          for (int d : block.Of(c.kind))
+            if (d != 0) want.push_back(d);
+          EXPECT_EQ(Numbers(list), want) << "town " << town << " " << c.heading;
+        }
+      }
+    }
+    for (int t = FirstTownOfMap(map); t <= LastTownOfMap(map); ++t) EXPECT_EQ(seen[t], 1) << "town " << t;
+    EXPECT_EQ(seen.size(), static_cast<size_t>(LastTownOfMap(map) - FirstTownOfMap(map) + 1));
+  }
+}
 
 // ---- the maps as a caller reads them ----------------------------------------
 

@@ -71,7 +71,8 @@ def read_towns():
                r'\s*// (\d+)')
     for m in re.finditer(pattern, text):
         lists = [[int(x) for x in g.split(",") if x.strip()] for g in m.groups()[1:5]]
-        towns[int(m.group(6))] = {"name": m.group(1), "train": lists[1]}
+        towns[int(m.group(6))] = {"name": m.group(1), "plane": lists[0], "train": lists[1],
+                                  "bus": lists[2], "ship": lists[3]}
     assert len(towns) == 189, len(towns)
     return towns
 
