@@ -426,6 +426,24 @@ def draw_rivers(classes, warp, rivers):
                 plot(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t)
 
 
+TOUCH = {"~": WATER, ".": LAND, "x": ABROAD, "r": RIVER}
+
+
+def apply_touches(k, classes):
+    """Hand touches (touchK.txt, if there is one): 46 rows of 80 pixels over
+    the warped terrain; '~' water, '.' land, 'x' abroad, 'r' river, a blank
+    keeps what the warp drew."""
+    path = os.path.join(HERE, f"touch{k}.txt")
+    if not os.path.exists(path):
+        return
+    rows = [line.rstrip("\n") for line in open(path, encoding="utf-8") if not line.startswith("#")]
+    assert len(rows) == 2 * MAP_ROWS, f"{path}: {len(rows)} rows"
+    for y, line in enumerate(rows):
+        for x, ch in enumerate(line[:COLS]):
+            if ch != " ":
+                classes[y][x] = TOUCH[ch]
+
+
 # Colours of a pixel class as foreground and as background.
 FG = {WATER: 1, LAND: 2, ABROAD: 8, RIVER: 9}
 BG = {WATER: 1, LAND: 2, ABROAD: 0, RIVER: None}
@@ -632,6 +650,7 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
     warp = Warp(k, on_map, coords, marks, lat0)
     classes, mountain = terrain(warp, mask, germany)
     draw_rivers(classes, warp, rivers)
+    apply_touches(k, classes)
 
     grid = [[(" ", 0x07) for _ in range(COLS)] for _ in range(25)]
     grounds = {}
