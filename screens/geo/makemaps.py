@@ -426,13 +426,16 @@ def draw_rivers(classes, warp, rivers):
                 plot(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t)
 
 
-TOUCH = {"~": WATER, ".": LAND, "x": ABROAD, "r": RIVER}
+# Hand-touch characters: the pixel class and the mountain height they set.
+TOUCH = {"~": (WATER, 0), ".": (LAND, 0), "x": (ABROAD, 0), "r": (RIVER, 0),
+         "^": (LAND, 1), "A": (LAND, 2), "%": (ABROAD, 1)}
 
 
-def apply_touches(k, classes):
+def apply_touches(k, classes, mountain):
     """Hand touches (touchK.txt, if there is one): 46 rows of 80 pixels over
-    the warped terrain; '~' water, '.' land, 'x' abroad, 'r' river, a blank
-    keeps what the warp drew."""
+    the warped terrain; '~' water, '.' land, 'x' abroad, 'r' river, '^' and
+    'A' land in the mountains (low, high), '%' abroad in the mountains, 'g'
+    land where the warp drew abroad; a blank keeps what the warp drew."""
     path = os.path.join(HERE, f"touch{k}.txt")
     if not os.path.exists(path):
         return
@@ -440,8 +443,11 @@ def apply_touches(k, classes):
     assert len(rows) == 2 * MAP_ROWS, f"{path}: {len(rows)} rows"
     for y, line in enumerate(rows):
         for x, ch in enumerate(line[:COLS]):
-            if ch != " ":
-                classes[y][x] = TOUCH[ch]
+            if ch == "g":
+                if classes[y][x] == ABROAD:
+                    classes[y][x] = LAND
+            elif ch != " ":
+                classes[y][x], mountain[y][x] = TOUCH[ch]
 
 
 # Colours of a pixel class as foreground and as background.
@@ -650,7 +656,7 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
     warp = Warp(k, on_map, coords, marks, lat0)
     classes, mountain = terrain(warp, mask, germany)
     draw_rivers(classes, warp, rivers)
-    apply_touches(k, classes)
+    apply_touches(k, classes, mountain)
 
     grid = [[(" ", 0x07) for _ in range(COLS)] for _ in range(25)]
     grounds = {}
