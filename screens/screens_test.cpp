@@ -604,5 +604,95 @@ TEST(Maps, RailwaysJoinOnlyStationsAndMissNamesAndMarkers) {
   }
 }
 
+// Bus and ship lines: dotted cells ("·", ":" where a line runs up or down)
+// in rows 1-23, yellow for the bus and white for the ship. A line that meets
+// a rail line goes on across it. Every line joins towns that the network
+// joins (no line ends in the open or leads to a town without that
+// connection), none touches another town's marker, every ferry connection of
+// the map is drawn, and the names stay whole (the names test above).
+TEST(Maps, BusAndShipLinesJoinTheirTownsOnly) {
+  struct Kind {
+    const char* name;
+    int colour;
+    games::TicketKind kind;
+  };
+  const Kind kinds[] = {{"bus", 14, games::TicketKind::kBus}, {"ship", 15, games::TicketKind::kShip}};
+  const std::set<unsigned char> rails = {0xC4, 0xB3, 0xC0, 0xD9, 0xDA, 0xBF, 0xC3, 0xB4, 0xC2, 0xC1, 0xC5};
+  int ship_lines = 0;
+  for (int map = 1; map <= 8; ++map) {
+    SCOPED_TRACE("karte" + std::to_string(map));
+    MapView view = ReadMap(map);
+    const doorkit::Screen& screen = view.screen;
+    std::map<std::pair<int, int>, int> marker_town;
+    for (int t = FirstTownOfMap(map); t <= LastTownOfMap(map); ++t)
+      marker_town[{kTownMarks[t - 1].column, kTownMarks[t - 1].row}] = t;
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(kind.name);
+      auto is_dot = [&](int c, int r) {
+        if (c < 1 || c > kColumns || r < 1 || r > 23) return false;
+        const auto& cell = screen.At(c, r);
+        return (cell.ch == 0xFA || cell.ch == ':') && (cell.attr & 0x0F) == kind.colour;
+      };
+      std::map<std::pair<int, int>, std::pair<int, int>> parent;
+      std::function<std::pair<int, int>(std::pair<int, int>)> root = [&](std::pair<int, int> p) {
+        if (!parent.count(p)) parent[p] = p;
+        return parent[p] == p ? p : parent[p] = root(parent[p]);
+      };
+      auto join = [&](std::pair<int, int> a, std::pair<int, int> b) { parent[root(a)] = root(b); };
+      std::map<std::pair<int, int>, std::set<int>> touched;  // a dot's root -> towns
+      for (int r = 1; r <= 23; ++r)
+        for (int c = 1; c <= kColumns; ++c) {
+          if (is_dot(c, r)) {
+            root({c, r});
+            EXPECT_FALSE(view.name_cells.count({c, r})) << "line over a name at " << Where(c, r);
+            for (int dc = -1; dc <= 1; ++dc)
+              for (int dr = -1; dr <= 1; ++dr)
+                if (is_dot(c + dc, r + dr)) join({c, r}, {c + dc, r + dr});
+          } else if (rails.count(screen.At(c, r).ch)) {
+            // Across a rail line: dots on opposite sides are one line.
+            for (auto [dc, dr] : {std::pair{1, 0}, {0, 1}, {1, 1}, {1, -1}})
+              if (is_dot(c + dc, r + dr) && is_dot(c - dc, r - dr)) join({c + dc, r + dr}, {c - dc, r - dr});
+          }
+        }
+      for (const auto& [place, town] : marker_town)
+        for (int dc = -1; dc <= 1; ++dc)
+          for (int dr = -1; dr <= 1; ++dr)
+            if (is_dot(place.first + dc, place.second + dr)) touched[root({place.first + dc, place.second + dr})].insert(town);
+      std::set<std::pair<int, int>> lines;
+      for (auto& [cell, p] : parent) lines.insert(root(cell));
+      for (const auto& line : lines) {
+        const std::set<int>& towns = touched[line];
+        EXPECT_GE(towns.size(), 2u) << "a line from " << Where(line.first, line.second) << " ends in the open";
+        // The towns a line touches are joined among themselves by the network.
+        std::set<int> reached;
+        std::vector<int> todo;
+        if (!towns.empty()) todo.push_back(*towns.begin());
+        while (!todo.empty()) {
+          int t = todo.back();
+          todo.pop_back();
+          if (!reached.insert(t).second) continue;
+          const games::DestinationBlock block = games::Destinations(t);
+          for (int u : towns)
+            if (block.IsDestination(kind.kind, u) || games::Destinations(u).IsDestination(kind.kind, t))
+              todo.push_back(u);
+        }
+        EXPECT_EQ(reached, towns) << "a line joins towns without that connection";
+      }
+      if (kind.kind != games::TicketKind::kShip) continue;
+      for (int a = FirstTownOfMap(map); a <= LastTownOfMap(map); ++a) {
+        const games::DestinationBlock block = games::Destinations(a);
+        for (int b : block.Of(kind.kind)) {
+          if (b == 0 || MapOfTown(b) != map || b < a) continue;
+          ++ship_lines;
+          bool joined = false;
+          for (const auto& line : lines) joined = joined || (touched[line].count(a) && touched[line].count(b));
+          EXPECT_TRUE(joined) << "no ship line from " << a << " to " << b;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(ship_lines, 5);  // Cuxhaven-Hamburg, the Bodensee, Wismar-Rügen and -Stettin, the Danube
+}
+
 }  // namespace
 }  // namespace screens
