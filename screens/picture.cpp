@@ -90,6 +90,101 @@ std::string TextRow(std::string_view utf8, int lineno) {
   return out;
 }
 
+// ---- decorations -----------------------------------------------------------
+//
+// The house style that every data screen shares: a header bar in rows 1 and
+// 2 and drop shadows under boxes, both drawn by the generator so that they
+// look alike on every screen.
+
+constexpr unsigned char kFull = 0xDB, kUpper = 0xDF, kLower = 0xDC;
+
+// The colours of a cell's upper and lower half when it is a blank, a full
+// block or a half block without blinking; -1 for any other cell.
+std::pair<int, int> Halves(const PictureCell& c) {
+  if (c.attr & 0x80) return {-1, -1};
+  int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 7;
+  switch (c.ch) {
+    case ' ': return {bg, bg};
+    case kFull: return {fg, fg};
+    case kUpper: return {fg, bg};
+    case kLower: return {bg, fg};
+    default: return {-1, -1};
+  }
+}
+
+// The cell with the given upper and lower colours, or nullopt-like {0,0}
+// when the two cannot be shown (dark grey only works as a foreground).
+bool SolidCell(int top, int bottom, PictureCell& out) {
+  if (top == bottom) {
+    out = top < 8 ? PictureCell{' ', static_cast<unsigned char>(top << 4)}
+                  : PictureCell{kFull, static_cast<unsigned char>(top)};
+    return true;
+  }
+  if (bottom < 8) {
+    out = {kUpper, static_cast<unsigned char>(bottom << 4 | top)};
+    return true;
+  }
+  if (top < 8) {
+    out = {kLower, static_cast<unsigned char>(top << 4 | bottom)};
+    return true;
+  }
+  return false;
+}
+
+constexpr int kShadow = 8;  // dark grey
+
+// Darkens the upper half, the lower half or all of a cell. A cell of solid
+// halves gets a dark grey half; a character shows through in dark grey on
+// black.
+void Darken(PictureCell& cell, bool upper, bool lower) {
+  auto [top, bottom] = Halves(cell);
+  if (top >= 0) {
+    PictureCell out;
+    if (SolidCell(upper ? kShadow : top, lower ? kShadow : bottom, out)) {
+      cell = out;
+      return;
+    }
+  }
+  cell.attr = kShadow;
+}
+
+// The drop shadow of the box at column, row (1-based) of the given size:
+// one column to the right and half a row below.
+void DropShadow(Grid& grid, int column, int row, int width, int height) {
+  auto at = [&](int c, int r) -> PictureCell* {
+    if (c < 1 || c > kColumns || r < 1 || r > kRows) return nullptr;
+    return &grid[r - 1][c - 1];
+  };
+  int right = column + width;
+  if (PictureCell* c = at(right, row)) Darken(*c, false, true);
+  for (int r = row + 1; r < row + height; ++r)
+    if (PictureCell* c = at(right, r)) Darken(*c, true, true);
+  for (int c = column + 1; c <= right; ++c)
+    if (PictureCell* p = at(c, row + height)) Darken(*p, true, false);
+}
+
+void PutText(Grid& grid, int column, int row, std::string_view cp437, unsigned char attr) {
+  for (size_t i = 0; i < cp437.size() && column - 1 + static_cast<int>(i) < kColumns; ++i)
+    grid[row - 1][column - 1 + i] = {static_cast<unsigned char>(cp437[i]), attr};
+}
+
+constexpr int kHeaderText = 16;  // where the title starts
+
+// The header bar: rows 1 and 2 from column 1, `width` columns wide, a shaded
+// edge, the game's name underlined, the title and a second line, and the
+// bar's shadow in the upper half of row 3.
+void DrawHeader(Grid& grid, int width, std::string_view title, std::string_view subtitle) {
+  for (int r = 1; r <= 2; ++r) {
+    for (int c = 1; c <= width; ++c) grid[r - 1][c - 1] = {' ', 0x1F};
+    PutText(grid, 1, r, "\xDB\xB2\xB1\xB0", 0x13);  // full block to light shade
+  }
+  PutText(grid, 6, 1, "VEMOFANG", 0x1E);
+  PutText(grid, 6, 2, std::string(8, '\xCD'), 0x1B);  // double underline
+  PutText(grid, kHeaderText, 1, title, 0x1F);
+  PutText(grid, kHeaderText, 2, subtitle, 0x17);
+  DropShadow(grid, 1, 1, width, 2);
+}
+
 struct Layer {
   std::vector<std::string> text;    // CP437
   std::vector<std::string> colour;  // keys
@@ -169,6 +264,14 @@ struct Parser {
     return picture.grid;
   }
 
+  // The page that decorations go on; they must come before its frames.
+  Grid& DecoratedPage(int lineno) {
+    if (!have_picture) throw SourceError(lineno, "decoration before the picture");
+    if (!picture.steps.empty() && !picture.steps.back().new_page)
+      throw SourceError(lineno, "decoration after a frame");
+    return picture.steps.empty() ? picture.grid : picture.steps.back().grid;
+  }
+
   void Stamp(Grid& grid, const Layer& sprite, int column, int row) const {
     for (size_t r = 0; r < sprite.text.size(); ++r) {
       int y = row - 1 + static_cast<int>(r);
@@ -236,6 +339,35 @@ struct Parser {
         }
         picture.steps.push_back(std::move(step));
         if (picture.steps.size() > 60) throw SourceError(lineno, "too many frames");
+      } else if (cmd == "header") {
+        // header WIDTH TITLE [| SECOND LINE]
+        if (words.size() < 3) throw SourceError(lineno, "usage: header WIDTH TITLE [| LINE]");
+        Grid& grid = DecoratedPage(lineno);
+        int width = ParseNumber(words[1], 10, lineno, kHeaderText + 8, kColumns - 1);
+        std::string_view rest = line.substr(words[2].data() - line.data());
+        std::string_view second;
+        if (size_t bar = rest.find('|'); bar != std::string_view::npos) {
+          second = rest.substr(bar + 1);
+          rest = rest.substr(0, bar);
+        }
+        auto trim = [](std::string_view t) {
+          while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+          while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+          return t;
+        };
+        std::string title = TextRow(trim(rest), lineno), sub = TextRow(trim(second), lineno);
+        if (kHeaderText + std::max(title.size(), sub.size()) > static_cast<size_t>(width))
+          throw SourceError(lineno, "header text wider than the header");
+        DrawHeader(grid, width, title, sub);
+      } else if (cmd == "shadow") {
+        // shadow COLUMN ROW WIDTH HEIGHT: the box's drop shadow
+        if (words.size() != 5) throw SourceError(lineno, "usage: shadow COLUMN ROW WIDTH HEIGHT");
+        Grid& grid = DecoratedPage(lineno);
+        int column = ParseNumber(words[1], 10, lineno, 1, kColumns);
+        int row = ParseNumber(words[2], 10, lineno, 1, kRows);
+        int width = ParseNumber(words[3], 10, lineno, 1, kColumns);
+        int height = ParseNumber(words[4], 10, lineno, 1, kRows);
+        DropShadow(grid, column, row, width, height);
       } else {
         throw SourceError(lineno, "unknown command '" + std::string(cmd) + "'");
       }
@@ -285,21 +417,6 @@ constexpr int kUnknown = -1;
 using Row = std::array<PictureCell, kColumns>;
 using BlankRow = std::array<bool, kColumns>;  // cells that stay true blanks
 
-constexpr unsigned char kFull = 0xDB, kUpper = 0xDF, kLower = 0xDC;
-
-// The colours of a cell's upper and lower half when it is a blank, a full
-// block or a half block without blinking; -1 for any other cell.
-std::pair<int, int> Halves(const PictureCell& c) {
-  if (c.attr & 0x80) return {-1, -1};
-  int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 7;
-  switch (c.ch) {
-    case ' ': return {bg, bg};
-    case kFull: return {fg, fg};
-    case kUpper: return {fg, bg};
-    case kLower: return {bg, fg};
-    default: return {-1, -1};
-  }
-}
 
 bool Shows(const PictureCell& have, const PictureCell& want) {
   auto h = Halves(have), w = Halves(want);

@@ -19,6 +19,17 @@
 //     frame plane 10 12      next frame: the picture with the sprite's top
 //                            left corner at column 10, row 12
 //
+// Two decorations draw the house style on the latest picture or page (before
+// its frames), over what the picture holds there:
+//
+//     header 50 Spielbildschirm | Die Jagd nach dem Unbekannten
+//                            the header bar in rows 1-2, 50 columns wide, the
+//                            title from column 16 and an optional second line
+//                            after "|", its shadow in column 51 and row 3
+//     shadow 5 7 30 9        the drop shadow of the box at column 5, row 7,
+//                            30 wide and 9 high: one column to the right and
+//                            half a row below, in dark grey
+//
 // A screen too long for one page goes on with "page" (text and colours as
 // for "picture"): the file waits for Enter (display code 1), clears the
 // screen and draws the next page.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,10 @@ TEST(Source, RefusesWhatItCannotShow) {
       {"colour a 07\ndefault a\n", 2},                         // no picture
       {"colour a 07\ndefault a\npicture\n\xC3\nend\n", 4},    // broken UTF-8
       {"colour a 07\ndefault a\npage\nx\nend\n", 3},           // page before the picture
+      {"colour a 07\ndefault a\nshadow 1 1 2 2\n", 3},           // decoration before it
+      {"colour a 07\ndefault a\npicture\nend\nheader 30 Ein viel zu langer Titel\n", 5},
+      {"colour a 07\ndefault a\npicture\nend\nheader 30\n", 5},  // no title
+      {"colour a 07\ndefault a\npicture\nend\nsprite s\n*\nend\nframe s 1 1\nshadow 1 1 2 2\n", 9},
   };
   for (const Case& c : cases) {
     try {
@@ -294,6 +299,38 @@ TEST(Source, BuildsPictureSpritesAndFrames) {
   EXPECT_EQ(v.Text(2, 5, 3), " <>");
   EXPECT_EQ(a.At(1, 3).attr, 0x8C);
   EXPECT_EQ(v.At(1, 3).attr, 0x8C);
+}
+
+// The header bar and drop shadows: the shadow lies one column right of a
+// box and half a row below it, dark grey over what the page shows there (a
+// character shows through in dark grey on black); the header's title and
+// second line stand from column 16, on the latest page only.
+TEST(Source, DecorationsDrawHeaderAndShadows) {
+  Picture p = ParseSource(
+      "colour g 70\ncolour b 1F\ndefault g\n"
+      "picture\n\n\n\nxx\n  b\ncolours\n\n\n\nbbg\nbbg\nend\n"
+      "shadow 1 4 2 1\n"
+      "page\nend\nheader 40 Titel | Zweite Zeile\n");
+  const Grid& g = p.grid;
+  EXPECT_EQ(g[3][2], (PictureCell{0xDC, 0x78}));  // right of the box, on grey: lower half dark
+  EXPECT_EQ(g[4][1], (PictureCell{0xDF, 0x18}));  // below it, on blue: upper half dark
+  EXPECT_EQ(g[4][2], (PictureCell{'b', 0x08}));   // a character shows through
+  EXPECT_EQ(g[4][3].attr, 0x70);                  // nothing further right
+  EXPECT_EQ(g[0][0].ch, ' ');                     // the header went on the page only
+  ASSERT_EQ(p.steps.size(), 1u);
+  const Grid& page = p.steps[0].grid;
+  auto text = [&](int row, int column, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t.push_back(static_cast<char>(page[row - 1][column - 1 + i].ch));
+    return t;
+  };
+  EXPECT_EQ(text(1, 6, 8), "VEMOFANG");
+  EXPECT_EQ(text(1, 16, 5), "Titel");
+  EXPECT_EQ(text(2, 16, 12), "Zweite Zeile");
+  EXPECT_EQ(page[0][39].attr >> 4, 1);              // the bar to column 40
+  EXPECT_EQ(page[1][40], (PictureCell{0xDB, 0x08}));  // its shadow in column 41
+  EXPECT_EQ(page[2][40], (PictureCell{0xDF, 0x78}));  // and the upper half of row 3
+  EXPECT_EQ(page[2][0].ch, ' ');
 }
 
 // A second page waits for Enter, clears the screen and is drawn whole, in
@@ -385,6 +422,78 @@ TEST(Fields, MapCheckFindsMissingTowns) {
   EXPECT_EQ(CheckTownMarks(g, 5).size(), 13u);
 }
 
+
+// ---- the atlas pages ----------------------------------------------------------
+
+// Each page of a file as the caller sees it when the file waits for Enter
+// (display code 1) and at its end.
+std::vector<doorkit::Screen> RenderPages(std::string_view ansi) {
+  std::vector<doorkit::Screen> pages;
+  doorkit::Screen screen;
+  size_t from = 0;
+  while (true) {
+    size_t to = ansi.find('\x01', from);
+    screen.Feed(WithoutPauses(ansi.substr(from, to == std::string_view::npos ? to : to - from), false));
+    pages.push_back(screen);
+    if (to == std::string_view::npos) return pages;
+    from = to + 1;
+  }
+}
+
+std::vector<int> Numbers(const std::string& text) {
+  std::vector<int> out;
+  std::istringstream in(text);
+  for (std::string word; in >> word;)
+    if (word != "-") out.push_back(std::stoi(word));
+  return out;
+}
+
+// Every town of a map stands once on its atlas pages, with its number and
+// name, and under each ticket kind exactly its destinations, in columns
+// that are the same on every page (a long list goes on in its column on the
+// next row).
+TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
+  struct Column {
+    const char* heading;
+    int column, width;
+    games::TicketKind kind;
+  };
+  const Column columns[] = {{"Flug", 23, 9, games::TicketKind::kPlane},
+                            {"Bahn", 34, 19, games::TicketKind::kTrain},
+                            {"Bus", 54, 19, games::TicketKind::kBus},
+                            {"Schiff", 74, 7, games::TicketKind::kShip}};
+  for (int map = 1; map <= 8; ++map) {
+    SCOPED_TRACE("atlas" + std::to_string(map));
+    auto pages = RenderPages(ReadAll(kCommittedDir / ("atlas" + std::to_string(map) + ".ANS")));
+    std::map<int, int> seen;
+    for (const doorkit::Screen& page : pages) {
+      for (const Column& c : columns)
+        EXPECT_EQ(page.Text(4, c.column, static_cast<int>(std::strlen(c.heading))), c.heading);
+      for (int row = 5; row <= 24; ++row) {
+        std::string number = page.Text(row, 1, 3);
+        if (number.find_first_not_of(' ') == std::string::npos || !std::isdigit(number[2])) continue;
+        int town = std::stoi(number);
+        ++seen[town];
+        std::string name(games::TownName(town));
+        EXPECT_EQ(page.Text(row, 5, static_cast<int>(name.size())), name) << "town " << town;
+        for (const Column& c : columns) {
+          std::string list;
+          for (int r = row; r <= 24; ++r) {
+            if (r > row && page.Text(r, 1, 21).find_first_not_of(' ') != std::string::npos) break;
+            list += " " + page.Text(r, c.column, c.width);
+          }
+          std::vector<int> want;
+          const games::DestinationBlock block = games::Destinations(town);
+          for (int d : block.Of(c.kind))
+            if (d != 0) want.push_back(d);
+          EXPECT_EQ(Numbers(list), want) << "town " << town << " " << c.heading;
+        }
+      }
+    }
+    for (int t = FirstTownOfMap(map); t <= LastTownOfMap(map); ++t) EXPECT_EQ(seen[t], 1) << "town " << t;
+    EXPECT_EQ(seen.size(), static_cast<size_t>(LastTownOfMap(map) - FirstTownOfMap(map) + 1));
+  }
+}
 
 // ---- the maps as a caller reads them ----------------------------------------
 
@@ -493,6 +602,96 @@ TEST(Maps, RailwaysJoinOnlyStationsAndMissNamesAndMarkers) {
       }
     }
   }
+}
+
+// Bus and ship lines: dotted cells ("·", ":" where a line runs up or down)
+// in rows 1-23, yellow for the bus and white for the ship. A line that meets
+// a rail line goes on across it. Every line joins towns that the network
+// joins (no line ends in the open or leads to a town without that
+// connection), none touches another town's marker, every ferry connection of
+// the map is drawn, and the names stay whole (the names test above).
+TEST(Maps, BusAndShipLinesJoinTheirTownsOnly) {
+  struct Kind {
+    const char* name;
+    int colour;
+    games::TicketKind kind;
+  };
+  const Kind kinds[] = {{"bus", 14, games::TicketKind::kBus}, {"ship", 15, games::TicketKind::kShip}};
+  const std::set<unsigned char> rails = {0xC4, 0xB3, 0xC0, 0xD9, 0xDA, 0xBF, 0xC3, 0xB4, 0xC2, 0xC1, 0xC5};
+  int ship_lines = 0;
+  for (int map = 1; map <= 8; ++map) {
+    SCOPED_TRACE("karte" + std::to_string(map));
+    MapView view = ReadMap(map);
+    const doorkit::Screen& screen = view.screen;
+    std::map<std::pair<int, int>, int> marker_town;
+    for (int t = FirstTownOfMap(map); t <= LastTownOfMap(map); ++t)
+      marker_town[{kTownMarks[t - 1].column, kTownMarks[t - 1].row}] = t;
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(kind.name);
+      auto is_dot = [&](int c, int r) {
+        if (c < 1 || c > kColumns || r < 1 || r > 23) return false;
+        const auto& cell = screen.At(c, r);
+        return (cell.ch == 0xFA || cell.ch == ':') && (cell.attr & 0x0F) == kind.colour;
+      };
+      std::map<std::pair<int, int>, std::pair<int, int>> parent;
+      std::function<std::pair<int, int>(std::pair<int, int>)> root = [&](std::pair<int, int> p) {
+        if (!parent.count(p)) parent[p] = p;
+        return parent[p] == p ? p : parent[p] = root(parent[p]);
+      };
+      auto join = [&](std::pair<int, int> a, std::pair<int, int> b) { parent[root(a)] = root(b); };
+      std::map<std::pair<int, int>, std::set<int>> touched;  // a dot's root -> towns
+      for (int r = 1; r <= 23; ++r)
+        for (int c = 1; c <= kColumns; ++c) {
+          if (is_dot(c, r)) {
+            root({c, r});
+            EXPECT_FALSE(view.name_cells.count({c, r})) << "line over a name at " << Where(c, r);
+            for (int dc = -1; dc <= 1; ++dc)
+              for (int dr = -1; dr <= 1; ++dr)
+                if (is_dot(c + dc, r + dr)) join({c, r}, {c + dc, r + dr});
+          } else if (rails.count(screen.At(c, r).ch)) {
+            // Across a rail line: dots on opposite sides are one line.
+            for (auto [dc, dr] : {std::pair{1, 0}, {0, 1}, {1, 1}, {1, -1}})
+              if (is_dot(c + dc, r + dr) && is_dot(c - dc, r - dr)) join({c + dc, r + dr}, {c - dc, r - dr});
+          }
+        }
+      for (const auto& [place, town] : marker_town)
+        for (int dc = -1; dc <= 1; ++dc)
+          for (int dr = -1; dr <= 1; ++dr)
+            if (is_dot(place.first + dc, place.second + dr)) touched[root({place.first + dc, place.second + dr})].insert(town);
+      std::set<std::pair<int, int>> lines;
+      for (auto& [cell, p] : parent) lines.insert(root(cell));
+      for (const auto& line : lines) {
+        const std::set<int>& towns = touched[line];
+        EXPECT_GE(towns.size(), 2u) << "a line from " << Where(line.first, line.second) << " ends in the open";
+        // The towns a line touches are joined among themselves by the network.
+        std::set<int> reached;
+        std::vector<int> todo;
+        if (!towns.empty()) todo.push_back(*towns.begin());
+        while (!todo.empty()) {
+          int t = todo.back();
+          todo.pop_back();
+          if (!reached.insert(t).second) continue;
+          const games::DestinationBlock block = games::Destinations(t);
+          for (int u : towns)
+            if (block.IsDestination(kind.kind, u) || games::Destinations(u).IsDestination(kind.kind, t))
+              todo.push_back(u);
+        }
+        EXPECT_EQ(reached, towns) << "a line joins towns without that connection";
+      }
+      if (kind.kind != games::TicketKind::kShip) continue;
+      for (int a = FirstTownOfMap(map); a <= LastTownOfMap(map); ++a) {
+        const games::DestinationBlock block = games::Destinations(a);
+        for (int b : block.Of(kind.kind)) {
+          if (b == 0 || MapOfTown(b) != map || b < a) continue;
+          ++ship_lines;
+          bool joined = false;
+          for (const auto& line : lines) joined = joined || (touched[line].count(a) && touched[line].count(b));
+          EXPECT_TRUE(joined) << "no ship line from " << a << " to " << b;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(ship_lines, 5);  // Cuxhaven-Hamburg, the Bodensee, Wismar-Rügen and -Stettin, the Danube
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ def read_towns():
                r'\s*// (\d+)')
     for m in re.finditer(pattern, text):
         lists = [[int(x) for x in g.split(",") if x.strip()] for g in m.groups()[1:5]]
-        towns[int(m.group(6))] = {"name": m.group(1), "train": lists[1]}
+        towns[int(m.group(6))] = {"name": m.group(1), "plane": lists[0], "train": lists[1],
+                                  "bus": lists[2], "ship": lists[3]}
     assert len(towns) == 189, len(towns)
     return towns
 
@@ -425,6 +426,30 @@ def draw_rivers(classes, warp, rivers):
                 plot(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t)
 
 
+# Hand-touch characters: the pixel class and the mountain height they set.
+TOUCH = {"~": (WATER, 0), ".": (LAND, 0), "x": (ABROAD, 0), "r": (RIVER, 0),
+         "^": (LAND, 1), "A": (LAND, 2), "%": (ABROAD, 1)}
+
+
+def apply_touches(k, classes, mountain):
+    """Hand touches (touchK.txt, if there is one): 46 rows of 80 pixels over
+    the warped terrain; '~' water, '.' land, 'x' abroad, 'r' river, '^' and
+    'A' land in the mountains (low, high), '%' abroad in the mountains, 'g'
+    land where the warp drew abroad; a blank keeps what the warp drew."""
+    path = os.path.join(HERE, f"touch{k}.txt")
+    if not os.path.exists(path):
+        return
+    rows = [line.rstrip("\n") for line in open(path, encoding="utf-8") if not line.startswith("#")]
+    assert len(rows) == 2 * MAP_ROWS, f"{path}: {len(rows)} rows"
+    for y, line in enumerate(rows):
+        for x, ch in enumerate(line[:COLS]):
+            if ch == "g":
+                if classes[y][x] == ABROAD:
+                    classes[y][x] = LAND
+            elif ch != " ":
+                classes[y][x], mountain[y][x] = TOUCH[ch]
+
+
 # Colours of a pixel class as foreground and as background.
 FG = {WATER: 1, LAND: 2, ABROAD: 8, RIVER: 9}
 BG = {WATER: 1, LAND: 2, ABROAD: 0, RIVER: None}
@@ -541,6 +566,9 @@ def place_labels(towns_of_map, names, marks):
 
 
 DIRS = {(0, -1): "N", (1, 0): "E", (0, 1): "S", (-1, 0): "W"}
+DOT = "·"  # bus and ship lines
+BUS_REACH = 9  # the longest bus line drawn, in cells as the crow flies
+BUS_COLOUR, SHIP_COLOUR = 14, 15  # yellow, white
 GLYPH = {
     frozenset("EW"): "─", frozenset("NS"): "│", frozenset("NE"): "└", frozenset("NW"): "┘",
     frozenset("SE"): "┌", frozenset("SW"): "┐", frozenset("NSE"): "├", frozenset("NSW"): "┤",
@@ -620,6 +648,95 @@ def route_rails(edges, labels, marks, water_cells):
     return links
 
 
+DIRS8 = [(1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (1, -1), (-1, 1), (-1, -1)]
+
+
+def route_dots(edges, labels, marks, cell_cost, avoid, rails, longest=None):
+    """Dotted lines (bus, ship) between markers, a cell at a time in any of
+    eight directions and as straight as the way allows (a bend costs), never
+    over a label's cell (symbol, number, name) or another marker, nor over a
+    cell in `avoid`; `cell_cost(cell)` is what a step onto a cell costs beyond
+    its length, and a cell another line holds costs more. A line keeps one
+    cell away from every other town's marker. With `longest`, a line is drawn
+    only where it runs nearly straight (at most three cells longer than the
+    way as the crow flies, which is at most `longest` cells). Returns the
+    cells, the edges that found no way and the edges left out."""
+    blocked = set(avoid)
+    pads = set()
+    for lab in labels.values():
+        blocked |= lab.places
+        pads |= lab.pads
+    near = {}
+    for lab in labels.values():
+        c, r = marks[lab.town][1], marks[lab.town][2]
+        for dx, dy in DIRS8:
+            near.setdefault((c + dx, r + dy), set()).add((c, r))
+    dots, missing, left_out = {}, [], []
+    for a, b in edges:
+        start = (marks[a][1], marks[a][2])
+        goal = (marks[b][1], marks[b][2])
+        crow = max(abs(start[0] - goal[0]), abs(start[1] - goal[1]))
+        if longest is not None and crow > longest:
+            left_out.append((a, b))
+            continue
+        # Cells beside a marker belong to that town's lines only.
+        fenced = {cell for cell, owners in near.items() if owners - {start, goal}}
+
+        def h(p):
+            return max(abs(p[0] - goal[0]), abs(p[1] - goal[1]))
+
+        frontier = [(h(start), 0.0, start, None)]
+        best = {(start, None): 0.0}
+        came = {(start, None): None}
+        found = None
+        while frontier:
+            _, g, cur, d = heapq.heappop(frontier)
+            if cur == goal:
+                found = (cur, d)
+                break
+            if g > best.get((cur, d), 1e9):
+                continue
+            for step in DIRS8:
+                nxt = (cur[0] + step[0], cur[1] + step[1])
+                if not (1 <= nxt[0] <= COLS and 1 <= nxt[1] <= MAP_ROWS):
+                    continue
+                if nxt != goal and (nxt in blocked or nxt in fenced):
+                    continue
+                # A rail line is crossed straight, one cell at a time, and
+                # not right beside a marker.
+                if cur in rails and (step != d or nxt in rails or nxt == goal):
+                    continue
+                if cur == start and nxt in rails:
+                    continue
+                cost = 1.1 if step[0] and step[1] else 1.0
+                if d is not None and d != step:
+                    cost += 0.7
+                if nxt != goal:
+                    cost += cell_cost(nxt) + (0.8 if nxt in pads else 0) + (3.0 if nxt in dots else 0)
+                key = (nxt, step)
+                if g + cost < best.get(key, 1e9):
+                    best[key] = g + cost
+                    came[key] = (cur, d)
+                    heapq.heappush(frontier, (g + cost + h(nxt), g + cost, nxt, step))
+        if found is None:
+            missing.append((a, b))
+            continue
+        path = [goal]
+        key = came[found]
+        while key is not None:
+            path.append(key[0])
+            key = came[key]
+        if longest is not None and len(path) - 1 > crow + 3:
+            left_out.append((a, b))
+            continue
+        # A cell between two vertical steps takes a colon, so that a line
+        # up or down the screen is as dense as one across it.
+        for before, cell, after in zip(path, path[1:], path[2:]):
+            upright = before[0] == cell[0] == after[0]
+            dots[cell] = ":" if upright and dots.get(cell, ":") == ":" else DOT
+    return dots, missing, left_out
+
+
 def palette_key(index):
     keys = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
     return keys[index]
@@ -631,6 +748,7 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
     warp = Warp(k, on_map, coords, marks, lat0)
     classes, mountain = terrain(warp, mask, germany)
     draw_rivers(classes, warp, rivers)
+    apply_touches(k, classes, mountain)
 
     grid = [[(" ", 0x07) for _ in range(COLS)] for _ in range(25)]
     grounds = {}
@@ -661,13 +779,45 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
         fg = 8 if bg == 0 else 0
         grid[r - 1][c - 1] = (GLYPH[frozenset(ds)], (bg << 4) | fg)
 
+    # Ship lines keep to the water, bus lines to the land; both cross a rail
+    # line only where they must, and neither runs over a label.
+    def kind_edges(kind):
+        out = set()
+        for a in on_map:
+            for b in towns[a][kind]:
+                if b in on_map and b != a:
+                    out.add((min(a, b), max(a, b)))
+        return sorted(out, key=lambda e: max(abs(marks[e[0]][1] - marks[e[1]][1]),
+                                             abs(marks[e[0]][2] - marks[e[1]][2])))
+
+    wet = {cell for cell, bg in grounds.items() if bg == 1}
+    # Every ferry line is drawn; of the bus lines, which join nearly every
+    # town to its neighbours, only the short and straight ones (the others
+    # would wind through the names; the atlas lists them all).
+    ships, missing, _ = route_dots(kind_edges("ship"), labels, marks,
+                                   lambda cell: (0.0 if cell in wet else 3.0) + (2.5 if cell in links else 0),
+                                   avoid=set(), rails=set(links))
+    near_ships = {(c + dx, r + dy) for c, r in ships for dx, dy in DIRS8} | set(ships)
+    buses, more, skipped = route_dots(kind_edges("bus"), labels, marks,
+                                      lambda cell: (4.0 if cell in wet else 0.0) + (2.5 if cell in links else 0),
+                                      avoid=near_ships, rails=set(links), longest=BUS_REACH)
+    for a, b in missing:
+        print(f"karte{k}: no way for the ferry line {a}-{b}", file=sys.stderr)
+    print(f"karte{k}: {len(kind_edges('ship'))} ferry lines, bus lines "
+          f"{len(kind_edges('bus')) - len(skipped) - len(more)} of {len(kind_edges('bus'))}")
+    for cells, colour in ((ships, SHIP_COLOUR), (buses, BUS_COLOUR)):
+        for (c, r), glyph in cells.items():
+            if (c, r) not in links:
+                grid[r - 1][c - 1] = (glyph, (grounds[(c, r)] << 4) | colour)
+    dotted = (set(ships) | set(buses)) - set(links)
+
     # A blank halo one cell either side of a label's text keeps the land's
     # half blocks from touching the letters (rails keep their cells).
     for lab in labels.values():
         for r in {r for _, r, _, _ in lab.cells}:
             cs = [c for c, rr, _, _ in lab.cells if rr == r]
             for c in (min(cs) - 1, max(cs) + 1):
-                if 1 <= c <= COLS and (c, r) not in links:
+                if 1 <= c <= COLS and (c, r) not in links and (c, r) not in dotted:
                     grid[r - 1][c - 1] = (" ", grounds[(c, r)] << 4)
     for t, lab in labels.items():
         for c, r, ch, kind in lab.cells:
@@ -702,8 +852,10 @@ def legend(grid, k):
     put(grid, 81 - len(hint), 24, hint, 0x07)
     put(grid, 81 - len(hint) + 1, 24, "K", 0x0F)
     put(grid, 81 - len(hint) + 9, 24, "1-8", 0x0F)
-    items = [("■", 0x74, " Stadt  "), ("─", 0x20, " Bahn  "), (" ", 0x10, " Wasser  "),
-             ("█", 0x09, " Fluss  "), ("░", 0x08, " Ausland  "), ("Ω", 0x7E, " Spieler")]
+    # Water and rivers need no key; the lines, the land abroad and the
+    # mountains do.
+    items = [("■", 0x74, " Stadt  "), ("─", 0x20, " Bahn  "), (DOT, 0x20 | BUS_COLOUR, " Bus  "),
+             (DOT, 0x10 | SHIP_COLOUR, " Schiff  "), ("░", 0x08, " Ausland  "), ("Ω", 0x7E, " Spieler")]
     if k == 8:
         items.insert(5, ("▒", 0x27, " Alpen  "))
     c = 2
@@ -722,7 +874,7 @@ def write_source(k, grid):
     write_grid(os.path.join(ROOT, "screens", "src", f"karte{k}.scr"), lines, grid)
 
 
-def write_grid(path, comment, grid):
+def write_grid(path, comment, grid, after=()):
     attrs = sorted({a for row in grid for _, a in row})
     keys = {a: palette_key(i) for i, a in enumerate(attrs)}
     out = list(comment)
@@ -736,6 +888,7 @@ def write_grid(path, comment, grid):
     for row in grid:
         out.append("".join(keys[a] for _, a in row))
     out.append("end")
+    out.extend(after)
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
 
@@ -796,12 +949,9 @@ def make_overview(marks, coords, mask, germany):
         c = left + sx // n + 1
         r = top + (sy // n) // 2
         grid[r - 1][c - 1] = (str(m), (REGION[m] & 7) << 4 | 15 if REGION[m] < 8 else 0x0F)
-    # The header all the data screens share, and the list.
-    put(grid, 1, 1, "╔" + "═" * 78 + "╗", 0x1B)
-    put(grid, 1, 2, "║" + " " * 78 + "║", 0x1B)
-    put(grid, 1, 3, "╚" + "═" * 78 + "╝", 0x1B)
-    put(grid, 3, 2, "VEMOFANG", 0x1E)
-    put(grid, 28, 2, "Atlas: die acht Regionen", 0x1F)
+    # The list beside the map; the header is the generator's (see below).
+    for r in range(1, 4):
+        put(grid, 1, r, " " * COLS, 0x03)
     ranges = {m: (min(t for t in marks if marks[t][0] == m), max(t for t in marks if marks[t][0] == m))
               for m in range(1, 9)}
     for m in range(1, 9):
@@ -820,7 +970,8 @@ def make_overview(marks, coords, mask, germany):
     lines = ["# Atlas overview: the eight regions on one map of Germany (real coast and",
              "# border, plain projection) beside their list. Generated by",
              "# screens/geo/makemaps.py: edit the tool, not this file."]
-    write_grid(os.path.join(ROOT, "screens", "src", "atlas0.scr"), lines, grid)
+    write_grid(os.path.join(ROOT, "screens", "src", "atlas0.scr"), lines, grid,
+               ["header 79 Atlas | Die acht Regionen und ihre Städte"])
 
 
 def main():
