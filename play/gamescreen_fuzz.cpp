@@ -7,50 +7,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
-#include <memory>
 #include <string_view>
 
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
+#include "doorkit/testing/fakes.h"
 #include "games/gamerecord.h"
 #include "play/gamescreen.h"
 
 namespace {
-
-/// Gives the keys one at a time, then hangs up.
-class KeysLine : public doorkit::Line {
- public:
-  explicit KeysLine(std::deque<std::string> keys) : keys_(std::move(keys)) {}
-  bool Send(std::string_view) override { return true; }
-  bool Receive(std::string& out, int timeout_ms) override {
-    if (timeout_ms == 0) return true;
-    if (keys_.empty()) return false;
-    out += keys_.front();
-    keys_.pop_front();
-    return true;
-  }
-
- private:
-  std::deque<std::string> keys_;
-};
-
-class StillClock : public doorkit::Clock {
- public:
-  int64_t MonotonicMs() override { return ms_; }
-  doorkit::DateTime Now() override { return {2026, 3, 14, 6, 12, 30, 0, 0}; }
-  void Sleep(int ms) override { ms_ += ms; }
-
- private:
-  int64_t ms_ = 1'000'000;
-};
-
-class ZeroRandom : public doorkit::Random {
- public:
-  void Seed(uint64_t) override {}
-  int Below(int) override { return 0; }
-};
 
 void Write(const std::string& name, std::string_view bytes) {
   std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -89,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   games::ParseGameRecord(record, game);
   const std::string caller = caller_slot == 0 ? "Niemand" : game.Slot(caller_slot).name;
 
-  StillClock clock;
-  ZeroRandom random;
-  std::deque<std::string> keys = {"P", "x", "Z", "x", "K", "3", "8", "q", "1", "x", "8", "x",
-                                  "R", "3", "13\r", "x", "x", "x", "x", "Q"};
-  doorkit::Door door(std::make_unique<KeysLine>(std::move(keys)), clock, random, doorkit::CallInfo{});
+  // The keys one at a time; then the caller hangs up.
+  doorkit::testing::DoorHarness h;
+  for (const char* key : {"P", "x", "Z", "x", "K", "3", "8", "q", "1", "x", "8", "x", "R", "3", "13\r", "x", "x",
+                          "x", "x", "Q"})
+    h.Type(key);
   try {
-    play::GameScreen(door, caller, 1);
+    play::GameScreen(h.door(), caller, 1);
   } catch (const doorkit::CallEnded&) {
   }
   return 0;

@@ -72,15 +72,22 @@ TEST_F(HangUpAtTheEnd, TheGameIsOverAndScoredOnce) {
         c->Type(keys);
         c->WaitQuiet();
       }
+      // Each screen is whole on the caller's side before the key that leaves
+      // it (a key typed while a screen is still on its way is dropped with
+      // it), however slow the machine.
+      auto shown = [&](std::size_t i) {
+        const std::string screen =
+            doorkit::ReadWholeFile(built + "/GRAPH/" + ending.screens[i] + ".ANS").value_or("?");
+        for (int tries = 0; tries < 100 && c->output().find(screen) == std::string::npos; ++tries)
+          c->WaitQuiet(60, 100);
+        return c->output().find(screen) != std::string::npos;
+      };
       for (std::size_t i = 0; i < at; ++i) {
-        c->Type(" ");
+        ASSERT_TRUE(shown(i)) << ending.screens[i];
         c->WaitQuiet();
+        c->Type(" ");
       }
-      const std::string screen =
-          doorkit::ReadWholeFile(built + "/GRAPH/" + ending.screens[at] + ".ANS").value_or("?");
-      // However slow the machine: the whole screen has come before the hang-up.
-      for (int i = 0; i < 100 && c->output().find(screen) == std::string::npos; ++i) c->WaitQuiet(60, 100);
-      EXPECT_NE(c->output().find(screen), std::string::npos) << "the screen was shown";
+      EXPECT_TRUE(shown(at)) << "the screen was shown";
       ::kill(c->pid(), SIGHUP);
       EXPECT_EQ(c->WaitExit(), 0);
 

@@ -11,7 +11,7 @@
 #include "games/directory.h"
 #include "games/journal.h"
 #include "games/towns.h"
-#include "utilities/console/console.h"
+#include "utilities/sysop/sysop_console.h"
 
 namespace edit {
 namespace {
@@ -198,7 +198,7 @@ int ShowGame(Door& door, const games::Game& game) {
 void Tell(Door& door, std::string_view line) {
   door.MoveCursor(1, 24);
   door.SetForeground(kYellowBlinking);
-  door.Write(console::Padded(line, kMessageWidth));
+  door.Write(sysop::Padded(line, kMessageWidth));
   door.Pause(2000);
 }
 
@@ -210,7 +210,7 @@ std::optional<GameSlot> EditSlot(Door& door, const games::Game& game, int s) {
   door.SetForeground(kLightRed);
   auto field = [&](int row, std::string_view value, int length, std::string_view allowed) {
     door.MoveCursor(column, r0 + row);
-    return console::EditField(door, value, length, allowed);
+    return sysop::EditField(door, value, length, allowed);
   };
   auto number = [&](int row, long long value, int length) {
     return doorkit::NumberFromText(field(row, std::to_string(value), length, kDigits));
@@ -251,7 +251,7 @@ std::string Packed(const GameSlot& slot) {
 void SaveSlot(Door& door, const OpenedGame& opened, int s, const GameSlot& slot) {
   const std::string_view before = SlotRecord(opened.bytes, s);
   if (Packed(slot) == before) return;  // nothing changed: nothing to write
-  const std::string told = console::SaveUnderLock(
+  const std::string told = sysop::SaveUnderLock(
       door, "VEMOEDIT", opened.game.files.dat, "Spiel wurde inzwischen geaendert - bitte neu laden",
       [&](std::string_view now) -> std::optional<std::string> {
         if (SlotRecord(now, s) != before) return std::nullopt;

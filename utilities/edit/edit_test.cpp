@@ -14,13 +14,13 @@
 #include "doorkit/cp437.h"
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/screen_assert.h"
-#include "utilities/console/test_support.h"
+#include "utilities/sysop/test_support.h"
 
 namespace edit {
 namespace {
 
-using console::testing::Caller;
-using console::testing::SysopInstallation;
+using sysop::testing::Caller;
+using sysop::testing::SysopInstallation;
 using doorkit::operator""_cp;
 using doorkit::testing::ScreenReads;
 using games::GameSlot;

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "utilities/console/console.h"
+#include "utilities/sysop/sysop_console.h"
 #include "utilities/edit/edit.h"
 
 int main(int argc, char** argv) {
-  return console::RunOnConsole("VEMOEDIT", std::vector<std::string>(argv, argv + argc), edit::RunGameEditor);
+  return sysop::RunOnConsole("VEMOEDIT", std::vector<std::string>(argv, argv + argc), edit::RunGameEditor);
 }

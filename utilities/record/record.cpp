@@ -10,7 +10,7 @@
 #include "doorkit/sharedfile.h"
 #include "players/player_file.h"
 #include "players/results.h"
-#include "utilities/console/console.h"
+#include "utilities/sysop/sysop_console.h"
 
 namespace record {
 namespace {
@@ -149,7 +149,7 @@ void ShowPlayer(Door& door, const PlayerRecord& player) {
 void EditNumber(Door& door, int row, int32_t& value) {
   door.MoveCursor(kValueColumn, row);
   door.SetForeground(kLightRed);
-  value = doorkit::NumberFromText(console::EditField(door, std::to_string(value), kNumberField, kNumberCharacters));
+  value = doorkit::NumberFromText(sysop::EditField(door, std::to_string(value), kNumberField, kNumberCharacters));
 }
 
 // The four counted statistics of a role, then its average in white.
@@ -162,7 +162,7 @@ void EditRole(Door& door, int first_row, RoleStats& stats) {
   stats.average = Average(stats.sum, stats.games);
   door.MoveCursor(kValueColumn, first_row + 4);
   door.SetForeground(kWhite);
-  door.Write(console::Padded(std::to_string(stats.average), shown));  // covers a longer old value
+  door.Write(sysop::Padded(std::to_string(stats.average), shown));  // covers a longer old value
 }
 
 // A line below the record, shown for two seconds.
@@ -177,7 +177,7 @@ void Tell(Door& door, std::string_view line) {
 // that record is still as it was read.
 void SavePlayer(Door& door, int position, std::string_view before, const PlayerRecord& player) {
   if (players::PackPlayerRecord(player) == before) return;  // nothing changed: nothing to write
-  const std::string told = console::SaveUnderLock(
+  const std::string told = sysop::SaveUnderLock(
       door, "VEMORECORD", players::kPlayerFileName, "Spieler wurde inzwischen geaendert - bitte neu laden",
       [&](std::string_view now) -> std::optional<std::string> {
         if (RecordCount(now) < position || RecordBytes(now, position) != before) return std::nullopt;
@@ -203,7 +203,7 @@ void EditPlayer(Door& door, int position) {
 
   door.MoveCursor(kValueColumn, 2);
   door.SetForeground(kLightRed);
-  const std::string name = console::EditField(door, player.Name(), players::kNameLength, kCapitals);
+  const std::string name = sysop::EditField(door, player.Name(), players::kNameLength, kCapitals);
   if (name != player.Name()) player.SetName(name);  // left alone, its bytes stay as they are
   EditRole(door, kMrXRow, player.mrx);
   EditRole(door, kDetectiveRow, player.detective);

@@ -11,13 +11,13 @@
 #include "doorkit/testing/screen_assert.h"
 #include "players/player_file.h"
 #include "players/test_support.h"
-#include "utilities/console/test_support.h"
+#include "utilities/sysop/test_support.h"
 
 namespace record {
 namespace {
 
-using console::testing::Caller;
-using console::testing::SysopInstallation;
+using sysop::testing::Caller;
+using sysop::testing::SysopInstallation;
 using doorkit::testing::ScreenReads;
 using players::PlayerRecord;
 using players::testing::Player;

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "utilities/console/console.h"
+#include "utilities/sysop/sysop_console.h"
 #include "utilities/record/record.h"
 
 int main(int argc, char** argv) {
-  return console::RunOnConsole("VEMORECORD", std::vector<std::string>(argv, argv + argc),
+  return sysop::RunOnConsole("VEMORECORD", std::vector<std::string>(argv, argv + argc),
                                record::RunPlayerEditor);
 }

@@ -14,7 +14,7 @@
 
 #include "doorkit/testing/caller.h"
 
-namespace console::testing {
+namespace sysop::testing {
 
 using doorkit::testing::Caller;
 using doorkit::testing::DoorInstallation;
@@ -90,4 +90,4 @@ class SysopInstallation {
   DoorInstallation files_;
 };
 
-}  // namespace console::testing
+}  // namespace sysop::testing

@@ -1,4 +1,4 @@
-#include "utilities/console/console.h"
+#include "utilities/sysop/sysop_console.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
 
-namespace console {
+namespace sysop {
 namespace {
 
 constexpr int kMinColumns = 80;
@@ -153,4 +153,4 @@ std::string Padded(std::string_view text, std::size_t width) {
   return out;
 }
 
-}  // namespace console
+}  // namespace sysop

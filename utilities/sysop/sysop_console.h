@@ -19,7 +19,7 @@ class Door;
 class LockedFile;
 }
 
-namespace console {
+namespace sysop {
 
 /// Why `program` cannot run on the terminal it was started on, as a line
 /// for the sysop (standard input or output is no terminal, or its window is
@@ -65,4 +65,4 @@ std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const s
 /// `text` followed by blanks up to `width` characters.
 std::string Padded(std::string_view text, std::size_t width);
 
-}  // namespace console
+}  // namespace sysop
