@@ -9,6 +9,7 @@
 
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/caller.h"
+#include "doorkit/testing/screen_assert.h"
 #include "games/gamerecord.h"
 #include "games/logbook.h"
 #include "play/test_support.h"
@@ -76,11 +77,11 @@ TEST_F(HangUpAtTheEnd, TheGameIsOverAndScoredOnce) {
         c->Type(" ");
         c->WaitQuiet();
       }
-      const std::string screen =
-          doorkit::ReadWholeFile(built + "/GRAPH/" + ending.screens[at] + ".ANS").value_or("?");
+      const doorkit::Screen picture = doorkit::testing::PictureOf(
+          doorkit::ReadWholeFile(built + "/GRAPH/" + ending.screens[at] + ".ANS").value_or("?"));
       // However slow the machine: the whole screen has come before the hang-up.
-      for (int i = 0; i < 100 && c->output().find(screen) == std::string::npos; ++i) c->WaitQuiet(60, 100);
-      EXPECT_NE(c->output().find(screen), std::string::npos) << "the screen was shown";
+      for (int i = 0; i < 100 && !doorkit::testing::ShowsPicture(c->screen(), picture); ++i) c->WaitQuiet(60, 100);
+      EXPECT_TRUE(doorkit::testing::ShowsPicture(c->screen(), picture)) << "the screen was shown";
       ::kill(c->pid(), SIGHUP);
       EXPECT_EQ(c->WaitExit(), 0);
 
