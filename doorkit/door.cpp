@@ -194,6 +194,9 @@ void Door::MoveCursor(int column, int row) {
 }
 
 void Door::ClearScreen() {
+  // What the door wrote reaches the caller before the clear wipes it (a
+  // screen file's own clears draw on: the file goes out as a whole).
+  if (frames_ && !showing_ && !AllBlank(screen_)) Flush();
   if (avatar_) {
     SendCodes("\x0c");  // AVATAR clear: home, attribute 3
     return;
@@ -265,7 +268,7 @@ bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool 
   auto contents = ReadWholeFile(path, &err);
   if (!contents) return false;
   // What the door wrote before the screen reaches the caller before the
-  // screen covers it (a clear alone need not: the screen draws over it).
+  // screen covers it (a cleared screen need not: the file draws over it).
   if (frames_ && !AllBlank(screen_)) Flush();
   // One Write, as the door's texts are. Sending looks for stop keys now and
   // then and throws the rest away once one has come.

@@ -3,12 +3,15 @@
 //
 // Output: Write/WriteLn pass text through the installed text filter (the
 // door's display codes) into the local screen model, the screen the caller
-// is to see. Nothing goes on the line until a flush (every wait for a key,
-// every pause, the end of the call): then the caller gets only what changes
-// his terminal from what it shows to the model (doorkit/frame.h). The first
-// frame of a call and RepaintScreen draw everything. The sysop's console
-// and UTF-8 callers get the model drawn in UTF-8 (doorkit/local_render.h);
-// a caller without ANSI gets the bytes as they are written.
+// is to see. Nothing goes on the line until a flush: every wait for a key,
+// every pause, the end of the call, and before a clear or a screen file
+// covers what the door wrote. Then the caller gets only what changes his
+// terminal from what it shows to the model (doorkit/frame.h), so what is
+// written over again before a flush (a counter, a screen shown twice)
+// costs nothing. The first frame of a call and RepaintScreen draw
+// everything. The sysop's console and UTF-8 callers get the model drawn in
+// UTF-8 (doorkit/local_render.h); a caller without ANSI gets the bytes as
+// they are written.
 //
 // Input: keys are bytes; an extended key (cursor and editing keys) arrives
 // as 0 and then its DOS scan code. Every wait for a key watches the carrier,

@@ -27,7 +27,19 @@ bool IsAnsiControl(unsigned char c) {
 }
 bool IsAvatarControl(unsigned char c) { return IsAnsiControl(c) || c == 0x16 || c == 0x19; }
 
-std::string Number(int n) { return std::to_string(n); }
+// ESC [ n final, the number left out when it is 1.
+std::string Csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n != 1) s += std::to_string(n);
+  s += final;
+  return s;
+}
+
+std::string Joined(std::string_view a, std::string_view b) {
+  std::string s(a);
+  s += b;
+  return s;
+}
 
 // The whole attribute from any state: ESC[0 and what differs from grey on black.
 std::string AnsiFullAttribute(int a) {
@@ -150,8 +162,11 @@ class Drafter {
 
   std::string Absolute(int column, int row) const {
     if (avatar_) return {kAvtCommand, '\x08', static_cast<char>(row), static_cast<char>(column)};
-    if (column == 1 && row == 1) return "\x1b[H";
-    return "\x1b[" + Number(row) + (column == 1 ? "" : ";" + Number(column)) + "H";
+    std::string s = "\x1b[";
+    if (row != 1 || column != 1) s += std::to_string(row);
+    if (column != 1) (s += ';') += std::to_string(column);
+    s += 'H';
+    return s;
   }
 
   static std::string Repeat(std::string_view code, int n) {
@@ -171,14 +186,14 @@ class Drafter {
     if (avatar_) {
       if (c > c0 && c - c0 <= 2) consider(Repeat("\x16\x06", c - c0));
       if (c < c0 && c0 - c <= 2) consider(Repeat("\x16\x05", c0 - c));
-      if (c <= 2) consider("\r" + Repeat("\x16\x06", c - 1));
+      if (c <= 2) consider(Joined("\r", Repeat("\x16\x06", c - 1)));
     } else {
-      if (c > c0) consider(c - c0 == 1 ? std::string("\x1b[C") : "\x1b[" + Number(c - c0) + "C");
+      if (c > c0) consider(Csi(c - c0, 'C'));
       if (c < c0) {
-        consider(c0 - c == 1 ? std::string("\x1b[D") : "\x1b[" + Number(c0 - c) + "D");
+        consider(Csi(c0 - c, 'D'));
         if (c0 - c <= 4) consider(std::string(static_cast<size_t>(c0 - c), '\b'));
       }
-      consider("\r" + (c == 2 ? std::string("\x1b[C") : "\x1b[" + Number(c - 1) + "C"));
+      consider(Joined("\r", Csi(c - 1, 'C')));
     }
     return best;
   }
@@ -190,7 +205,7 @@ class Drafter {
       if (d > 2) return std::nullopt;
       return Repeat(r > r0 ? "\x16\x04" : "\x16\x03", d);
     }
-    return "\x1b[" + (d == 1 ? std::string() : Number(d)) + (r > r0 ? "B" : "A");
+    return Csi(d, r > r0 ? 'B' : 'A');
   }
 
   // The shortest motion from the cursor to column, row.
@@ -200,7 +215,7 @@ class Drafter {
     if (!c.known) return best;
     if (c.column == column && c.row == row) return {};
     auto consider = [&best](const std::optional<std::string>& first, const std::optional<std::string>& then) {
-      if (first && then && first->size() + then->size() < best.size()) best = *first + *then;
+      if (first && then && first->size() + then->size() < best.size()) best = Joined(*first, *then);
     };
     if (row == c.row) {
       consider(std::string(), Horizontal(c.column, column));
@@ -208,7 +223,7 @@ class Drafter {
       consider(Vertical(c.row, row), Horizontal(c.column, column));
       // Line feeds only after a carriage return: some terminals add one.
       if (row > c.row && row - c.row <= 4)
-        consider((c.column == 1 ? "" : "\r") + std::string(static_cast<size_t>(row - c.row), '\n'),
+        consider(Joined(c.column == 1 ? "" : "\r", std::string(static_cast<size_t>(row - c.row), '\n')),
                  Horizontal(1, column));
     }
     return best;
@@ -391,7 +406,13 @@ Frame FrameRenderer::Render(const Screen& target) const {
     }
   const Cursor cur{shown_.column(), shown_.row(), cursor_known_, shown_.attribute()};
   Draft best;
-  if (!valid_) {
+  best.end = cur;
+  bool same = valid_ && cursor_known_ && target.column() == shown_.column() && target.row() == shown_.row();
+  for (int r = 1; r <= kRows && same; ++r)
+    for (int c = 1; c <= kColumns && same; ++c) same = want[Index(c, r)] == shown_.At(c, r);
+  if (same) {
+    // Nothing to draw; at most bells to ring.
+  } else if (!valid_) {
     Screen blank = shown_;
     blank.Reset();
     Planner p(avatar_, std::move(blank), cur, want);

@@ -238,6 +238,12 @@ TEST(Frame, BellsFollowTheCells) {
   Send(r, f);
   EXPECT_EQ(r.shown().bells(), 2);
   EXPECT_TRUE(r.Render(want).empty());
+  // A bell alone, on a screen that shows already: the bell and nothing after.
+  want.Feed("\a");
+  const Frame bell = r.Render(want);
+  EXPECT_EQ(bell.bytes, "\a");
+  Send(r, bell);
+  EXPECT_TRUE(r.Render(want).empty());
 }
 
 }  // namespace
