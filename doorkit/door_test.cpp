@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -215,6 +216,8 @@ TEST(DoorEditLine, Table) {
     EXPECT_EQ(text, c.result) << c.name;
     EXPECT_EQ(h.screen().Text(5, 10, c.max), c.field) << c.name;
     EXPECT_EQ(h.screen().bells(), c.bells) << c.name;
+    h.door().Flush();
+    EXPECT_EQ(std::count(h.sent().begin(), h.sent().end(), '\a'), c.bells) << c.name << ": the caller's bell rings";
   }
 }
 
@@ -307,8 +310,9 @@ TEST_F(DoorScreenFiles, AnimationFramesReachTheCallerOneByOneUnlessStopped) {
 }
 
 TEST_F(DoorScreenFiles, StoppedScreenEndsTheCodeItWasCutIn) {
-  // The first look for stop keys comes after 512 bytes, in the middle of an
-  // AVATAR cursor move whose row and column are still to come.
+  // The first look for stop keys comes after 512 bytes of the frame: it is
+  // cut between whole codes, so what the door writes next lands where it
+  // should (the file's own AVATAR move at byte 510 goes out whole or not).
   std::ofstream(dir_ / "graph" / "cut.avt", std::ios::binary)
       << std::string(510, 'x') << "\x16\x08\x05\x0a" << std::string(600, 'y');
   DoorHarness h(Info());

@@ -267,6 +267,16 @@ class Planner {
     Commit(d.draft());
   }
 
+  // Up by `lines` from the bottom row, the new rows blank in the colour the
+  // last row is to have.
+  void Scroll(int lines) {
+    Drafter d(avatar_, out_.end);
+    d.MoveTo(1, kRows);
+    d.Attribute(Want(kColumns, kRows).attr);
+    d.Emit(std::string(static_cast<size_t>(lines), '\n'));
+    Commit(d.draft());
+  }
+
   int Changed() const {
     int n = 0;
     for (int r = 1; r <= kRows; ++r)
@@ -386,6 +396,26 @@ class Planner {
   Draft out_;
 };
 
+// How many rows (1 to 3) the screen `want` has moved up from what `shown`
+// shows, when most of its rows are found one to three rows lower; 0 if not.
+int ScrolledBy(const Cells& want, const Screen& shown) {
+  auto same_row = [&](int want_row, int shown_row) {
+    for (int c = 1; c <= kColumns; ++c)
+      if (!(want[Index(c, want_row)] == shown.At(c, shown_row))) return false;
+    return true;
+  };
+  int best = 0, best_rows = 0;
+  for (int lines = 0; lines <= 3; ++lines) {
+    int rows = 0;
+    for (int r = 1; r + lines <= kRows; ++r) rows += same_row(r, r + lines);
+    if (rows > best_rows) {
+      best = lines;
+      best_rows = rows;
+    }
+  }
+  return best_rows >= kRows / 2 ? best : 0;
+}
+
 }  // namespace
 
 FrameRenderer::FrameRenderer(bool avatar) { SetAvatar(avatar); }
@@ -429,6 +459,13 @@ Frame FrameRenderer::Render(const Screen& target) const {
       cleared.Clear(false);
       cleared.Draw(target.column(), target.row());
       if (cleared.out().bytes.size() < best.bytes.size()) best = std::move(cleared.out());
+      // The screen moved up (lines written at the bottom): the terminal scrolls too.
+      if (const int lines = ScrolledBy(want, shown_); lines > 0) {
+        Planner scrolled(avatar_, shown_, cur, want);
+        scrolled.Scroll(lines);
+        scrolled.Draw(target.column(), target.row());
+        if (scrolled.out().bytes.size() < best.bytes.size()) best = std::move(scrolled.out());
+      }
     }
   }
   Frame frame{std::move(best.bytes), std::move(best.cuts)};

@@ -23,6 +23,8 @@
 //   writes it at row 24 and scrolls that one-column window down.
 // - ESC[2J homes the cursor on BBS terminals but not on xterm-like ones, so
 //   the next move after it is absolute too.
+// - A screen that moved up (lines written at the bottom) is scrolled on the
+//   terminal too, with line feeds on its last row.
 // - The terminal's colour after a frame is left as the frame needs it: the
 //   next frame starts from it, and the door's current colour only matters
 //   for the cells it writes.

@@ -81,6 +81,11 @@ class Screens {
   }
   // A few cells changed, as a pass of the game screen changes them.
   Cells Touch(Cells cells) {
+    if (Below(8) == 0) {  // lines written at the bottom moved it all up
+      const int lines = 1 + Below(3);
+      cells.erase(cells.begin(), cells.begin() + 80 * lines);
+      cells.insert(cells.end(), static_cast<size_t>(80 * lines), Cell{' ', Pick(kAttrs)});
+    }
     for (int n = 1 + Below(4); n > 0; --n) {
       if (Below(4) == 0) {
         const int row = 1 + Below(25), from = 1 + Below(80);
@@ -226,6 +231,25 @@ TEST(Frame, MostlyNewScreenIsClearedFirst) {
     EXPECT_LT(f.bytes.size(), 30u) << avatar;
     Send(r, f);
     EXPECT_TRUE(SameScreen(r.shown(), Build(other)));
+  }
+}
+
+TEST(Frame, LinesWrittenAtTheBottomScrollTheTerminal) {
+  Cells full = Blank();
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 60; ++c) At(full, c, r) = Cell{static_cast<unsigned char>('A' + (c * r) % 26), 7};
+  Cells up = full;
+  up.erase(up.begin(), up.begin() + 160);
+  up.insert(up.end(), 160, Cell{' ', 7});
+  At(up, 1, 25) = Cell{'>', 7};
+  for (const bool avatar : {false, true}) {
+    FrameRenderer r(avatar);
+    Send(r, r.Render(Build(full)));
+    const Frame f = r.Render(Build(up, 2, 25));
+    EXPECT_NE(f.bytes.find("\n\n"), std::string::npos) << avatar;
+    EXPECT_LT(f.bytes.size(), 30u) << avatar;
+    Send(r, f);
+    EXPECT_TRUE(SameScreen(r.shown(), Build(up, 2, 25))) << avatar;
   }
 }
 
