@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -14,12 +15,19 @@ constexpr int kColumns = Screen::kColumns;
 constexpr int kRows = Screen::kRows;
 constexpr char kAvtCommand = '\x16';
 constexpr char kAvtRun = '\x19';
-// Below this many changed cells a clear first is never the shorter way.
+// Below this many changed cells a clear first is not tried: it would hardly be shorter.
 constexpr int kClearWorthTrying = 16;
 
 using Cells = std::array<Cell, kColumns * kRows>;
 
 int Index(int column, int row) { return (row - 1) * kColumns + column - 1; }
+
+// Rows compare whole: a row of a Screen is 80 cells in a row of memory.
+static_assert(sizeof(Cell) == 2);
+bool SameRow(const Cells& want, int want_row, const Screen& shown, int shown_row) {
+  return std::memcmp(&want[static_cast<size_t>(Index(1, want_row))], &shown.At(1, shown_row),
+                     sizeof(Cell) * kColumns) == 0;
+}
 
 // Bytes the terminal takes as controls, never as glyphs.
 bool IsAnsiControl(unsigned char c) {
@@ -280,7 +288,8 @@ class Planner {
   int Changed() const {
     int n = 0;
     for (int r = 1; r <= kRows; ++r)
-      for (int c = 1; c <= kColumns; ++c) n += !(want_[Index(c, r)] == work_.At(c, r));
+      if (!SameRow(want_, r, work_, r))
+        for (int c = 1; c <= kColumns; ++c) n += !(want_[Index(c, r)] == work_.At(c, r));
     return n;
   }
 
@@ -324,9 +333,7 @@ class Planner {
   }
 
   void DrawRow(int r) {
-    bool same = true;
-    for (int c = 1; c <= kColumns && same; ++c) same = Want(c, r) == work_.At(c, r);
-    if (same) return;
+    if (SameRow(want_, r, work_, r)) return;
     // The blank tail: from column `tail` on, every cell is to be a blank
     // of one colour, which an erase to the end of the row makes.
     int tail = kColumns + 1;
@@ -399,15 +406,10 @@ class Planner {
 // How many rows (1 to 3) the screen `want` has moved up from what `shown`
 // shows, when most of its rows are found one to three rows lower; 0 if not.
 int ScrolledBy(const Cells& want, const Screen& shown) {
-  auto same_row = [&](int want_row, int shown_row) {
-    for (int c = 1; c <= kColumns; ++c)
-      if (!(want[Index(c, want_row)] == shown.At(c, shown_row))) return false;
-    return true;
-  };
   int best = 0, best_rows = 0;
   for (int lines = 0; lines <= 3; ++lines) {
     int rows = 0;
-    for (int r = 1; r + lines <= kRows; ++r) rows += same_row(r, r + lines);
+    for (int r = 1; r + lines <= kRows; ++r) rows += SameRow(want, r, shown, r + lines);
     if (rows > best_rows) {
       best = lines;
       best_rows = rows;
@@ -427,19 +429,22 @@ void FrameRenderer::SetAvatar(bool on) {
 
 Frame FrameRenderer::Render(const Screen& target) const {
   // What the terminal is to show; a byte that ANSI cannot show is a blank.
+  static const std::array<bool, 256> kAnsiControls = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = IsAnsiControl(static_cast<unsigned char>(c));
+    return t;
+  }();
   Cells want;
   for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kColumns; ++c) {
-      Cell cell = target.At(c, r);
-      if (!avatar_ && IsAnsiControl(cell.ch)) cell.ch = ' ';
-      want[Index(c, r)] = cell;
-    }
+    std::memcpy(&want[static_cast<size_t>(Index(1, r))], &target.At(1, r), sizeof(Cell) * kColumns);
+  if (!avatar_)
+    for (Cell& cell : want)
+      if (kAnsiControls[cell.ch]) cell.ch = ' ';
   const Cursor cur{shown_.column(), shown_.row(), cursor_known_, shown_.attribute()};
   Draft best;
   best.end = cur;
   bool same = valid_ && cursor_known_ && target.column() == shown_.column() && target.row() == shown_.row();
-  for (int r = 1; r <= kRows && same; ++r)
-    for (int c = 1; c <= kColumns && same; ++c) same = want[Index(c, r)] == shown_.At(c, r);
+  for (int r = 1; r <= kRows && same; ++r) same = SameRow(want, r, shown_, r);
   if (same) {
     // Nothing to draw; at most bells to ring.
   } else if (!valid_) {
