@@ -7,6 +7,7 @@
 #include "doorkit/codes.h"
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
+#include "doorkit/frame.h"
 #include "doorkit/kit_log.h"
 #include "doorkit/local_render.h"
 #include "doorkit/options.h"
@@ -18,6 +19,16 @@ namespace {
 
 constexpr char kAvtRun = '\x19';
 constexpr size_t kFlushAt = 4096;
+// A frame goes out in pieces of at least this many bytes; while a screen
+// file's frame is on its way the input is looked at between them.
+constexpr size_t kPiece = 512;
+
+bool AllBlank(const Screen& s) {
+  for (int r = 1; r <= Screen::kRows; ++r)
+    for (int c = 1; c <= Screen::kColumns; ++c)
+      if (s.At(c, r).ch != ' ') return false;
+  return true;
+}
 
 }  // namespace
 
@@ -29,6 +40,7 @@ Door::Door(std::unique_ptr<Line> line, Clock& clock, Random& random, CallInfo in
   // The local console, and a caller whose terminal speaks UTF-8, see the
   // screen model drawn in UTF-8; everyone else gets the door's CP437 bytes.
   if (line_->IsLocal() || info_.utf8) renderer_ = std::make_unique<LocalRenderer>();
+  else if (info_.ansi) frames_ = std::make_unique<FrameRenderer>();
   start_ms_ = clock_.MonotonicMs();
   last_key_ms_ = start_ms_;
 }
@@ -44,6 +56,7 @@ Door::~Door() {
 void Door::UseAvatar(bool on) {
   avatar_ = on;
   screen_.SetAvatar(on);
+  if (frames_) frames_->SetAvatar(on);
 }
 
 void Door::SetDisplayMode(std::string extension, bool animation) {
@@ -76,6 +89,14 @@ void Door::EmitChar(unsigned char c) {
 }
 
 void Door::SendCodes(std::string_view bytes) {
+  if (frames_) {
+    // Once the caller has stopped a screen file, the rest of it is dropped.
+    if (stopped_) return;
+    screen_.Feed(bytes);
+    bytes_written_ += bytes.size();
+    if (write_observer_) write_observer_(bytes);
+    return;
+  }
   constexpr size_t kPollEvery = 512;
   // A stopped screen still ends the terminal code it was cut in, so the
   // caller's terminal does not take the next output for its arguments.
@@ -97,22 +118,67 @@ void Door::SendCodes(std::string_view bytes) {
 void Door::Output(std::string_view bytes) {
   screen_.Feed(bytes);
   out_.append(bytes);
-  bytes_sent_ += bytes.size();
+  bytes_written_ += bytes.size();
+  if (write_observer_) write_observer_(bytes);
   if (out_.size() >= kFlushAt) Flush();
 }
 
 void Door::Flush() {
+  if (frames_) {
+    SendFrame();
+    return;
+  }
   if (renderer_) {
     std::string frame = renderer_->Render(screen_);
     if (bells_ > 0) frame.append(std::exchange(bells_, 0), '\a');
     out_.clear();
-    if (!frame.empty() && !line_->Send(frame)) LoseCarrier();
+    if (frame.empty()) return;
+    if (!line_->Send(frame)) LoseCarrier();
+    bytes_sent_ += frame.size();
+    if (observer_) observer_(screen_);
     return;
   }
   if (out_.empty()) return;
   std::string pending;
   pending.swap(out_);
   if (!line_->Send(pending)) LoseCarrier();
+  bytes_sent_ += pending.size();
+  if (observer_) observer_(screen_);
+}
+
+void Door::SendFrame() {
+  const Frame frame = frames_->Render(screen_);
+  // A screen file's frame can be stopped by the caller between pieces.
+  const bool stoppable = showing_ || screen_pending_;
+  size_t done = 0;
+  size_t cut = 0;
+  while (done < frame.bytes.size()) {
+    size_t end = done;
+    bool cursor_known = false;
+    while (cut < frame.cuts.size()) {
+      end = frame.cuts[cut].end;
+      cursor_known = frame.cuts[cut].cursor_known;
+      ++cut;
+      if (end - done >= kPiece) break;
+    }
+    const std::string_view piece(frame.bytes.data() + done, end - done);
+    if (!line_->Send(piece)) LoseCarrier();
+    bytes_sent_ += piece.size();
+    frames_->Sent(piece, cursor_known);
+    done = end;
+    if (stoppable && done < frame.bytes.size()) {
+      PollStopKeys();
+      if (stopped_) break;
+    }
+  }
+  // Stopped: the caller's screen stays as far as it got, and so does ours.
+  if (stopped_) screen_ = frames_->shown();
+  if (screen_pending_) {
+    screen_pending_ = false;
+    DropTypedAhead();  // typed before the screen was complete
+  }
+  if (!showing_) stopped_ = false;
+  if (observer_ && !frame.empty()) observer_(frames_->shown());
 }
 
 void Door::LoseCarrier() {
@@ -128,6 +194,9 @@ void Door::MoveCursor(int column, int row) {
 }
 
 void Door::ClearScreen() {
+  // What the door wrote reaches the caller before the clear wipes it (a
+  // screen file's own clears draw on: the file goes out as a whole).
+  if (frames_ && !showing_ && !AllBlank(screen_)) Flush();
   if (avatar_) {
     SendCodes("\x0c");  // AVATAR clear: home, attribute 3
     return;
@@ -187,13 +256,23 @@ std::string Door::GraphPath(std::string_view name) const {
 
 void Door::ShowGraph(std::string_view name) { ShowScreen(GraphPath(name), "sS", false); }
 
+void Door::DropTypedAhead() {
+  std::string in;
+  if (!line_->Receive(in, 0)) LoseCarrier();
+  keys_.clear();
+  decoder_ = KeyDecoder(timings_.escape_timeout_ms);
+}
+
 bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool /*paged*/) {
   int err = 0;
   auto contents = ReadWholeFile(path, &err);
   if (!contents) return false;
-  // One Write, as the door's texts are; SendCodes looks for stop keys now
-  // and then and throws the rest away once one has come.
-  stop_keys_ = stop_keys;
+  // What the door wrote before the screen reaches the caller before the
+  // screen covers it (a cleared screen need not: the file draws over it).
+  if (frames_ && !AllBlank(screen_)) Flush();
+  // One Write, as the door's texts are. Sending looks for stop keys now and
+  // then and throws the rest away once one has come.
+  stop_keys_ = std::string(stop_keys);
   since_poll_ = 0;
   showing_ = true;
   stopped_ = false;
@@ -204,13 +283,19 @@ bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool 
   Write(*contents);
   showing_ = false;
   if (stopped_ && filter_) filter_->Reset();
+  if (frames_) {
+    // The screen goes out with what the door writes over it, at the next
+    // flush, which looks for stop keys on the way and then drops the keys
+    // typed before the screen was complete.
+    screen_pending_ = !stopped_;
+    stopped_ = false;
+    keys_.clear();
+    return true;
+  }
   stopped_ = false;
   Flush();
   // Keys typed before the screen was complete are dropped.
-  std::string in;
-  if (!line_->Receive(in, 0)) LoseCarrier();
-  keys_.clear();
-  decoder_ = KeyDecoder(timings_.escape_timeout_ms);
+  DropTypedAhead();
   return true;
 }
 
@@ -228,11 +313,16 @@ void Door::PollStopKeys() {
       ++i;
       continue;
     }
-    if (stop_keys_.find(static_cast<char>(keys_[i])) != std::string_view::npos) stopped_ = true;
+    if (stop_keys_.find(static_cast<char>(keys_[i])) != std::string::npos) stopped_ = true;
   }
 }
 
 void Door::RepaintScreen() {
+  if (frames_) {
+    frames_->Invalidate();
+    Flush();
+    return;
+  }
   if (renderer_) {
     renderer_->Invalidate();
     Flush();
@@ -278,6 +368,7 @@ bool Door::FillInput(int timeout_ms) {
 void Door::WaitForKey() {
   while (keys_.empty()) {
     Flush();
+    if (!keys_.empty()) return;  // typed while a screen file's frame went out
     CheckTime();
     const int64_t now = clock_.MonotonicMs();
     int64_t wait = std::min<int64_t>(last_key_ms_ + timings_.idle_limit_ms - now,
@@ -290,6 +381,8 @@ void Door::WaitForKey() {
 void Door::Pause(int ms) {
   Flush();
   if (timings_.no_pause || ms <= 0) return;
+  // The pauses of a screen file the caller has stopped are not waited for.
+  if (showing_ && stopped_) return;
   clock_.Sleep(ms);
 }
 

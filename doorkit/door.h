@@ -2,11 +2,16 @@
 // hears from him goes through one Door.
 //
 // Output: Write/WriteLn pass text through the installed text filter (the
-// door's display codes) and then to the terminal. Colour and cursor
-// operations send the shortest ANSI or AVATAR code that gets the caller's
-// terminal into the wanted state, or nothing when it is there already; the
-// terminal's state is read from the local screen model, which sees every
-// byte that is sent.
+// door's display codes) into the local screen model, the screen the caller
+// is to see. Nothing goes on the line until a flush: every wait for a key,
+// every pause, the end of the call, and before a clear or a screen file
+// covers what the door wrote. Then the caller gets only what changes his
+// terminal from what it shows to the model (doorkit/frame.h), so what is
+// written over again before a flush (a counter, a screen shown twice)
+// costs nothing. The first frame of a call and RepaintScreen draw
+// everything. The sysop's console and UTF-8 callers get the model drawn in
+// UTF-8 (doorkit/local_render.h); a caller without ANSI gets the bytes as
+// they are written.
 //
 // Input: keys are bytes; an extended key (cursor and editing keys) arrives
 // as 0 and then its DOS scan code. Every wait for a key watches the carrier,
@@ -29,6 +34,7 @@
 namespace doorkit {
 
 class Door;
+class FrameRenderer;
 class LocalRenderer;
 
 /// Sees every text of Write before it reaches the terminal. The door's
@@ -126,8 +132,10 @@ class Door {
   void ToneOff();
 
   /// Shows a file; a missing file shows nothing (returns false). A key of
-  /// `stop_keys` typed meanwhile ends it early. Afterwards all output is
-  /// sent and typed-ahead keys are dropped.
+  /// `stop_keys` typed while it is being sent ends it early: the caller's
+  /// screen stays as far as it got. Typed-ahead keys are dropped, until
+  /// the screen has been sent: the caller gets it with the door's writes
+  /// over it at the next flush (ANSI and AVATAR callers), or at once.
   bool ShowScreen(const std::string& path, std::string_view stop_keys, bool paged);
   /// ShowScreen of ProgramDir/GRAPH/<name><extension>, stop keys "sS",
   /// the name matched without regard to case.
@@ -136,7 +144,7 @@ class Door {
   std::string GraphPath(std::string_view name) const;
   /// Sends the whole local screen to the caller again.
   void RepaintScreen();
-  /// Sends everything written so far.
+  /// Sends everything written so far (its difference to the caller's screen).
   void Flush();
 
   // ---- input --------------------------------------------------------------
@@ -163,10 +171,18 @@ class Door {
   /// Replacement for a text code (byte 6 or 11 followed by `code`).
   std::string TextCode(unsigned char control, unsigned char code) const;
 
-  /// The local screen, which mirrors the caller's.
+  /// The local screen: what the caller sees once output is flushed.
   const Screen& screen() const { return screen_; }
   /// Bytes sent to the caller so far.
   uint64_t bytes_sent() const { return bytes_sent_; }
+  /// Bytes written into the local screen so far: what a kit that sends
+  /// every byte as written would have sent.
+  uint64_t bytes_written() const { return bytes_written_; }
+  /// Called after every flush that sent something, with the caller's
+  /// screen as it then stands (for tests).
+  void SetFrameObserver(std::function<void(const Screen&)> observer) { observer_ = std::move(observer); }
+  /// Called with every byte written into the local screen (for tests).
+  void SetWriteObserver(std::function<void(std::string_view)> observer) { write_observer_ = std::move(observer); }
   /// Appends a line to the kit's log.
   void Log(std::string_view message) const;
 
@@ -175,8 +191,9 @@ class Door {
   void CheckTime();
   void SendCodes(std::string_view bytes);
   void PollStopKeys();
+  void DropTypedAhead();
   void Output(std::string_view bytes);
-  void SendFramed(std::string_view bytes);
+  void SendFrame();
   [[noreturn]] void LoseCarrier();
 
   std::unique_ptr<Line> line_;
@@ -186,22 +203,28 @@ class Door {
   DoorTimings timings_;
   Screen screen_;
   std::unique_ptr<LocalRenderer> renderer_;  // local mode and UTF-8 callers
+  std::unique_ptr<FrameRenderer> frames_;    // ANSI and AVATAR callers
   KeyDecoder decoder_;
   std::deque<int> keys_;
   std::string out_;
   TextFilter* filter_ = nullptr;
+  std::function<void(const Screen&)> observer_;
+  std::function<void(std::string_view)> write_observer_;
   bool avatar_ = false;
   std::string extension_ = ".ANS";
   bool animation_ = false;
   int64_t start_ms_ = 0;
   int64_t last_key_ms_ = 0;
   uint64_t bytes_sent_ = 0;
+  uint64_t bytes_written_ = 0;
   // While a screen file is being sent: its stop keys, the bytes since the
-  // last look at the input, and whether a stop key has ended it.
-  std::string_view stop_keys_;
+  // last look at the input, and whether a stop key has ended it. With
+  // frames, a shown file goes out at the next flush (screen_pending_).
+  std::string stop_keys_;
   size_t since_poll_ = 0;
   bool showing_ = false;
   bool stopped_ = false;
+  bool screen_pending_ = false;
   size_t bells_ = 0;  // rings the drawn screen owes the caller
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,13 +17,15 @@ namespace {
 
 using testing::DoorHarness;
 
+// What goes on the line is what changes the caller's screen: the bytes of
+// each case are the frame after the first one.
 TEST(DoorOutput, ColourCodesAreTheShortestAndNeverRedundant) {
   struct Case {
     int from, to;
     const char* ansi;
   };
   const Case cases[] = {
-      {7, 7, ""},                     // nothing changes, nothing is sent
+      {7, 7, ""},                     // no change of colour, no code
       {7, 14, "\x1b[1;33m"},          // bright brown is yellow
       {14, 6, "\x1b[22m"},            // only the bright bit goes
       {14, 4, "\x1b[0;31m"},          // 0; resets bright, shorter than 22;31
@@ -34,22 +37,30 @@ TEST(DoorOutput, ColourCodesAreTheShortestAndNeverRedundant) {
   for (const auto& c : cases) {
     DoorHarness h;
     h.door().SetAttribute(c.from);
+    h.door().Write("x");
     h.TakeSent();
     h.door().SetAttribute(c.to);
-    EXPECT_EQ(h.TakeSent(), c.ansi) << c.from << " -> " << c.to;
+    h.door().Write("y");
+    EXPECT_EQ(h.TakeSent(), c.ansi + std::string("y")) << c.from << " -> " << c.to;
     EXPECT_EQ(h.screen().attribute(), c.to);
+    h.door().SetAttribute(c.from);
+    EXPECT_EQ(h.TakeSent(), "") << "a colour alone changes nothing the caller sees";
   }
 }
 
 TEST(DoorOutput, AvatarCodesOnceChosen) {
   DoorHarness h;
   h.door().SetDisplayMode(".AVT", false);
+  h.TakeSent();
   h.door().SetAttribute(0x1E);
-  EXPECT_EQ(h.TakeSent(), std::string("\x16\x01\x1e", 3));
+  h.door().Write("a");
+  EXPECT_EQ(h.TakeSent(), std::string("\x16\x01\x1e" "a", 4));
   h.door().SetAttribute(0x9E);  // blink only through ^V^B
-  EXPECT_EQ(h.TakeSent(), std::string("\x16\x02", 2));
+  h.door().Write("b");
+  EXPECT_EQ(h.TakeSent(), std::string("\x16\x02" "b", 3));
   h.door().SetAttribute(0x1E);
-  EXPECT_EQ(h.TakeSent(), std::string("\x16\x01\x1e", 3));
+  h.door().Write("c");
+  EXPECT_EQ(h.TakeSent(), std::string("\x16\x01\x1e" "c", 4));
   h.door().MoveCursor(10, 5);
   EXPECT_EQ(h.TakeSent(), std::string("\x16\x08\x05\x0a", 4));
   h.door().WriteRun(0xC4, 40);
@@ -67,7 +78,8 @@ TEST(DoorOutput, CursorMovesPickTheShortestCode) {
   };
   const Case cases[] = {
       {5, 5, 5, 5, ""},          {5, 5, 1, 5, "\r"},           {5, 5, 9, 5, "\x1b[4C"},
-      {5, 5, 6, 5, "\x1b[C"},    {5, 5, 4, 5, "\b"},           {5, 5, 5, 9, "\x1b[4B"},
+      {5, 5, 6, 5, " "},  // the blank it passes written again: shorter than ESC[C
+      {5, 5, 4, 5, "\b"},        {5, 5, 5, 9, "\x1b[4B"},
       {5, 5, 1, 6, "\r\n"},      {5, 5, 1, 1, "\x1b[H"},       {5, 5, 17, 9, "\x1b[9;17H"},
       {5, 5, 90, 30, "\x1b[25;80H"},  // cut to 80 and 25
   };
@@ -204,6 +216,8 @@ TEST(DoorEditLine, Table) {
     EXPECT_EQ(text, c.result) << c.name;
     EXPECT_EQ(h.screen().Text(5, 10, c.max), c.field) << c.name;
     EXPECT_EQ(h.screen().bells(), c.bells) << c.name;
+    h.door().Flush();
+    EXPECT_EQ(std::count(h.sent().begin(), h.sent().end(), '\a'), c.bells) << c.name << ": the caller's bell rings";
   }
 }
 
@@ -237,9 +251,18 @@ TEST_F(DoorScreenFiles, StopKeyEndsTheScreenEarly) {
   DoorHarness h(Info());
   h.TypeAhead("s");
   h.door().ShowGraph("main");
+  h.door().MoveCursor(1, 24);
+  h.door().Write("Taste");  // written over the screen, sent with it
+  h.door().Flush();
   EXPECT_LT(h.sent().size(), 1500u);
+  // The door's screen is the caller's: as far as it got.
+  Screen caller;
+  caller.Feed(h.sent());
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.screen().RowText(r), caller.RowText(r)) << r;
+  EXPECT_EQ(h.screen().Text(24, 1, 5), "     ");
   h.door().SetDisplayMode(".AVT", false);
   h.door().ShowGraph("main");  // no AVATAR file: nothing is shown, no error
+  h.door().Flush();
   EXPECT_LT(h.sent().size(), 1500u);
 }
 
@@ -247,12 +270,49 @@ TEST_F(DoorScreenFiles, ExtendedKeysAreNoStopKeys) {
   DoorHarness h(Info());
   h.TypeAhead("\x1b[3~");  // Del: 0 and scan code 83, which is 'S'
   h.door().ShowGraph("main");
+  h.door().Flush();
   EXPECT_GT(h.sent().size(), 1500u);
 }
 
+// Byte 23 pauses a second, as the door's display codes do.
+class PausingFilter : public TextFilter {
+ public:
+  void Put(Door& door, std::string_view text) override {
+    for (char c : text) {
+      if (c == '\x17') door.Pause(1000);
+      else door.Emit(std::string_view(&c, 1));
+    }
+  }
+};
+
+TEST_F(DoorScreenFiles, AnimationFramesReachTheCallerOneByOneUnlessStopped) {
+  std::ofstream(dir_ / "graph" / "ani.ans", std::ios::binary)
+      << std::string(600, 'a') << "\x17\x0c" << std::string(600, 'b') << "\x17\x0c" << std::string(600, 'c');
+  PausingFilter pauses;
+  {
+    DoorHarness h(Info());
+    h.door().SetTextFilter(&pauses);
+    h.door().ShowGraph("ani");
+    h.door().Flush();
+    ASSERT_EQ(h.frames().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(h.frames()[i].Text(8, 1, 1), std::string(1, "abc"[i])) << i;
+    EXPECT_EQ(h.clock().slept_ms(), 2000);
+  }
+  DoorHarness h(Info());
+  h.door().SetTextFilter(&pauses);
+  h.TypeAhead("S");
+  h.door().ShowGraph("ani");
+  h.door().Flush();
+  EXPECT_EQ(h.clock().slept_ms(), 0) << "the pauses of a stopped screen are not waited for";
+  EXPECT_EQ(h.screen().Text(1, 1, 1), "a");
+  EXPECT_EQ(h.screen().Text(8, 1, 1), " ");
+  EXPECT_TRUE(h.sent().find('b') == std::string::npos);
+}
+
 TEST_F(DoorScreenFiles, StoppedScreenEndsTheCodeItWasCutIn) {
-  // The first look for stop keys comes after 512 bytes, in the middle of an
-  // AVATAR cursor move whose row and column are still to come.
+  // The first look for stop keys comes after 512 bytes of the frame: it is
+  // cut between whole codes, so what the door writes next lands where it
+  // should (the file's own AVATAR move at byte 510 goes out whole or not).
   std::ofstream(dir_ / "graph" / "cut.avt", std::ios::binary)
       << std::string(510, 'x') << "\x16\x08\x05\x0a" << std::string(600, 'y');
   DoorHarness h(Info());

@@ -26,7 +26,7 @@ TEST(AvatarArguments, ControlBytesAsArgumentsReachTheTerminal) {
     // Attribute b, "A", b times "x" (^Y), then "B" at row 2, column b.
     std::string file = std::string("\x0c\x16\x01") + b + "A\x19x" + b + "\x16\x08\x02" + b + "B";
     h.door().Write(file);
-    EXPECT_EQ(h.TakeSent(), file);
+    EXPECT_EQ(h.written(), file);
     EXPECT_EQ(h.clock().slept_ms(), 0);
     EXPECT_EQ(h.screen().At(1, 1).ch, 'A');
     EXPECT_EQ(h.screen().At(1, 1).attr, b);
@@ -61,7 +61,7 @@ std::string WithoutControls(std::string_view bytes, int& pauses) {
   return out;
 }
 
-// Every AVATAR screen file the door ships, shown by the door: the terminal
+// Every AVATAR screen file the door ships, shown by the door: its screen
 // gets every command whole, and the door pauses only where the file does.
 TEST(AvatarArguments, EveryShippedScreenPassesWhole) {
   doorkit::CallInfo info = DoorHarness::DefaultInfo();
@@ -80,7 +80,7 @@ TEST(AvatarArguments, EveryShippedScreenPassesWhole) {
     int pauses = 0;
     std::string expected = WithoutControls(file.str(), pauses);
     h.door().ShowGraph(s.screen);
-    EXPECT_EQ(h.TakeSent(), expected);
+    EXPECT_EQ(h.written(), expected);
     EXPECT_EQ(h.clock().slept_ms(), 1000 * pauses);
     h.door().SetTextFilter(nullptr);
   }

@@ -202,7 +202,7 @@ TEST(DisplayCodesAvatar, CommandArgumentsPassUntouched) {
   EXPECT_EQ(h.screen().Text(1, 2, 5), "`````");
   EXPECT_EQ(h.screen().At(12, 3).ch, 'B');
   EXPECT_EQ(h.screen().Text(3, 13, 6), "xyxyxy");
-  EXPECT_EQ(h.TakeSent(), screen);  // nothing waited for Enter, nothing was eaten
+  EXPECT_EQ(h.written(), screen);  // nothing waited for Enter, nothing was eaten
   h.door().SetTextFilter(nullptr);
 }
 

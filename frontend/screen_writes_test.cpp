@@ -2,10 +2,11 @@
 // that screen's fields in screens::kScreens.
 //
 // Each case runs door routines in-process with the built screen files and
-// prepared data files, then replays the bytes the caller received: the
-// screen files are found in that stream, and every byte sent after a
-// screen file and before the next is fed one at a time, so a cell written
-// and later blanked again counts too.
+// prepared data files, then replays the bytes the door wrote on its screen
+// (all of them, also what the caller never gets because it was covered
+// before a flush): the screen files are found in that stream, and every
+// byte written after a screen file and before the next is fed one at a
+// time, so a cell written and later blanked again counts too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -345,8 +346,8 @@ class ScreenWrites : public ::testing::TestWithParam<const char*> {
     }
     h.door().SetTextFilter(nullptr);
     bool faithful = false;
-    auto segments = Replay(h.sent(), extension, h.screen(), faithful);
-    EXPECT_TRUE(faithful) << c.name << ": the bytes sent do not give the door's screen";
+    auto segments = Replay(h.written(), extension, h.screen(), faithful);
+    EXPECT_TRUE(faithful) << c.name << ": the bytes written do not give the door's screen";
     fs::current_path(old_);
     return segments;
   }

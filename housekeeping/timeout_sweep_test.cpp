@@ -93,17 +93,11 @@ class TimeOutSweep : public games::testing::InTempDir {
     h_.door().Flush();
   }
 
-  /// The caller's screen just before each clear of the screen that stood on a report.
+  /// The caller's screen while each report stood on it (for its pause).
   std::vector<doorkit::Screen> Reports() {
     std::vector<doorkit::Screen> reports;
-    doorkit::Screen screen;
-    const std::string& sent = h_.sent();
-    std::size_t done = 0;
-    for (std::size_t at = sent.find("\x1b[2J"); at != std::string::npos; at = sent.find("\x1b[2J", at + 1)) {
-      screen.Feed(std::string_view(sent).substr(done, at - done));
-      done = at;
+    for (const doorkit::Screen& screen : h_.frames())
       if (screen.RowText(1).starts_with("Zeitueberschreitung")) reports.push_back(screen);
-    }
     return reports;
   }
 
@@ -209,8 +203,9 @@ TEST_F(TimeOutSweep, ReportLinesAndColours) {
   for (int row = 1; row <= 10; ++row) EXPECT_EQ(Trimmed(s, row), lines[row - 1]) << "row " << row;
   EXPECT_EQ(s.At(1, 1).attr, 12);
   for (int row = 3; row <= 9; ++row) EXPECT_EQ(s.At(1, row).attr, 14) << "row " << row;
-  // Every game is announced before its check.
-  EXPECT_NE(h_.sent().find("CHECKING : Zeitueberschreitungen !\r\nANALYSE : GAME 7\r\n"), std::string::npos);
+  // Every game is announced before its check (and covered at once, before
+  // the caller's screen is brought up to date).
+  EXPECT_NE(h_.written().find("CHECKING : Zeitueberschreitungen !\r\nANALYSE : GAME 7\r\n"), std::string::npos);
 }
 
 TEST_F(TimeOutSweep, DetectiveWithoutTicketsGetsReportAndLineAndTheRecordStays) {
@@ -239,7 +234,7 @@ TEST_F(TimeOutSweep, GamesNotRunningStayByteForByte) {
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(Files(n), before[n - 1]) << "game " << n;
   EXPECT_TRUE(Reports().empty());
   for (int n = 1; n <= 3; ++n)
-    EXPECT_NE(h_.sent().find("ANALYSE : GAME " + std::to_string(n) + "\r\n"), std::string::npos);
+    EXPECT_NE(h_.written().find("ANALYSE : GAME " + std::to_string(n) + "\r\n"), std::string::npos);
 }
 
 TEST_F(TimeOutSweep, ShortRecordChecksOnlyItsSlotsAndIsNotPadded) {

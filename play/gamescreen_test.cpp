@@ -46,24 +46,30 @@ class GameScreenTest : public testing::SixPlayers {
     } catch (const doorkit::CallEnded&) {
     }
   }
-  /// The caller's screen as it stood just after `text` was sent (the
-  /// `nth` time, counted from 1); a blank screen if it never was.
-  doorkit::Screen When(std::string_view text, int nth = 1) const {
-    const std::string& sent = h_->sent();
-    std::size_t at = sent.find(text);
-    for (int i = 1; i < nth && at != std::string::npos; ++i) at = sent.find(text, at + 1);
-    doorkit::Screen screen;
-    if (at != std::string::npos) screen.Feed(std::string_view(sent).substr(0, at + text.size()));
-    return screen;
-  }
+  /// The caller's screen when `text` came onto it (the `nth` time, counted
+  /// from 1); a blank screen if it never did.
+  doorkit::Screen When(std::string_view text, int nth = 1) const { return h_->When(text, nth); }
   static std::string ReadWholeGraph(const std::string& name) {
     return doorkit::ReadWholeFile(std::string(VEMO_BINARY_DIR) + "/door/GRAPH/" + name + ".ANS").value_or("");
   }
-  /// `text` stood at its place when it had been sent.
+  /// `text` stood at its place when it came.
   ::testing::AssertionResult Reads(int row, int column, std::string_view text) const {
     return ScreenReads(When(text), row, column, text);
   }
-  bool Shown(const std::string& name) const { return h_->sent().find(ReadWholeGraph(name)) != std::string::npos; }
+  /// The picture of a screen file; of an animation its first frame, or all of it.
+  static doorkit::Screen Picture(const std::string& name, bool first_frame = false) {
+    const std::string file = ReadWholeGraph(name);
+    return doorkit::testing::PictureOf(first_frame ? file.substr(0, file.find('\x17')) : file);
+  }
+  /// The first of the caller's screens from `from` on that showed the picture, -1 if none did.
+  int FrameOf(const std::string& name, bool first_frame = false, int from = 0) const {
+    const doorkit::Screen picture = Picture(name, first_frame);
+    const auto& frames = h_->frames();
+    for (std::size_t i = static_cast<std::size_t>(from); i < frames.size(); ++i)
+      if (doorkit::testing::ShowsPicture(frames[i], picture)) return static_cast<int>(i);
+    return -1;
+  }
+  bool Shown(const std::string& name) const { return FrameOf(name) >= 0; }
   const doorkit::Screen& Now() const { return h_->screen(); }
 
   std::unique_ptr<doorkit::testing::DoorHarness> h_ = std::make_unique<doorkit::testing::DoorHarness>(Info());
@@ -167,7 +173,7 @@ TEST_F(GameScreenTest, TurnControlAnswersAtTheirPlaces) {
   Reset();
   Play("Hans Meier", {"R", "3", "Q"});
   EXPECT_TRUE(Shown("rbuero"));
-  EXPECT_EQ(h_->sent().find("In welche Stadt"), std::string::npos);
+  EXPECT_FALSE(h_->Showed("In welche Stadt"));
 }
 
 TEST_F(GameScreenTest, MoveTableShowsTheRevealMovesAndMrXsTickets) {
@@ -259,18 +265,17 @@ TEST_F(GameScreenTest, MapMarkersByTheRevealRuleInSlotOrder) {
 TEST_F(GameScreenTest, KShowsTheCallersMapAndBrowses) {
   // Eva in Bremen: map 1; "-" is ignored, 3 shows map 3, Q ends; then 9 ends at once.
   Play("Eva Hai", {"K", "-", "3", "Q", "K", "9", "Q"});
-  const std::string& sent = h_->sent();
-  const std::size_t first = sent.find(ReadWholeGraph("karte1"));
-  const std::size_t third = sent.find(ReadWholeGraph("karte3"));
-  ASSERT_NE(first, std::string::npos);
-  ASSERT_NE(third, std::string::npos);
+  const int first = FrameOf("karte1");
+  const int third = FrameOf("karte3");
+  ASSERT_GE(first, 0);
+  ASSERT_GE(third, 0);
   EXPECT_LT(first, third);
-  EXPECT_NE(sent.find(ReadWholeGraph("karte1"), third), std::string::npos);  // the second K
+  EXPECT_GE(FrameOf("karte1", false, third), 0);  // the second K
   // A detective with no town has no map; the browser starts all the same.
   game_.Slot(2).town = 0;
   WriteGame();
   Play("Eva Hai", {"K", "5", "X", "Q"});
-  EXPECT_EQ(h_->sent().find(ReadWholeGraph("karte1")), std::string::npos);
+  EXPECT_FALSE(Shown("karte1"));
   EXPECT_TRUE(Shown("karte5"));
 }
 
@@ -334,7 +339,8 @@ TEST_F(GameScreenTest, MrXsMoveIsCheckedThenAnimatedInAnAnimatedMode) {
   Play("Otto Wal", {"R", "3", "21\r", "Q"}, {}, /*animated=*/true);
   // After the message line is cleared the cursor stands at its end.
   EXPECT_TRUE(ScreenReads(When("ZIEL GECHECKT "), 18, 79, "ZI"));
-  EXPECT_LT(h_->sent().find("ZIEL GECHECKT "), h_->sent().find(ReadWholeGraph("busani")));
+  ASSERT_GE(FrameOf("busani", /*first_frame=*/true), 0);
+  EXPECT_LT(h_->FrameWith("ZIEL GECHECKT "), FrameOf("busani", /*first_frame=*/true));
   EXPECT_EQ(OnDisk().Slot(1).town, 21);
 }
 
@@ -426,7 +432,7 @@ TEST_F(GameScreenTest, GambleReelsAndPrize) {
   // 00000 shows where Mr. X is; nothing wins no animation.
   Play("Ina Bach", {"R", "G", "B", " ", " ", " ", " ", " ", " ", "Q"}, {0, 0, 0, 0, 0});
   EXPECT_TRUE(ScreenReads(When("Ort Nr."), 22, 25, "Der Standort des Unbekannten ist Ort Nr."));
-  EXPECT_NE(h_->sent().find("Ort Nr.15"), std::string::npos);
+  EXPECT_TRUE(h_->Showed("Ort Nr.15"));
   Play("Kai Dorn", {"R", "G", "B", " ", " ", " ", " ", " ", " ", "Q"}, {9, 9, 9, 9, 9});
   EXPECT_TRUE(Reads(22, 25, "Du gewinnst leider nur ein Busticket"));
   EXPECT_EQ(When("leider nur ein Busticket").At(13, 15).ch, ' ');

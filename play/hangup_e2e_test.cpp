@@ -9,6 +9,7 @@
 
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/caller.h"
+#include "doorkit/testing/screen_assert.h"
 #include "games/gamerecord.h"
 #include "games/logbook.h"
 #include "play/test_support.h"
@@ -76,11 +77,11 @@ TEST_F(HangUpAtTheEnd, TheGameIsOverAndScoredOnce) {
       // it (a key typed while a screen is still on its way is dropped with
       // it), however slow the machine.
       auto shown = [&](std::size_t i) {
-        const std::string screen =
-            doorkit::ReadWholeFile(built + "/GRAPH/" + ending.screens[i] + ".ANS").value_or("?");
-        for (int tries = 0; tries < 100 && c->output().find(screen) == std::string::npos; ++tries)
+        const doorkit::Screen picture = doorkit::testing::PictureOf(
+            doorkit::ReadWholeFile(built + "/GRAPH/" + ending.screens[i] + ".ANS").value_or("?"));
+        for (int tries = 0; tries < 100 && !doorkit::testing::ShowsPicture(c->screen(), picture); ++tries)
           c->WaitQuiet(60, 100);
-        return c->output().find(screen) != std::string::npos;
+        return doorkit::testing::ShowsPicture(c->screen(), picture);
       };
       for (std::size_t i = 0; i < at; ++i) {
         ASSERT_TRUE(shown(i)) << ending.screens[i];

@@ -96,11 +96,26 @@ TEST_F(LogbookView, LogbookSecondPageStartsAtRow8) {
 TEST_F(LogbookView, MissingBooks) {
   std::filesystem::remove("GAME0002.LOG");
   std::filesystem::remove("GAME0002.MSG");
+  // The message, an empty line, the call for the sysop, each a line of its own.
+  auto told = [this](const std::string& message) -> ::testing::AssertionResult {
+    const doorkit::Screen shown = h.When(message);
+    for (int r = 1; r + 3 <= 25; ++r) {
+      const std::string row = shown.RowText(r);
+      if (row.find(message) == std::string::npos) continue;
+      if (row.substr(row.find(message) + message.size()).find_first_not_of(' ') != std::string::npos ||
+          shown.RowText(r + 1) != std::string(80, ' ') || shown.Text(r + 2, 1, 17) != "Informiere Sysop " ||
+          shown.column() != 1 || shown.row() != r + 3)
+        break;
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << shown.Dump();
+  };
   ReadLogbook(h.door(), game);
-  std::string sent = h.TakeSent();
-  EXPECT_NE(sent.find("Fahrtenbuch nicht gefunden !\r\n\r\nInformiere Sysop\r\n"), std::string::npos);
+  h.door().Flush();
+  EXPECT_TRUE(told("Fahrtenbuch nicht gefunden !"));
   ReadMessageBook(h.door(), game, "Eva Hai");
-  EXPECT_NE(h.TakeSent().find("Messagebuch nicht gefunden !\r\n\r\nInformiere Sysop\r\n"), std::string::npos);
+  h.door().Flush();
+  EXPECT_TRUE(told("Messagebuch nicht gefunden !"));
 }
 
 TEST_F(LogbookView, MessageBookKeepsItsHeaderOnLaterPages) {
@@ -128,7 +143,8 @@ TEST_F(LogbookView, OnlyDetectivesReadTheMessageBook) {
     ReadMessageBook(h.door(), game, c.caller);
     EXPECT_EQ(Row(17, 2, static_cast<int>(c.text.size())), c.text) << c.caller;
     EXPECT_EQ(h.screen().At(2, 17).attr, 0x6E);
-    EXPECT_EQ(h.TakeSent().find("geheim"), std::string::npos) << c.caller;
+    h.door().Flush();
+    EXPECT_FALSE(h.Showed("geheim")) << c.caller;
   }
   ReadMessageBook(h.door(), game, "Eva Hai");
   EXPECT_EQ(Row(8, 5, 8), "geheim 3");

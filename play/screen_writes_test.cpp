@@ -3,9 +3,10 @@
 // town's marker: the pictures may draw anything else, in ANSI and AVATAR.
 //
 // Each case plays the game screen in-process with the built screen files,
-// then replays the bytes the caller got: the screen files are found in the
-// stream, and each byte after one is fed alone, so a cell written and later
-// blanked again counts too. A cleared screen ends a screen's segment.
+// then replays the bytes the door wrote on its screen (all of them, also
+// what a later write covered before a flush): the screen files are found in
+// the stream, and each byte after one is fed alone, so a cell written and
+// later blanked again counts too. A cleared screen ends a screen's segment.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -157,7 +158,7 @@ TEST_P(ScreenWrites, GamePlayWritesOnlyInTheFieldsOfTheScreenShown) {
     }
     h.door().SetTextFilter(nullptr);
     std::size_t written = 0;
-    for (const Segment& segment : Replay(h.sent(), extension)) {
+    for (const Segment& segment : Replay(h.written(), extension)) {
       written += segment.changed.size();
       std::ostringstream outside;
       int count = 0;

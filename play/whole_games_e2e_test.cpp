@@ -248,16 +248,13 @@ TEST_F(WholeGames, EscapeAfter25MovesWithMrXOnTwoNodes) {
   StartAndFill();
   // Mr. X also on node 7, on his game screen too.
   auto second = Call(7, kPeople[0], "3");
+  const std::string wait = "Die Detektive haben noch nicht alle ihre Zuege gemacht";
+  for (Caller* c : {nodes_[0].get(), second.get()})
+    for (const char* text : {wait.c_str(), "TAHITI", "Infos im Fahrtenbuch !! - oder Zugfolge (Z)"}) c->Watch(text);
   Open(*second);
   for (int round = 1; round <= 25; ++round) ASSERT_TRUE(Round(Aim::kEscape, second.get())) << "round " << round;
   // Each round one of his two nodes stored the move, the other was told to wait.
-  const std::string wait = "Die Detektive haben noch nicht alle ihre Zuege gemacht";
-  auto count = [&](const Caller& c) {
-    int n = 0;
-    for (std::size_t at = c.output().find(wait); at != std::string::npos; at = c.output().find(wait, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count(*nodes_[0]) + count(*second), double_rounds_);
+  EXPECT_EQ(nodes_[0]->TimesShown(wait) + second->TimesShown(wait), double_rounds_);
   EXPECT_GT(double_rounds_, 20);
 
   // All detectives have made their 25th move: Mr. X's next turn is the
@@ -271,8 +268,8 @@ TEST_F(WholeGames, EscapeAfter25MovesWithMrXOnTwoNodes) {
     EXPECT_TRUE(ScreenReads(won.screen(), 2, 71, "SONDER-"));
     EXPECT_TRUE(ScreenReads(won.screen(), 18, 4, "Nuetzen Sie die Chance ihres Lebens zur Flucht :-)"));
   }
-  EXPECT_NE(won.output().find("TAHITI"), std::string::npos);
-  EXPECT_NE(late.output().find("Infos im Fahrtenbuch !! - oder Zugfolge (Z)"), std::string::npos);
+  EXPECT_TRUE(won.Showed("TAHITI"));
+  EXPECT_TRUE(late.Showed("Infos im Fahrtenbuch !! - oder Zugfolge (Z)"));
   InStep({{&won, {" ", " ", " "}}, {&late, {" "}}});
 
   CheckEnd(ScoresFromTheFiles(Ending::kEscape, 0),
@@ -306,6 +303,7 @@ TEST_F(WholeGames, EscapeAfter25MovesWithMrXOnTwoNodes) {
 
 TEST_F(WholeGames, CaptureByADetective) {
   StartAndFill();
+  for (auto& node : nodes_) node->Watch("Sie haben MR.X gefasst");
   for (int round = 1; Round(Aim::kCapture); ++round) ASSERT_LT(round, 25) << "no capture";
   const games::Game game = Game();
   // The catcher is named in the logbook; he saw the capture line.
@@ -317,7 +315,7 @@ TEST_F(WholeGames, CaptureByADetective) {
   ASSERT_GE(slot, 2) << catcher;
   EXPECT_EQ(game.Slot(slot).town, game.Slot(1).town);
   EXPECT_NE(log.find(catcher + " benutzt am "), std::string::npos);
-  EXPECT_NE(nodes_[static_cast<std::size_t>(slot - 1)]->output().find("Sie haben MR.X gefasst"), std::string::npos);
+  EXPECT_TRUE(nodes_[static_cast<std::size_t>(slot - 1)]->Showed("Sie haben MR.X gefasst"));
   // After the end everyone sees Mr. X's town (Eva's node plays ANSI).
   Caller& eva = *nodes_[1];
   for (const char* key : {" ", "p", "x"}) {
@@ -331,6 +329,7 @@ TEST_F(WholeGames, CaptureByADetective) {
 
 TEST_F(WholeGames, SurrenderToADetective) {
   StartAndFill();
+  nodes_[0]->Watch(" ergeben ?");
   games::Game before = Game();
   for (int round = 1; Round(Aim::kSurrender); ++round) {
     ASSERT_LT(round, 25) << "no surrender";
@@ -338,7 +337,7 @@ TEST_F(WholeGames, SurrenderToADetective) {
   }
   const games::Game game = Game();
   EXPECT_EQ(game.Slot(1).town, before.Slot(1).town);  // he gives himself up where he stands
-  EXPECT_NE(nodes_[0]->output().find(" ergeben ?"), std::string::npos);
+  EXPECT_TRUE(nodes_[0]->Showed(" ergeben ?"));
   // To the first detective (in slot order) in the town he chose.
   const std::string log = install_->ReadFile("GAME0001.LOG");
   const std::string marker = " Uhr in ";

@@ -270,13 +270,15 @@ void Caller::TakeTelnet(std::string_view bytes) {
 void Caller::Show(std::string_view bytes) {
   const std::string translated = local_console_ ? ConsoleAsBbsBytes(console_pending_, bytes) : std::string();
   if (local_console_) bytes = translated;
-  if (passing_text_.empty() && !local_console_) {
+  if (passing_text_.empty() && !local_console_ && watched_.empty()) {
     screen_.Feed(bytes);
     return;
   }
   // A byte at a time, looking whenever no code is half received.
   for (size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
+    const int row_before = screen_.row();
+    const bool in_code = screen_.InSequence();
     if (local_console_ && b >= 32 && !screen_.InSequence() && screen_.column() == Screen::kColumns &&
         screen_.row() == Screen::kRows) {
       // An xterm holds the wrap after the last cell; a BBS terminal would
@@ -294,7 +296,43 @@ void Caller::Show(std::string_view bytes) {
     if (!passing_text_.empty() && !passing_seen_ && !screen_.InSequence() &&
         Shows(passing_text_, passing_row_, passing_column_))
       passing_seen_ = true;
+    if (!watched_.empty() && !screen_.InSequence()) {
+      // Glyphs and erases change the cursor's row; a clear changes them all.
+      if (b == 0x0C || (in_code && b == 'J')) {
+        for (int r = 1; r <= Screen::kRows; ++r) Look(r);
+      } else {
+        Look(row_before);
+        if (screen_.row() != row_before) Look(screen_.row());
+      }
+    }
   }
+}
+
+void Caller::Look(int row) {
+  const std::string text = screen_.RowText(row);
+  for (Watched& w : watched_) {
+    const bool on = text.find(w.text) != std::string::npos;
+    bool& was = w.on_row[static_cast<size_t>(row - 1)];
+    if (on && !was && w.times++ == 0) w.first = screen_;
+    was = on;
+  }
+}
+
+void Caller::Watch(std::string_view cp437_text) {
+  watched_.push_back({std::string(cp437_text), {}, 0, Screen()});
+  for (int r = 1; r <= Screen::kRows; ++r) Look(r);
+}
+
+int Caller::TimesShown(std::string_view cp437_text) const {
+  for (const Watched& w : watched_)
+    if (w.text == cp437_text) return w.times;
+  return 0;
+}
+
+Screen Caller::FirstShown(std::string_view cp437_text) const {
+  for (const Watched& w : watched_)
+    if (w.text == cp437_text) return w.first;
+  return Screen();
 }
 
 bool Caller::Shows(std::string_view text, int row, int column) const {

@@ -21,6 +21,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,14 @@ class Caller {
   /// a message that the program covers again within the same read (a
   /// pause that --no-pause skips) counts as soon as it stood complete.
   bool WaitForPassing(std::string_view cp437_text, int row = 0, int column = 0, int timeout_ms = 10000);
+  /// From now on, looks for `cp437_text` on the screen after every byte
+  /// received (for texts that stand only a while).
+  void Watch(std::string_view cp437_text);
+  /// How often a row of the screen came to show a watched text since Watch.
+  int TimesShown(std::string_view cp437_text) const;
+  bool Showed(std::string_view cp437_text) const { return TimesShown(cp437_text) > 0; }
+  /// The screen as it stood when a watched text first came; blank if never.
+  Screen FirstShown(std::string_view cp437_text) const;
   /// Reads until no output came for `quiet_ms` and the program is blocked
   /// waiting for input.
   void WaitQuiet(int quiet_ms = 60, int timeout_ms = 10000);
@@ -113,6 +122,14 @@ class Caller {
   int passing_row_ = 0;
   int passing_column_ = 0;
   bool passing_seen_ = false;
+  struct Watched {
+    std::string text;
+    std::array<bool, Screen::kRows> on_row{};
+    int times = 0;
+    Screen first;
+  };
+  std::vector<Watched> watched_;
+  void Look(int row);
 };
 
 /// A throw-away door installation in a temporary directory: the program

@@ -104,10 +104,40 @@ DoorHarness::DoorHarness(CallInfo info, DoorTimings timings)
   }
   door_ = std::make_unique<Door>(std::make_unique<ScriptedLine>(shared_, &clock_), clock_, random_,
                                  std::move(info), timings);
+  door_->SetFrameObserver([this](const Screen& shown) { frames_.push_back(shown); });
+  door_->SetWriteObserver([this](std::string_view bytes) { written_.append(bytes); });
 }
 
 DoorHarness::~DoorHarness() {
+  door_->SetFrameObserver(nullptr);
+  door_->SetWriteObserver(nullptr);
   if (!log_path_.empty()) std::filesystem::remove(log_path_);
+}
+
+namespace {
+
+// Read row after row, so that a text the end of a row wraps is found too.
+bool ShowsText(const Screen& screen, std::string_view text) {
+  std::string all;
+  for (int row = 1; row <= Screen::kRows; ++row) all += screen.RowText(row);
+  return all.find(text) != std::string::npos;
+}
+
+}  // namespace
+
+int DoorHarness::FrameWith(std::string_view cp437_text, int nth) const {
+  bool before = false;
+  for (size_t i = 0; i < frames_.size(); ++i) {
+    const bool now = ShowsText(frames_[i], cp437_text);
+    if (now && !before && --nth <= 0) return static_cast<int>(i);
+    before = now;
+  }
+  return -1;
+}
+
+Screen DoorHarness::When(std::string_view cp437_text, int nth) const {
+  const int i = FrameWith(cp437_text, nth);
+  return i < 0 ? Screen() : frames_[static_cast<size_t>(i)];
 }
 
 std::string DoorHarness::Log() const {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doorkit/clock.h"
@@ -85,6 +86,10 @@ struct ScriptedLine::Shared {
 ///     h.Type("1");
 ///     h.door().GetKeyFrom("12");
 ///     EXPECT_EQ(h.screen().Text(22, 11, 5), "Spiel");
+///
+/// The door's screen is what the caller sees once it is flushed; frames()
+/// keeps the caller's screen after every flush, for what stood there only
+/// for a while.
 class DoorHarness {
  public:
   explicit DoorHarness(CallInfo info = DefaultInfo(), DoorTimings timings = DefaultTimings());
@@ -102,6 +107,20 @@ class DoorHarness {
   /// Bytes the door sent since the last call of TakeSent().
   std::string TakeSent();
   const std::string& sent() const { return shared_->sent; }
+  /// Every byte the door wrote on its screen: what a caller gets to whom
+  /// each byte goes as it is written (the codes of the screen files and of
+  /// the door's texts, including what a later write covers before a flush).
+  const std::string& written() const { return written_; }
+  /// The caller's screen after each flush that sent something, in order.
+  const std::vector<Screen>& frames() const { return frames_; }
+  /// The index of the frame in which `cp437_text` came onto the caller's
+  /// screen (read row after row) for the `nth` time, not shown in the frame
+  /// before; -1 if it never did.
+  int FrameWith(std::string_view cp437_text, int nth = 1) const;
+  /// That frame; a blank screen if there is none.
+  Screen When(std::string_view cp437_text, int nth = 1) const;
+  /// Some frame showed `cp437_text`.
+  bool Showed(std::string_view cp437_text) const { return FrameWith(cp437_text) >= 0; }
   /// What the door wrote to the kit's log.
   std::string Log() const;
 
@@ -112,6 +131,8 @@ class DoorHarness {
   FakeClock clock_;
   FakeRandom random_;
   std::shared_ptr<ScriptedLine::Shared> shared_;
+  std::vector<Screen> frames_;
+  std::string written_;
   std::unique_ptr<Door> door_;
   size_t taken_ = 0;
   std::string log_path_;

@@ -1,0 +1,83 @@
+// What goes on the caller's line: the difference between what his terminal
+// shows and what the door's screen model holds.
+//
+// The door writes into its screen model only. At each flush the renderer
+// compares the model with its own model of the caller's terminal and sends
+// the bytes that bring the terminal there: cells that already show are
+// passed over with the shortest cursor move (or written again where that is
+// shorter), changed cells get the smallest colour change, the rest of a row
+// that is to become blank an erase to its end, and a screen that is mostly
+// new a clear first. AVATAR callers get ^Y runs and ^V^G. A frame is a
+// sequence of whole codes; it may be cut after any of them, so a screen
+// file stopped by the caller leaves his terminal in a known state.
+//
+// The caller's terminal is an ANSI-BBS terminal (or AVATAR/0+):
+// - Erasing (ESC[2J, ESC[K, ^V^G) blanks in the current colour, background
+//   included, as BBS terminals and ANSI.SYS do. (A picture renderer that
+//   erases in black would show such rows differently; the door's live
+//   output is for terminals.)
+// - Whether writing column 80 wraps at once or at the next character
+//   differs between terminals: after it, the next move is absolute. The
+//   cell of row 25, column 80 is never written directly (it would scroll):
+//   ANSI writes it at column 79 and pushes it right with ESC[@, AVATAR
+//   writes it at row 24 and scrolls that one-column window down.
+// - ESC[2J homes the cursor on BBS terminals but not on xterm-like ones, so
+//   the next move after it is absolute too.
+// - A screen that moved up (lines written at the bottom) is scrolled on the
+//   terminal too, with line feeds on its last row.
+// - The terminal's colour after a frame is left as the frame needs it: the
+//   next frame starts from it, and the door's current colour only matters
+//   for the cells it writes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorkit/screen.h"
+
+namespace doorkit {
+
+/// The bytes of one frame and the places where they may be cut.
+struct Frame {
+  struct Cut {
+    size_t end;         // bytes [0, end) are whole codes
+    bool cursor_known;  // the terminal's cursor is certain after them
+  };
+  std::string bytes;
+  std::vector<Cut> cuts;  // ascending; the last ends at bytes.size()
+  bool empty() const { return bytes.empty(); }
+};
+
+class FrameRenderer {
+ public:
+  explicit FrameRenderer(bool avatar = false);
+
+  /// AVATAR codes from the next frame on.
+  void SetAvatar(bool on);
+  bool avatar() const { return avatar_; }
+  /// The terminal's contents are unknown (start of the call, repaint): the
+  /// next frame resets the colour, clears and draws everything.
+  void Invalidate() { valid_ = false; }
+  bool valid() const { return valid_; }
+
+  /// The frame that brings the terminal to `target`'s cells and cursor,
+  /// followed by the bells `target` has rung since the terminal heard the
+  /// last one. Empty when the terminal shows it already.
+  Frame Render(const Screen& target) const;
+  /// Takes note that `bytes`, whole codes of a frame of Render, reached the
+  /// terminal; `cursor_known` is the frame's cut after them.
+  void Sent(std::string_view bytes, bool cursor_known);
+
+  /// What the caller's terminal shows.
+  const Screen& shown() const { return shown_; }
+
+ private:
+  Screen shown_;
+  bool avatar_ = false;
+  bool valid_ = false;
+  bool cursor_known_ = false;
+};
+
+}  // namespace doorkit
