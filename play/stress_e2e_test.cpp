@@ -498,12 +498,7 @@ class NineNodes : public ::testing::Test {
     for (int failed : testing::InStep(starts)) ASSERT_LT(failed, 0) << Dump({starts[0].first, starts[1].first, starts[2].first});
     for (std::size_t i = 0; i < wave_.size(); ++i) {
       testing::Caller& c = starts[i].first->caller();
-      for (int row = 1; row <= doorkit::Screen::kRows; ++row) {
-        const std::string text = c.screen().RowText(row);
-        const std::size_t at = text.find("Spiel : ");
-        if (at != std::string::npos && text.find(" ist initialisiert") != std::string::npos)
-          wave_[i].number = std::atoi(text.c_str() + at + 8);
-      }
+      wave_[i].number = testing::StartedGame(c);
       ASSERT_GT(wave_[i].number, 0) << testing::ScreenText(c);
       c.Type(" ");
       ASSERT_TRUE(c.WaitFor("du bist Spieler Nr.1")) << testing::ScreenText(c);

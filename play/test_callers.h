@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,9 +80,18 @@ using Script = std::vector<Burst>;
 /// One node: its configuration and drop file, and the door while it runs.
 class Node {
  public:
-  /// `mode` is the graphics choice "1" to "4".
+  /// The door `program` run in `dir`; `mode` is the graphics choice "1" to
+  /// "4"; the caller's DORINFO file is written to `dropfile` (in `dir`)
+  /// before each call.
+  Node(std::string dir, std::string program, int number, Person who, std::string mode, std::string dropfile = "")
+      : dir_(std::move(dir)),
+        program_(std::move(program)),
+        number_(number),
+        who_(std::move(who)),
+        mode_(std::move(mode)),
+        dropfile_(dropfile.empty() ? "DORINFO" + std::to_string(number) + ".DEF" : std::move(dropfile)) {}
   Node(const doorkit::testing::DoorInstallation& install, int number, Person who, std::string mode)
-      : install_(install), number_(number), who_(std::move(who)), mode_(std::move(mode)) {}
+      : Node(install.dir(), install.program_path(), number, std::move(who), std::move(mode)) {}
 
   int number() const { return number_; }
   const Person& who() const { return who_; }
@@ -93,16 +103,16 @@ class Node {
   int calls = 0;
 
   /// Starts the door for this node's caller; Answer() takes it to the menu.
-  void Start(const std::vector<std::string>& extra_args = {}) {
-    const std::string n = std::to_string(number_);
-    install_.WriteFile("DORINFO" + n + ".DEF",
-                       doorkit::testing::DoorInstallation::Dorinfo("Testbox", who_.first, who_.last, 1));
-    std::vector<std::string> args = {"-N", n, "-D", "DORINFO" + n + ".DEF", "--no-pause"};
-    args.insert(args.end(), extra_args.begin(), extra_args.end());
-    caller_ = Caller::Start({.program = install_.program_path(), .args = args, .cwd = install_.dir()});
+  void Start() {
+    std::ofstream(dir_ + "/" + dropfile_, std::ios::binary)
+        << doorkit::testing::DoorInstallation::Dorinfo("Testbox", who_.first, who_.last, 1);
+    caller_ = Caller::Start({.program = program_,
+                             .args = {"-N", std::to_string(number_), "-D", dropfile_, "--no-pause"},
+                             .cwd = dir_});
     open_game = 0;
     ++calls;
   }
+
   /// The call up to the main menu: the door starts, the graphics question,
   /// the title.
   Script CallScript() const {
@@ -157,10 +167,10 @@ class Node {
   }
 
  private:
-  const doorkit::testing::DoorInstallation& install_;
+  std::string dir_, program_;
   int number_;
   Person who_;
-  std::string mode_;
+  std::string mode_, dropfile_;
   std::unique_ptr<Caller> caller_;
 };
 
@@ -297,6 +307,18 @@ inline Script GambleScript() {
   s.back().stores = Stores::kGamble;
   for (int reel = 0; reel < 5; ++reel) s.push_back({" "});
   return s;
+}
+
+/// The number of the game the screen says was started ("Spiel : n ist
+/// initialisiert"); 0 for none.
+inline int StartedGame(Caller& c) {
+  for (int row = 1; row <= doorkit::Screen::kRows; ++row) {
+    const std::string text = c.screen().RowText(row);
+    const std::size_t at = text.find("Spiel : ");
+    if (at != std::string::npos && text.find(" ist initialisiert") != std::string::npos)
+      return std::atoi(text.c_str() + at + 8);
+  }
+  return 0;
 }
 
 /// Whether the caller in `slot` may gamble now: a detective at his turn
