@@ -207,12 +207,24 @@ Caller::~Caller() {
   if (fd_ >= 0) close(fd_);
 }
 
+long long Caller::BytesRead() const {
+  std::ifstream f("/proc/" + std::to_string(pid_) + "/io");
+  std::string key;
+  long long value = -1;
+  while (f >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
 void Caller::Type(std::string_view keys) {
   std::string bytes;
   for (char ch : keys) {
     bytes.push_back(ch);
     if (mode_ == Mode::kTelnetSocket && static_cast<unsigned char>(ch) == kIac) bytes.push_back(ch);
   }
+  // The program has read these keys once it has read this many bytes.
+  if (const long long read = BytesRead(); read >= 0)
+    keys_read_at_ = std::max(keys_read_at_, read) + static_cast<long long>(bytes.size());
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
@@ -371,8 +383,14 @@ bool Caller::KeysPending() const {
 
 bool Caller::ProgramWaits() const {
   // A program that sleeps in a read with keys still unread has not been
-  // given the processor since they came.
+  // given the processor since they came. The pty may hold keys a while
+  // before its queue shows them: until the program has read as many bytes
+  // as it had when they were typed, and them, they are not read.
   if (KeysPending()) return false;
+  if (keys_read_at_ > 0) {
+    const long long read = BytesRead();
+    if (read >= 0 && read < keys_read_at_) return false;
+  }
 #if defined(__x86_64__)
   // The program sleeps in a wait for input (or in a pause, which keeps keys):
   // the first field of /proc/PID/syscall is the syscall it is blocked in.

@@ -96,6 +96,7 @@ class Caller {
   bool ReadSome(int timeout_ms);
   bool ProgramWaits() const;
   bool KeysPending() const;
+  long long BytesRead() const;  // the program's rchar, -1 when unknown
   void TakeTelnet(std::string_view bytes);
   void Show(std::string_view bytes);
   bool Shows(std::string_view text, int row, int column) const;
@@ -105,6 +106,7 @@ class Caller {
   int fd_ = -1;
   bool eof_ = false;
   int exit_code_ = -2;
+  long long keys_read_at_ = 0;
   Screen screen_;
   std::string output_;
   std::string telnet_;
