@@ -13,6 +13,9 @@
 #include "frontend/main_menu.h"
 #include "games/cleanup.h"
 #include "housekeeping/timeout_sweep.h"
+#include "players/best_lists.h"
+#include "players/player_file.h"
+#include "players/results.h"
 #include "screens/fields.h"
 
 namespace frontend {
@@ -154,6 +157,32 @@ void FindCaller(doorkit::Door& door, Call& call) {
   EndBeforeTheMenu(door, "No caller's name in a drop file (" + problem_file + "): call ended");
 }
 
+/// A game's end that the tidying completed (a door was killed in the
+/// middle of it) leaves its results in notes: they go into the player file
+/// and the best lists now, before the caller sees either. A list that is
+/// missing is left missing; its notes wait for the next game's end.
+void EnterResultsOfKilledDoors(doorkit::Door& door) {
+  const std::pair<const char*, players::ResultFile> files[] = {
+      {players::kPlayerFileName, players::ResultFile::kPlayers},
+      {players::kMysListName, players::ResultFile::kMrXList},
+      {players::kDetListName, players::ResultFile::kDetectiveList},
+  };
+  for (const auto& [name, target] : files) {
+    try {
+      auto file = doorkit::LockedFile::Open(name, doorkit::LockedFile::Create::kNo);
+      if (!file) continue;
+      const players::Entered done = players::EnterWaitingResults(*file, target);
+      if (done.entered + done.dropped > 0)
+        door.Log(std::string(name) + ": " + std::to_string(done.entered) + " results of finished games entered, " +
+                 std::to_string(done.dropped) + " unreadable notes removed");
+    } catch (const doorkit::NotPlainFile&) {
+      // Shown to the caller where the file is read.
+    } catch (const doorkit::RuntimeError& error) {
+      door.Log(std::string(name) + ": waiting results not entered: " + error.detail());
+    }
+  }
+}
+
 }  // namespace
 
 void ReadCallValues(doorkit::Door& door, Call& call) {
@@ -263,6 +292,7 @@ void RunDoor(doorkit::Door& door) {
 
   players::ScanAtStartup(door, call.caller_name, call.player);
   games::CleanUpAfterKills(door);
+  EnterResultsOfKilledDoors(door);
   housekeeping::RunTimeoutSweep(door, call.config.countdown);
 
   while (!call.quit) MainMenuPass(door, call);

@@ -12,6 +12,11 @@
 #include "doorkit/testing/screen_assert.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
+#include "games/gamerecord.h"
+#include "games/journal.h"
+#include "players/best_lists.h"
+#include "players/player_record.h"
+#include "players/results.h"
 
 namespace frontend {
 namespace {
@@ -65,6 +70,10 @@ class DoorInProcess : public ::testing::Test {
   }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string ReadBack(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   doorkit::CallInfo Info() {
     doorkit::CallInfo info = DoorHarness::DefaultInfo();
@@ -198,6 +207,60 @@ TEST_F(DoorInProcess, WholeCallToGoodbye) {
   RunDoor(h.door());
   EXPECT_TRUE(ScreenReads(h.screen(), 1, 1, "...bis zum naechsten Mal ! "));
   EXPECT_TRUE(ScreenReads(h.screen(), 2, 1, "Zurück in die Mailbox Nord "_cp));
+}
+
+// A door killed in the middle of a game's end leaves the step in the game's
+// journal; the next start completes it, and its results are in the player
+// file and both best lists before the main menu, not at some later game's end.
+TEST_F(DoorInProcess, AGameEndAKilledDoorLeftHalfDoneIsCountedAtTheNextStart) {
+  const char* names[] = {"Otto Wal", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
+  games::Game game;
+  game.files = games::FilesOf(1);
+  game.player_count = 6;
+  std::vector<players::PlayerRecord> records;
+  std::array<players::SlotResult, 6> results;
+  for (int k = 1; k <= 6; ++k) {
+    games::GameSlot& s = game.Slot(k);
+    s.slot = static_cast<uint8_t>(k);
+    s.name = names[k - 1];
+    s.move = 26;
+    s.score = static_cast<int16_t>(1000 + 10 * k);
+    results[static_cast<std::size_t>(k - 1)] = {names[k - 1], s.score};
+    players::PlayerRecord r;
+    r.number = static_cast<int16_t>(k);
+    r.SetName(names[k - 1]);
+    records.push_back(r);
+  }
+  Write(game.files.dat, std::string(34 * 6, '\0'));  // the record before the step does not matter here
+  Write(game.files.log, "GAME\r\n");
+  Write(game.files.msg, "MSG\r\n");
+  Write(game.files.tim, " ");
+  Write("PLAYERS.DAT", players::SerializePlayerFile(records));
+  Write("VEMOFANG.MYS", std::string(40, '\n'));
+  Write("VEMOFANG.DET", std::string(40, '\n'));
+  games::GameStep step;
+  step.record = games::SlotBytes(game);
+  step.logbook = "GAME OVER\r\n";
+  step.notes = players::ResultNotes(1, results);
+  Write(games::JournalName(game.files), games::JournalText(step, {6, 0, 0}));
+
+  DoorHarness h(Info());
+  h.Type("1");  // graphics
+  h.Type(" ");  // title
+  h.Type("Q");
+  RunDoor(h.door());
+
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+  const auto players = players::ParsePlayerFile(ReadBack("PLAYERS.DAT"));
+  ASSERT_EQ(players.size(), 7u);  // the six and the caller
+  for (int k = 1; k <= 6; ++k) {
+    const players::RoleStats& stats = k == 1 ? players[0].mrx : players[static_cast<std::size_t>(k - 1)].detective;
+    EXPECT_EQ(stats.games, 1) << names[k - 1];
+    EXPECT_EQ(stats.sum, 1000 + 10 * k) << names[k - 1];
+  }
+  EXPECT_EQ(players::ParseBestList(ReadBack("VEMOFANG.MYS"))[0], (players::BestListEntry{"Otto Wal", "1010"}));
+  EXPECT_EQ(players::ParseBestList(ReadBack("VEMOFANG.DET"))[0], (players::BestListEntry{"Lea Eck", "1060"}));
 }
 
 TEST_F(DoorInProcess, HelpSequenceShowsItsExampleLineAndWaitsForEachPage) {

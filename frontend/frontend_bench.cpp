@@ -1,43 +1,365 @@
-// CPU time of a call from the kit's start to the title screen, with the
-// built screen files when they are there.
+// Figures of the door's start and its main screen, with the built screen
+// files: CPU time of a call to the title screen and to the main menu (in
+// the process, and the built door as a process of its own with its peak
+// memory), with 80 games and 500 players on disk; CPU and bytes of one
+// pass of the main screen, drawn first and drawn again with nothing
+// changed, in ANSI and AVATAR, with the seconds they take on the line; and
+// the file operations of one pass of the main screen and of the game
+// screen, counted by strace on the built door. Figures only, nothing passes
+// or fails.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "doorkit/errors.h"
+#include "doorkit/testing/caller.h"
 #include "doorkit/testing/fakes.h"
+#include "frontend/display_codes.h"
 #include "frontend/door_startup.h"
+#include "frontend/main_menu.h"
+#include "games/gamerecord.h"
+#include "games/logbook.h"
+#include "players/player_record.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::Caller;
+using doorkit::testing::DoorInstallation;
+using doorkit::testing::DoorHarness;
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+/// Line seconds of `bytes` at `bps` (8N1: ten bits a byte).
+double Seconds(std::size_t bytes, double bps) { return static_cast<double>(bytes) * 10.0 / bps; }
+
+void LineCounters(benchmark::State& state, const std::string& prefix, std::size_t bytes) {
+  state.counters[prefix + "bytes"] = static_cast<double>(bytes);
+  state.counters[prefix + "s@2400"] = Seconds(bytes, 2400);
+  state.counters[prefix + "s@9600"] = Seconds(bytes, 9600);
+}
+
+/// A door directory as a busy BBS has it: the built door and its screen
+/// files, node 1's configuration and drop file (the caller Hans Meier),
+/// 80 games (20 being filled, 40 running, 20 over) and 500 players.
+class BusyInstallation {
+ public:
+  BusyInstallation() : install_(std::string(VEMO_BINARY_DIR) + "/door", "vemofang") {
+    const fs::path dir = install_.dir();
+    Write(dir / "vemofang.cf1", "BOXNAME=Bench\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir.string() +
+                                    "/\r\nMAXGAMES=80\r\nMAXGAMESPLAYER=80\r\nMAXINIT=80\r\nCOUNTDOWN=3\r\n");
+    Write(dir / "DORINFO1.DEF", DoorInstallation::Dorinfo("Bench BBS", "Hans", "Meier", 1));
+    std::vector<players::PlayerRecord> records;
+    for (int k = 1; k <= 500; ++k) {
+      players::PlayerRecord r;
+      r.number = static_cast<int16_t>(k);
+      char name[32];
+      std::snprintf(name, sizeof name, "Spieler %03d", k);
+      r.SetName(k == 250 ? "Hans Meier" : name);
+      r.detective = {k % 7, 900 * (k % 7), 1400, 600, 900};
+      records.push_back(r);
+    }
+    Write(dir / "PLAYERS.DAT", players::SerializePlayerFile(records));
+    const doorkit::DateTime when{2026, 3, 14, 6, 12, 30, 0, 6};
+    for (int n = 1; n <= 80; ++n) {
+      games::Game game;
+      game.files = games::FilesOf(n);
+      game.player_count = n <= 20 ? 1 + n % 5 : 6;
+      const int moves = n <= 20 ? 0 : n <= 60 ? n % 25 : 26;
+      std::string log = games::GameStartedLines(n, "Spieler 001", when);
+      std::string tim(games::kNewTravelRecord);
+      for (int k = 1; k <= game.player_count; ++k) {
+        games::GameSlot& s = game.Slot(k);
+        s.slot = static_cast<uint8_t>(k);
+        s.name = k == 3 && n % 2 == 0 ? "Hans Meier" : "Spieler " + std::to_string(100 + 6 * n + k).substr(0, 3);
+        s.move = static_cast<int8_t>(moves);
+        s.town = static_cast<uint8_t>(1 + (n * 7 + k * 13) % games::kTownCount);
+        s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 12, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
+        if (k > 1) log += games::PlayerJoinsLine(s.name, when);
+      }
+      for (int m = 1; m <= std::min(moves, 25); ++m) {
+        tim += games::TravelBlockText(m, games::TicketKind::kBus, 1 + m, when);
+        log += games::MrXMoveLines(m, when, games::TicketKind::kBus);
+      }
+      Write(dir / game.files.dat, games::SerializeGameRecord(game));
+      Write(dir / game.files.log, log);
+      Write(dir / game.files.msg, games::MessageBookStartedLines(n));
+      Write(dir / game.files.tim, tim);
+    }
+    std::string empty_list;
+    for (int k = 0; k < 20; ++k) empty_list += "\r\n";
+    Write(dir / "VEMOFANG.MYS", empty_list);
+    Write(dir / "VEMOFANG.DET", empty_list);
+  }
+  const std::string& dir() const { return install_.dir(); }
+  std::string door() const { return install_.program_path(); }
+  doorkit::CallInfo Info() const {
+    doorkit::CallInfo info = DoorHarness::DefaultInfo();
+    info.program_dir = dir() + "/";
+    return info;
+  }
+
+ private:
+  DoorInstallation install_;
+};
+
+/// Runs with the installation as the working directory.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+  ~InDirectory() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
 
 void BM_StartToTitle(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / ("vemo-bench-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "vemofang.cf1") << "BOXNAME=Bench\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" << dir.string()
-                                      << "/\r\nMAXGAMES=10\r\n";
-  std::ofstream(dir / "DORINFO1.DEF") << "Bench BBS\r\nS\r\nL\r\nCOM0\r\n0\r\n0\r\nHans\r\nMeier\r\nX\r\n1\r\n";
-  const fs::path graph = fs::path(VEMO_BINARY_DIR) / "door" / "GRAPH";
-  std::error_code ec;
-  if (fs::exists(graph)) fs::copy(graph, dir / "GRAPH", fs::copy_options::recursive, ec);
-  doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
-  info.program_dir = dir.string() + "/";
-  size_t bytes = 0;
+  BusyInstallation install;
+  InDirectory in(install.dir());
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    doorkit::testing::DoorHarness h(info);
+    DoorHarness h(install.Info());
     h.Type("1");  // ANSI; the call ends at the title screen's wait for a key
     try {
       frontend::RunDoor(h.door());
-    } catch (const doorkit::EndProgram&) {
+    } catch (const doorkit::EndProgram&) {  // CallEnded too: the script is used up
     }
     bytes = h.sent().size();
   }
   state.counters["bytes_to_title"] = static_cast<double>(bytes);
-  fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_StartToTitle)->Unit(benchmark::kMicrosecond);
+
+/// From the kit's start to the main menu: the title, the scan of 500
+/// players, the tidying and the sweep over 80 games, the main screen.
+void BM_StartToMainMenu(benchmark::State& state) {
+  BusyInstallation install;
+  InDirectory in(install.dir());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    DoorHarness h(install.Info());
+    h.Type("1");  // ANSI
+    h.Type(" ");  // the title; then the call ends at the main menu's key
+    try {
+      frontend::RunDoor(h.door());
+    } catch (const doorkit::EndProgram&) {  // CallEnded too: the script is used up
+    }
+    bytes = h.sent().size();
+  }
+  LineCounters(state, "", bytes);
+  state.SetLabel("80 games, 500 players, in process");
+}
+BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond);
+
+/// The built door as its own process, on a pty, from exec to the main
+/// menu: its CPU time (user + system) and its peak resident memory.
+void BM_DoorProcessToMainMenu(benchmark::State& state) {
+  BusyInstallation install;
+  double peak_kb = 0, cpu_ms = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    auto c = Caller::Start({.program = install.door(),
+                            .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
+                            .cwd = install.dir()});
+    c->Answer("Welche Grafikdarstellung", "1");
+    c->Answer("Version 1.2", "x");
+    c->WaitFor("Spiel Nr.", 19, 30, 30000);
+    c->WaitQuiet(100, 30000);
+    std::ifstream status("/proc/" + std::to_string(c->pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peak_kb = std::max(peak_kb, std::atof(line.c_str() + 6));
+    c->Type("q");
+    c->WaitExit(30000);
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+    const double used = ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime) - ms(before.ru_stime);
+    cpu_ms += used;
+    ++runs;
+    state.SetIterationTime(used / 1000.0);
+  }
+  state.counters["cpu_ms"] = cpu_ms / runs;
+  state.counters["peak_kB"] = peak_kb;
+  state.SetLabel("80 games, 500 players, the built door as a process");
+}
+BENCHMARK(BM_DoorProcessToMainMenu)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+/// One pass of the main screen (its screen file, the list of 80 games, the
+/// key), drawn first and then again on the same line with nothing changed.
+void BM_MainScreenPass(benchmark::State& state) {
+  const bool avatar = state.range(0) != 0;
+  BusyInstallation install;
+  InDirectory in(install.dir());
+  DoorHarness h(install.Info());
+  frontend::DisplayCodes codes;
+  h.door().SetTextFilter(&codes);
+  h.door().SetDisplayMode(avatar ? ".AVT" : ".ANS", false);
+  frontend::Call call;
+  call.caller_name = "Hans Meier";
+  auto pass = [&] {
+    h.Type("q");  // the key ends the pass and draws nothing more
+    frontend::MainMenuPass(h.door(), call);
+    h.door().Flush();
+    return h.TakeSent().size();
+  };
+  const std::size_t first = pass();
+  const std::size_t again = pass();
+  for (auto _ : state) pass();
+  LineCounters(state, "full_", first);
+  LineCounters(state, "again_", again);
+  h.door().SetTextFilter(nullptr);
+  state.SetLabel(avatar ? "AVATAR, 80 games" : "ANSI, 80 games");
+}
+BENCHMARK(BM_MainScreenPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// ---- file operations of one pass, by strace -----------------------------------
+
+/// One syscall of a trace: its name, first argument and the rest.
+struct Syscall {
+  std::string name, first, line;
+};
+
+std::vector<Syscall> ReadTrace(const std::string& path) {
+  std::vector<Syscall> calls;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t paren = line.find('(');
+    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) continue;
+    const std::size_t comma = line.find_first_of(",)", paren);
+    calls.push_back({line.substr(0, paren), line.substr(paren + 1, comma - paren - 1), line});
+  }
+  return calls;
+}
+
+/// The calls between the read of the key `key` from the line and the next
+/// read from the line: the pass that key leads to.
+std::vector<Syscall> PassAfter(const std::vector<Syscall>& calls, const std::string& key, int occurrence = 1) {
+  const std::string wanted = "read(0, \"" + key + "\"";
+  std::size_t from = calls.size();
+  for (std::size_t i = 0; i < calls.size() && from == calls.size(); ++i)
+    if (calls[i].line.rfind(wanted, 0) == 0 && --occurrence == 0) from = i + 1;
+  std::vector<Syscall> pass;
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (calls[i].name == "read" && calls[i].first == "0") break;
+    pass.push_back(calls[i]);
+  }
+  return pass;
+}
+
+/// Counts a pass's file work (the line's own handles 0 to 2 apart) and
+/// prints it with the files it opens, and whether each of them is one the
+/// pass shows (`needed`).
+void ReportPass(benchmark::State& state, const std::string& prefix, const std::vector<Syscall>& pass,
+                const std::set<std::string>& needed) {
+  std::map<std::string, int> counts;
+  std::map<std::string, int> opened;
+  int file_writes = 0, file_calls = 0;
+  for (const Syscall& c : pass) {
+    const bool line_handle = c.first == "0" || c.first == "1" || c.first == "2";
+    if (c.name == "poll" || (line_handle && (c.name == "write" || c.name == "read"))) continue;
+    ++file_calls;
+    if (c.name == "openat" || c.name == "open") {
+      ++counts["opens"];
+      const std::size_t q = c.line.find('"');
+      std::string path = c.line.substr(q + 1, c.line.find('"', q + 1) - q - 1);
+      if (const std::size_t graph = path.find("/GRAPH/"); graph != std::string::npos) path = path.substr(graph + 1);
+      if (path.rfind("GAME", 0) == 0 && path.size() == 12) path = "GAMEnnnn" + path.substr(8);
+      ++opened[path];
+    } else if (c.name == "read" || c.name == "pread64") {
+      ++counts["reads"];
+    } else if (c.name == "fstat" || c.name == "newfstatat" || c.name == "statx" || c.name == "stat" ||
+               c.name == "lstat" || c.name == "access" || c.name == "faccessat2") {
+      ++counts["stats"];
+    } else if (c.name == "getdents64") {
+      ++counts["dir_reads"];
+    } else if (c.name == "flock" || (c.name == "fcntl" && c.line.find("F_SETLK") != std::string::npos)) {
+      ++counts["locks"];
+    } else if (c.name == "write" || c.name == "pwrite64" || c.name == "rename" || c.name == "renameat" ||
+               c.name == "unlinkat" || c.name == "linkat" || c.name == "ftruncate") {
+      ++file_writes;
+    }
+  }
+  for (const char* k : {"opens", "reads", "stats", "dir_reads", "locks"}) state.counters[prefix + k] = counts[k];
+  state.counters[prefix + "file_writes"] = file_writes;
+  state.counters[prefix + "file_syscalls"] = file_calls;
+  std::string files, unneeded;
+  int data_files = 0;
+  for (const auto& [path, n] : opened) {
+    files += (files.empty() ? " " : ", ") + path + (n > 1 ? " x" + std::to_string(n) : "");
+    if (path == ".") continue;
+    data_files += n;
+    if (!needed.count(path)) unneeded += " " + path;
+  }
+  std::printf("%s-screen pass: opens%s; %d reads, %d stats, %d directory reads, %d locks, %d writes to files; "
+              "%d file syscalls, %.1f per file read.\n  %s\n",
+              prefix.substr(0, prefix.size() - 1).c_str(), files.c_str(), counts["reads"], counts["stats"], counts["dir_reads"], counts["locks"],
+              file_writes, file_calls, data_files > 0 ? static_cast<double>(file_calls) / data_files : 0.0,
+              unneeded.empty() && file_writes == 0 && counts["locks"] == 0
+                  ? "Every file it opens is one the pass shows (\".\" is the directory each data file is opened in); "
+                    "it writes and locks nothing."
+                  : ("Also opened, written or locked:" + unneeded).c_str());
+}
+
+/// The door under strace: strace's own child.
+pid_t ChildOf(pid_t parent) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state;
+    pid_t ppid = 0;
+    if (stat >> pid >> name >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::atoi(pid.c_str()));
+  }
+  return -1;
+}
+
+/// Reads the door's output until it has sent nothing for 60 ms and waits
+/// for a key (in its poll of the line).
+void WaitQuiet(Caller& c, pid_t door) {
+  for (int tries = 0; tries < 500; ++tries) {
+    const std::size_t before = c.output().size();
+    c.WaitFor("\x01\x02", 0, 0, 60);  // text that never comes: reads for 60 ms
+    std::ifstream f("/proc/" + std::to_string(door) + "/syscall");
+    std::string number;
+    f >> number;
+    if (c.output().size() == before && (number == "7" || number == "271")) return;
+  }
+}
+
+void BM_FileOperationsPerPass(benchmark::State& state) {
+  if (!fs::exists("/usr/bin/strace")) {
+    state.SkipWithError("strace is not installed (apt-get install strace)");
+    return;
+  }
+  BusyInstallation install;
+  const std::string trace = install.dir() + "/door.trace";
+  for (auto _ : state) {
+    auto c = Caller::Start({.program = "/usr/bin/strace",
+                            .args = {"-qq", "-o", trace, install.door(), "-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
+                            .cwd = install.dir()});
+    c->WaitFor("Welche Grafikdarstellung", 0, 0, 30000);
+    const pid_t door = ChildOf(c->pid());
+    // Each key once the door waits for it: a pass of the main screen after
+    // a repaint (R), a pass of the game screen after the points (P, a key).
+    for (const char* keys : {"1", "x", "r", "w", "22\r", "p", " ", "q", "q"}) {
+      WaitQuiet(*c, door);
+      c->Type(keys);
+    }
+    c->WaitExit(30000);
+  }
+  const std::vector<Syscall> calls = ReadTrace(trace);
+  // The main screen shows its screen file and the list made from the game
+  // records; the game screen its screen file, the record read again and the
+  // travel record's date of Mr. X's last move.
+  ReportPass(state, "main_", PassAfter(calls, "r"), {"GRAPH/main.ANS", "GAMEnnnn.DAT"});
+  ReportPass(state, "game_", PassAfter(calls, " "), {"GRAPH/gamer1.ANS", "GAMEnnnn.DAT", "GAMEnnnn.TIM"});
+}
+BENCHMARK(BM_FileOperationsPerPass)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Bytes sent and CPU time of the game screen: one pass of it, one regional
+// Bytes sent and CPU time of the game screen: one pass of it (drawn first,
+// and drawn again on the same line with nothing changed), one regional
 // map, and a whole scripted game (every call of all six players, from
 // Mr. X's first move to his escape), in ANSI and AVATAR, with the built
-// screen files. Figures only.
+// screen files, and the seconds those bytes take at 2400 and 9600 bit/s
+// (8N1, ten bits a byte). Figures only.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -77,27 +79,53 @@ doorkit::CallInfo Info() {
   return info;
 }
 
-/// One call of `caller` to the game screen with these keys; its bytes.
-std::size_t Call(const std::string& caller, const std::vector<std::string>& keys, bool avatar) {
-  doorkit::testing::DoorHarness h(Info());
-  frontend::DisplayCodes codes;
-  h.door().SetTextFilter(&codes);
-  h.door().SetDisplayMode(avatar ? ".AVT" : ".ANS", false);
-  for (const std::string& k : keys) h.Type(k);
-  try {
-    play::GameScreen(h.door(), caller, 1);
-  } catch (const doorkit::CallEnded&) {
-  }
-  h.door().SetTextFilter(nullptr);
-  return h.sent().size();
+double Seconds(std::size_t bytes, double bps) { return static_cast<double>(bytes) * 10.0 / bps; }
+
+void LineCounters(benchmark::State& state, const std::string& prefix, std::size_t bytes) {
+  state.counters[prefix + "bytes"] = static_cast<double>(bytes);
+  state.counters[prefix + "s@2400"] = Seconds(bytes, 2400);
+  state.counters[prefix + "s@9600"] = Seconds(bytes, 9600);
 }
 
+/// A door on a scripted line showing the game screen through the display codes.
+class Screen {
+ public:
+  explicit Screen(bool avatar) : h_(Info()) {
+    h_.door().SetTextFilter(&codes_);
+    h_.door().SetDisplayMode(avatar ? ".AVT" : ".ANS", false);
+  }
+  ~Screen() { h_.door().SetTextFilter(nullptr); }
+  /// The game screen of game 1 for `caller` with these keys; the bytes it sent.
+  std::size_t Show(const std::string& caller, const std::vector<std::string>& keys) {
+    for (const std::string& k : keys) h_.Type(k);
+    try {
+      play::GameScreen(h_.door(), caller, 1);
+    } catch (const doorkit::CallEnded&) {
+    }
+    h_.door().Flush();
+    return h_.TakeSent().size();
+  }
+
+ private:
+  doorkit::testing::DoorHarness h_;
+  frontend::DisplayCodes codes_;
+};
+
+/// One call of `caller` to the game screen with these keys; its bytes.
+std::size_t Call(const std::string& caller, const std::vector<std::string>& keys, bool avatar) {
+  return Screen(avatar).Show(caller, keys);
+}
+
+/// One pass: the record read, the screen file and the game drawn, the key Q.
 void BM_GameScreenPass(benchmark::State& state) {
   const bool avatar = state.range(0) != 0;
   Installation install;
-  std::size_t bytes = 0;
-  for (auto _ : state) bytes = Call("Eva Hai", {"Q"}, avatar);
-  state.counters["bytes"] = static_cast<double>(bytes);
+  Screen screen(avatar);
+  const std::size_t first = screen.Show("Eva Hai", {"Q"});
+  const std::size_t again = screen.Show("Eva Hai", {"Q"});
+  for (auto _ : state) screen.Show("Eva Hai", {"Q"});
+  LineCounters(state, "full_", first);
+  LineCounters(state, "again_", again);
   state.SetLabel(avatar ? "AVATAR" : "ANSI");
 }
 BENCHMARK(BM_GameScreenPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -145,7 +173,7 @@ void BM_WholeGame(benchmark::State& state) {
       ++calls;
     }
   }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  LineCounters(state, "", bytes);
   state.counters["calls"] = calls;
   state.SetLabel(avatar ? "AVATAR" : "ANSI");
 }

@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -205,12 +207,24 @@ Caller::~Caller() {
   if (fd_ >= 0) close(fd_);
 }
 
+long long Caller::BytesRead() const {
+  std::ifstream f("/proc/" + std::to_string(pid_) + "/io");
+  std::string key;
+  long long value = -1;
+  while (f >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
 void Caller::Type(std::string_view keys) {
   std::string bytes;
   for (char ch : keys) {
     bytes.push_back(ch);
     if (mode_ == Mode::kTelnetSocket && static_cast<unsigned char>(ch) == kIac) bytes.push_back(ch);
   }
+  // The program has read these keys once it has read this many bytes.
+  if (const long long read = BytesRead(); read >= 0)
+    keys_read_at_ = std::max(keys_read_at_, read) + static_cast<long long>(bytes.size());
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
@@ -390,13 +404,48 @@ bool Caller::WaitForPassing(std::string_view text, int row, int column, int time
   return passing_seen_;
 }
 
+bool Caller::KeysPending() const {
+  if (mode_ != Mode::kPty || fd_ < 0) return false;
+  // The keys typed that the program has not read yet wait in the pty's
+  // input queue. The other end is opened only for a look: held open, it
+  // would keep the line from ending when the program does.
+  const char* name = ptsname(fd_);
+  if (name == nullptr) return false;
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (slave < 0) return false;
+  int waiting = 0;
+  const bool pending = ioctl(slave, FIONREAD, &waiting) == 0 && waiting > 0;
+  close(slave);
+  return pending;
+}
+
 bool Caller::ProgramWaits() const {
+  // A program that sleeps in a read with keys still unread has not been
+  // given the processor since they came. The pty may hold keys a while
+  // before its queue shows them: until the program has read as many bytes
+  // as it had when they were typed, and them, they are not read.
+  if (KeysPending()) return false;
+  if (keys_read_at_ > 0) {
+    const long long read = BytesRead();
+    if (read >= 0 && read < keys_read_at_) return false;
+  }
 #if defined(__x86_64__)
   // The program sleeps in a wait for input (or in a pause, which keeps keys):
   // the first field of /proc/PID/syscall is the syscall it is blocked in.
   std::ifstream f("/proc/" + std::to_string(pid_) + "/syscall");
-  long number = -1;
-  if (!(f >> number)) return true;  // gone, or no such file: nothing to wait for
+  if (!f) return true;  // gone: nothing to wait for
+  std::string first;
+  f >> first;
+  // "running": on the processor (a busy machine may keep it there quiet
+  // for a while); "-1": stopped outside a syscall (a page fault).
+  if (first == "running" || first == "-1") return false;
+  char* end = nullptr;
+  const long number = std::strtol(first.c_str(), &end, 10);
+  if (first.empty() || *end != '\0') return true;  // a zombie's empty file
+  // A read of the program's files (on a busy machine it may sit in one for
+  // a while) is work, not a wait: over a pty, input comes on handle 0.
+  std::string handle;
+  if (number == 0 && mode_ == Mode::kPty && f >> handle && handle != "0x0") return false;
   switch (number) {
     case 0:    // read
     case 7:    // poll
@@ -422,6 +471,42 @@ void Caller::WaitQuiet(int quiet_ms, int timeout_ms) {
   while (MsSince(start) < timeout_ms) {
     if (ReadSome(quiet_ms)) continue;
     if (eof_ || ProgramWaits()) return;
+  }
+}
+
+void Caller::WaitQuietAll(const std::vector<Caller*>& callers, int quiet_ms, int timeout_ms) {
+  auto start = SteadyClock::now();
+  std::vector<SteadyClock::time_point> last(callers.size(), start);
+  std::vector<bool> done(callers.size(), false);
+  while (MsSince(start) < timeout_ms) {
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> which;
+    bool all = true;
+    for (std::size_t i = 0; i < callers.size(); ++i) {
+      Caller& c = *callers[i];
+      if (done[i]) continue;
+      if (c.eof_) {
+        done[i] = true;
+        continue;
+      }
+      if (MsSince(last[i]) >= quiet_ms) {
+        if (c.ProgramWaits()) {
+          done[i] = true;
+          continue;
+        }
+        last[i] = SteadyClock::now();  // busy: look again after another quiet while
+      }
+      all = false;
+      fds.push_back({c.fd_, POLLIN, 0});
+      which.push_back(i);
+    }
+    if (all) return;
+    // Up to the first caller whose quiet while is over.
+    int64_t wait = quiet_ms;
+    for (std::size_t i : which) wait = std::min<int64_t>(wait, quiet_ms - MsSince(last[i]));
+    if (poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(wait, 1))) <= 0) continue;
+    for (std::size_t k = 0; k < fds.size(); ++k)
+      if (fds[k].revents != 0 && callers[which[k]]->ReadSome(0)) last[which[k]] = SteadyClock::now();
   }
 }
 

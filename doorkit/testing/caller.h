@@ -82,6 +82,9 @@ class Caller {
   /// Reads until no output came for `quiet_ms` and the program is blocked
   /// waiting for input.
   void WaitQuiet(int quiet_ms = 60, int timeout_ms = 10000);
+  /// WaitQuiet for several callers at once: returns when each of them has
+  /// been quiet for `quiet_ms` and waits for input (or has ended).
+  static void WaitQuietAll(const std::vector<Caller*>& callers, int quiet_ms = 60, int timeout_ms = 10000);
   /// WaitFor, then WaitQuiet, then Type: the safe way to answer a prompt.
   bool Answer(std::string_view cp437_text, std::string_view keys);
   /// Reads until the program ends; returns its exit code (-1: killed or
@@ -101,6 +104,8 @@ class Caller {
   static std::unique_ptr<Caller> StartConnected(const Options& options);
   bool ReadSome(int timeout_ms);
   bool ProgramWaits() const;
+  bool KeysPending() const;
+  long long BytesRead() const;  // the program's rchar, -1 when unknown
   void TakeTelnet(std::string_view bytes);
   void Show(std::string_view bytes);
   bool Shows(std::string_view text, int row, int column) const;
@@ -110,6 +115,7 @@ class Caller {
   int fd_ = -1;
   bool eof_ = false;
   int exit_code_ = -2;
+  long long keys_read_at_ = 0;
   Screen screen_;
   std::string output_;
   std::string telnet_;

@@ -1,0 +1,643 @@
+// Nine nodes, whole games: nine built doors at once on one working
+// directory, one scripted caller each. In every wave three callers start a
+// game at the same moment, the six others join (two games each, at the
+// same moments), and the three games are played to their three ends
+// (escape, capture, surrender; the ends go round from wave to wave). Each
+// caller is in two games and plays whichever has him at turn; now and then
+// he gambles, looks at a view, or hangs up and calls again, so the start-up
+// scan, the tidying and the sweep run again and again while others play.
+// Node 9 counts down 0 days, so its starts punish every detective who is
+// behind. VEMOBULL runs while the nodes play, VEMOKILL between their steps.
+//
+// At every quiet moment each game's files are read against each other
+// (play/test_audit.h); a finished game is read once more before VEMOKILL
+// removes it, and its results are kept. At the end PLAYERS.DAT must hold the
+// sum of those results, the best lists their top ten, and the directory no
+// temporary file, journal or note.
+//
+// The kill run plays the same waves and kills doors with SIGKILL at random
+// instants after the key that stores a move, an exchange, a gamble or a
+// game's end; that node then calls again. After that start every file must
+// be as before the step or as after it, and the game's end counted once.
+//
+// The short forms (one wave each) run with the tests; VEMO_STRESS_ROUNDS=n
+// plays n waves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "games/journal.h"
+#include "play/rules.h"
+#include "play/test_audit.h"
+#include "play/test_callers.h"
+#include "players/best_lists.h"
+
+namespace play {
+namespace {
+
+namespace fs = std::filesystem;
+using doorkit::testing::DoorInstallation;
+using testing::Aim;
+using testing::Burst;
+using testing::Node;
+using testing::Script;
+using testing::Showing;
+using testing::Stores;
+
+const testing::Person kPeople[9] = {{"Otto", "Wal"}, {"Eva", "Hai"},  {"Uwe", "Ast"},  {"Ina", "Bach"}, {"Kai", "Dorn"},
+                                    {"Lea", "Eck"},  {"Max", "Fink"}, {"Ute", "Gans"}, {"Jan", "Horn"}};
+const char* kModes[9] = {"1", "2", "3", "4", "1", "3", "2", "4", "1"};
+
+int EnvNumber(const char* name, int otherwise) {
+  const char* v = std::getenv(name);
+  return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : otherwise;
+}
+
+/// Runs a sysop utility of the installation with nothing on its terminal;
+/// returns its pid.
+pid_t StartUtility(const std::string& dir, const std::string& program) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int out = open("utilities.out", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int none = open("/dev/null", O_RDONLY);
+    dup2(none, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+int WaitUtility(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// A game of the current wave.
+struct Planned {
+  Aim aim;
+  int mr_x;                     // index into kPeople
+  std::vector<int> detectives;  // indexes into kPeople
+  int number = 0;               // once started
+  bool over = false;
+};
+
+/// What a node does in one step.
+struct Choice {
+  Script script;
+  int game = 0;        // the game it plays in, if any
+  bool quits = false;  // it hangs up (and calls again next step)
+};
+
+/// Everything a step may change: a game's files, the player file, both
+/// best lists, and the names of the hidden files.
+struct Snapshot {
+  testing::GameTexts game;
+  std::string players, mys, det;
+  std::vector<std::string> hidden;
+  bool SameData(const Snapshot& o) const {
+    return game.dat == o.game.dat && game.log == o.game.log && game.msg == o.game.msg && game.tim == o.game.tim &&
+           players == o.players && mys == o.mys && det == o.det;
+  }
+};
+
+class NineNodes : public ::testing::Test {
+ protected:
+  explicit NineNodes(bool killing = false) : killing_(killing) {}
+
+  void SetUp() override {
+    install_ = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
+    dir_ = install_->dir();
+    for (const char* utility : {"vemokill", "vemobull"})
+      fs::copy_file(fs::path(VEMO_BINARY_DIR) / "door" / utility, fs::path(dir_) / utility);
+    // The kill run leaves the sweep's punishments out: a step is then the
+    // only change between its before and its after.
+    for (int n = 1; n <= 9; ++n)
+      install_->WriteFile("vemofang.cf" + std::to_string(n),
+                          "BOXNAME = Testbox\r\nDROPFILE=DORINFO" + std::to_string(n) + ".DEF\r\nBBSPATH=" + dir_ +
+                              "/\r\nMAXGAMES=20\r\nMAXGAMESPLAYER=20\r\nMAXINIT=10\r\nCOUNTDOWN=" +
+                              (n == 9 && !killing_ ? "0" : "3") + "\r\n");
+    install_->WriteFile("vemofang.cfg", "BOXNAME = Testbox\r\nBULLPATH = bull/\r\n");
+    fs::create_directory(fs::path(dir_) / "bull");
+    std::string empty_list;
+    for (int k = 0; k < 20; ++k) empty_list += "\r\n";
+    install_->WriteFile("VEMOFANG.MYS", empty_list);
+    install_->WriteFile("VEMOFANG.DET", empty_list);
+    for (int k = 0; k < 9; ++k) nodes_.push_back(std::make_unique<Node>(*install_, k + 1, kPeople[k], kModes[k]));
+    const int seed = EnvNumber("VEMO_STRESS_SEED", 1994);
+    rng_.seed(static_cast<unsigned>(seed));
+    std::printf("seed %d (VEMO_STRESS_SEED)\n", seed);
+  }
+
+  games::Game Load(int number) const {
+    games::Game game;
+    game.files = games::FilesOf(number);
+    games::ParseGameRecord(testing::ReadBytes(dir_ + "/" + game.files.dat), game);
+    return game;
+  }
+  std::string LastLogLine(int number) const {
+    const auto lines = games::SplitTextLines(testing::ReadBytes(dir_ + "/" + games::FilesOf(number).log), 255);
+    return lines.empty() ? "" : lines.back();
+  }
+  std::vector<std::string> HiddenFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
+    return names;
+  }
+  Snapshot Snap(int game) const {
+    return {testing::ReadGame(dir_, game), testing::ReadBytes(dir_ + "/PLAYERS.DAT"),
+            testing::ReadBytes(dir_ + "/VEMOFANG.MYS"), testing::ReadBytes(dir_ + "/VEMOFANG.DET"), HiddenFiles()};
+  }
+
+  std::string Dump(const std::vector<Node*>& nodes) {
+    std::string out;
+    for (Node* n : nodes)
+      if (n->online()) out += "node " + std::to_string(n->number()) + ":\n" + testing::ScreenText(n->caller());
+    return out;
+  }
+
+  /// Every node that is not online calls now, all at once.
+  void CallTheOffline() {
+    std::vector<std::pair<Node*, Script>> calls;
+    for (auto& n : nodes_)
+      if (!n->online()) calls.push_back({n.get(), n->CallScript()});
+    const std::vector<int> failed = testing::InStep(calls);
+    for (std::size_t k = 0; k < calls.size(); ++k) ASSERT_LT(failed[k], 0) << Dump({calls[k].first});
+    starts_ += static_cast<int>(calls.size());
+  }
+
+  /// Reads every game of the wave against its files; a finished one is
+  /// audited a last time and its results kept.
+  void AuditWave() {
+    for (Planned& p : wave_) {
+      if (p.number == 0 || p.over) continue;
+      const testing::GameAudit a = testing::Audit(testing::ReadGame(dir_, p.number));
+      for (const std::string& problem : a.problems) ADD_FAILURE() << problem;
+      problems_ += static_cast<int>(a.problems.size());
+      if (!a.over) continue;
+      p.over = true;
+      ++ends_[a.ending];
+      const Ending planned = p.aim == Aim::kEscape    ? Ending::kEscape
+                             : p.aim == Aim::kCapture ? Ending::kCapture
+                                                      : Ending::kSurrender;
+      if (a.ending != planned) ++ends_off_aim_;
+      mr_x_moves_ += a.mr_x_moves;
+      for (int k = 2; k <= games::kSlots; ++k) {
+        detective_moves_ += a.moves[k];
+        missed_ += a.missed[k];
+      }
+      gambles_ += a.gambles;
+      results_.insert(results_.end(), a.results.begin(), a.results.end());
+    }
+  }
+
+  void RunKill() {
+    EXPECT_EQ(WaitUtility(StartUtility(dir_, "./vemokill")), 0);
+    ++kill_runs_;
+    for (const Planned& p : wave_) {
+      if (p.over) {
+        EXPECT_FALSE(fs::exists(fs::path(dir_) / games::FilesOf(p.number).dat)) << p.number;
+      }
+    }
+  }
+
+  /// What a node's caller does in this step of the wave.
+  Choice Choose(Node& node) {
+    // A game of his where it is his turn, the one on his screen first.
+    std::vector<std::pair<Planned*, int>> turns;
+    for (Planned& p : wave_) {
+      if (p.number == 0 || p.over) continue;
+      const games::Game game = Load(p.number);
+      const int slot = game.SlotOf(node.who().Name());
+      const Turn turn = TurnOf(game, slot);
+      if (slot == 0 || (turn != Turn::kTravel && turn != Turn::kEscape)) continue;
+      if (p.number == node.open_game) turns.insert(turns.begin(), {&p, slot});
+      else turns.push_back({&p, slot});
+    }
+    if (!turns.empty()) {
+      auto [p, slot] = turns.front();
+      const games::Game game = Load(p->number);
+      Choice c{node.ToGame(p->number), p->number};
+      if (TurnOf(game, slot) == Turn::kEscape) {
+        Burst escape{"r"};
+        escape.stores = Stores::kEnd;
+        c.script.push_back(escape);
+        return c;
+      }
+      if (testing::MayGamble(game, slot, LastLogLine(p->number)) && rng_() % 8 == 0) {
+        ++gambles_tried_;
+        for (const Burst& b : testing::GambleScript()) c.script.push_back(b);
+        return c;
+      }
+      // Now and then a train ticket for two bus tickets first.
+      if (slot > 1 && game.Slot(slot).tickets[1] >= 2 && rng_() % 6 == 0)
+        for (const Burst& b : testing::ExchangeScript('d')) c.script.push_back(b);
+      for (const Burst& b : testing::MoveScript(testing::PlanMove(game, slot, p->aim))) c.script.push_back(b);
+      return c;
+    }
+    // Nothing to play: now and then hang up (to call again; node 9's calls
+    // punish the detectives who are behind) or look at something.
+    const auto roll = rng_() % 12;
+    if (roll == 0 || (node.number() == 9 && roll < 4)) {
+      Choice c{node.ToMainMenu(), 0, true};
+      c.script.push_back({"q", "...bis zum naechsten Mal !"});
+      return c;
+    }
+    if (roll == 1) return {{{node.open_game != 0 ? "f" : "a"}}};
+    if (roll == 2) return {{{node.open_game != 0 ? "p" : "u"}}};
+    return {};
+  }
+
+  static int ExchangesMade(const Script& script, int failed) {
+    int made = 0;
+    for (std::size_t i = 0; i < script.size(); ++i)
+      if (script[i].stores == Stores::kExchange && (failed < 0 || static_cast<int>(i) + 1 < failed)) ++made;
+    return made;
+  }
+
+  /// One step of the wave: every node's script in step, VEMOBULL meanwhile;
+  /// in the kill run, then one node's step alone with its door killed.
+  void Step() {
+    std::vector<std::pair<Node*, Script>> scripts;
+    std::vector<int> games_of;
+    std::vector<Node*> quitting;
+    for (auto& n : nodes_) {
+      // A node that hung up calls again, while the others play.
+      if (!n->online()) {
+        scripts.push_back({n.get(), n->CallScript()});
+        games_of.push_back(0);
+        ++starts_;
+        continue;
+      }
+      Choice c = Choose(*n);
+      if (c.quits) quitting.push_back(n.get());
+      if (!c.script.empty()) {
+        scripts.push_back({n.get(), std::move(c.script)});
+        games_of.push_back(c.game);
+      }
+    }
+    std::optional<std::size_t> victim;
+    if (killing_) victim = ChooseVictim(scripts);
+    std::pair<Node*, Script> killed;
+    int killed_game = 0;
+    if (victim) {
+      killed = std::move(scripts[*victim]);
+      killed_game = games_of[*victim];
+      scripts.erase(scripts.begin() + static_cast<std::ptrdiff_t>(*victim));
+    }
+
+    const bool bulletins = ++steps_ % 4 == 0;
+    const pid_t bull = bulletins ? StartUtility(dir_, "./vemobull") : 0;
+    const std::vector<int> failed = testing::InStep(scripts);
+    for (std::size_t k = 0; k < failed.size(); ++k) {
+      exchanges_ += ExchangesMade(scripts[k].second, failed[k]);
+      if (failed[k] < 0) continue;
+      ASSERT_FALSE(scripts[k].second[static_cast<std::size_t>(failed[k])].patient)
+          << "node " << scripts[k].first->number() << " did not start\n" << testing::ScreenText(scripts[k].first->caller());
+      ++dropped_;
+      if (std::getenv("VEMO_STRESS_VERBOSE"))
+        std::printf("step %d: node %d stopped at burst %d (%s)\n%s\n", steps_, scripts[k].first->number(), failed[k],
+                    scripts[k].second[static_cast<std::size_t>(failed[k])].keys.c_str(),
+                    testing::ScreenText(scripts[k].first->caller()).c_str());
+    }
+    if (bulletins) {
+      EXPECT_EQ(WaitUtility(bull), 0);
+      ++bull_runs_;
+    }
+    for (Node* n : quitting) {
+      EXPECT_EQ(n->caller().WaitExit(30000), 0) << testing::ScreenText(n->caller());
+      n->Forget();
+    }
+    ASSERT_NO_FATAL_FAILURE(SettleEveryone());
+    if (victim) {
+      ASSERT_NO_FATAL_FAILURE(KillStep(*killed.first, killed.second, killed_game));
+    }
+  }
+
+  void SettleEveryone() {
+    std::vector<Node*> all;
+    for (auto& n : nodes_) all.push_back(n.get());
+    const std::vector<Showing> showing = testing::SettleAll(all);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      if (!all[k]->online()) continue;
+      ASSERT_TRUE(showing[k] == Showing::kMainMenu || showing[k] == Showing::kGameScreen)
+          << "node " << all[k]->number() << "\n" << testing::ScreenText(all[k]->caller());
+    }
+  }
+
+  // ---- the kill run ---------------------------------------------------------
+
+  /// The node whose step is killed: one that ends a game while its end has
+  /// been tried fewer than six times, else now and then one that stores
+  /// (an exchange or a gamble more often than a move, being rarer).
+  std::optional<std::size_t> ChooseVictim(const std::vector<std::pair<Node*, Script>>& scripts) {
+    std::vector<std::size_t> ends, rare, moves;
+    for (std::size_t k = 0; k < scripts.size(); ++k) {
+      Stores most = Stores::kNothing;
+      for (const Burst& b : scripts[k].second)
+        if (b.stores == Stores::kEnd || (b.stores != Stores::kNothing && most != Stores::kEnd && most != Stores::kExchange &&
+                                         most != Stores::kGamble))
+          most = b.stores;
+      if (most == Stores::kEnd && end_attempts_ < 6 * (ended_games_ + 1)) ends.push_back(k);
+      else if (most == Stores::kExchange || most == Stores::kGamble) rare.push_back(k);
+      else if (most == Stores::kMove) moves.push_back(k);
+    }
+    if (!ends.empty()) return ends[rng_() % ends.size()];
+    if (!rare.empty() && rng_() % 2 == 0) return rare[rng_() % rare.size()];
+    if (!moves.empty() && rng_() % 3 == 0) return moves[rng_() % moves.size()];
+    return std::nullopt;
+  }
+
+  /// Types `script` up to one key that stores, that key, and kills the door
+  /// a random while later; the node calls again, and the files must then be
+  /// as before the step or as after it.
+  void KillStep(Node& node, const Script& script, int game) {
+    std::vector<std::size_t> triggers;
+    for (std::size_t i = 0; i < script.size(); ++i)
+      if (script[i].stores != Stores::kNothing) triggers.push_back(i);
+    if (triggers.empty()) return;
+    // A game's end if the script has one, else an exchange, a gamble or the move.
+    std::size_t t = triggers[rng_() % triggers.size()];
+    for (std::size_t i : triggers)
+      if (script[i].stores == Stores::kEnd) t = i;
+    const Stores kind = script[t].stores;
+    const std::vector<int> failed = testing::InStep({{&node, Script(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(t))}});
+    if (failed[0] >= 0) {
+      ++dropped_;
+      testing::SettleAll({&node});
+      return;
+    }
+    const Snapshot before = Snap(game);
+    const std::string mover = node.who().Name();
+    const games::Game game_before = Load(game);
+    if (kind == Stores::kEnd) ++end_attempts_;
+
+    // The key, then SIGKILL at a random instant of the window.
+    std::uniform_real_distribution<double> within(0, window_us_);
+    const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<long>(within(rng_)));
+    node.caller().Type(script[t].keys);
+    while (std::chrono::steady_clock::now() < at) {
+    }
+    node.Kill();
+    ++kills_[kind];
+    const bool half_done = fs::exists(fs::path(dir_) / games::JournalName(games::FilesOf(game)));
+    bool notes_waiting = false;
+    for (const std::string& name : HiddenFiles())
+      notes_waiting = notes_waiting || (name.rfind(".GAME", 0) == 0 && !name.ends_with(".JNL") && !name.ends_with(".tmp"));
+
+    // The next start: it must work, and complete what the killed door left.
+    const std::vector<int> call = testing::InStep({{&node, node.CallScript()}});
+    ASSERT_LT(call[0], 0) << "the start after a kill\n" << testing::ScreenText(node.caller());
+    ++starts_;
+    const Snapshot after = Snap(game);
+    for (const std::string& name : after.hidden)
+      if (!name.ends_with(".tmp")) ADD_FAILURE() << "left after the start: " << name;
+
+    if (after.SameData(before)) {
+      ++landed_before_;
+      window_us_ = std::min(window_us_ * 1.2, 200000.0);
+      return;
+    }
+    if (half_done) ++completed_by_start_;
+    else window_us_ = std::max(window_us_ * 0.85, 200.0);
+    ++landed_after_;
+    if (notes_waiting) ++results_entered_by_start_;
+    const std::vector<std::string> problems = StepProblems(before, after, kind, mover, game_before);
+    for (const std::string& p : problems) ADD_FAILURE() << "kill after a step of " << mover << ": " << p;
+    torn_ += static_cast<int>(!problems.empty());
+    if (kind == Stores::kEnd && Load(game).Over()) ++ended_games_;
+  }
+
+  /// What is wrong with `after` as the state after one step of `kind` by
+  /// `mover` on `before`.
+  std::vector<std::string> StepProblems(const Snapshot& before, const Snapshot& after, Stores kind,
+                                        const std::string& mover, const games::Game& old) {
+    std::vector<std::string> problems = testing::Audit(after.game).problems;
+    const auto& b = before.game;
+    const auto& a = after.game;
+    if (!a.log.starts_with(b.log) || !a.tim.starts_with(b.tim) || a.msg != b.msg) {
+      problems.push_back("the logbook, travel record or message book is not the old one and an append");
+      return problems;
+    }
+    const std::string log = a.log.substr(b.log.size()), tim = a.tim.substr(b.tim.size());
+    const games::Game now = Load(a.number);
+    const int slot = old.SlotOf(mover);
+    const bool players_same = after.players == before.players && after.mys == before.mys && after.det == before.det;
+    switch (kind) {
+      case Stores::kMove:
+      case Stores::kEnd:
+        if (!now.Over()) {
+          if (kind == Stores::kEnd) problems.push_back("a game's end that is no end");
+          if (now.Slot(slot).move != old.Slot(slot).move + 1) problems.push_back("the mover's move number");
+          if (slot == 1 ? games::SplitTextLines(log, 255).size() != 3 || games::SplitTextLines(tim, 255).size() != 9
+                        : games::SplitTextLines(log, 255).size() != 1 || !tim.empty())
+            problems.push_back("not one move's lines: " + log);
+          if (!players_same) problems.push_back("a move changed the player file or a best list");
+          break;
+        }
+        if (!log.ends_with("GAME OVER\r\n")) problems.push_back("a game's end without its last lines");
+        {
+          // Each of the six counted once more in his role, with his final score.
+          const auto was = players::ParsePlayerFile(before.players), is = players::ParsePlayerFile(after.players);
+          for (int k = 1; k <= games::kSlots; ++k) {
+            int counted = 0;
+            for (std::size_t r = 0; r < is.size() && r < was.size(); ++r) {
+              if (is[r].Name() != now.Slot(k).name) continue;
+              const players::RoleStats& w = k == 1 ? was[r].mrx : was[r].detective;
+              const players::RoleStats& i = k == 1 ? is[r].mrx : is[r].detective;
+              counted += i.games == w.games + 1 && i.sum == w.sum + now.Slot(k).score;
+            }
+            if (counted != 1) problems.push_back(now.Slot(k).name + "'s game end is not counted once");
+          }
+        }
+        break;
+      case Stores::kExchange:
+        if (!log.empty() || !tim.empty() || !players_same) problems.push_back("an exchange wrote more than the record");
+        if (now.Slot(slot).tickets == old.Slot(slot).tickets) problems.push_back("an exchange that exchanged nothing");
+        break;
+      case Stores::kGamble:
+        if (log != games::GambleLine(mover) || !tim.empty() || !players_same)
+          problems.push_back("a gamble wrote more than its line: " + log);
+        break;
+      case Stores::kNothing:
+        break;
+    }
+    return problems;
+  }
+
+  // ---- the run --------------------------------------------------------------
+
+  /// Starts the wave's three games at once and fills them, two joins at once per caller.
+  void StartWave(int wave) {
+    wave_.clear();
+    const Aim aims[3] = {Aim::kEscape, Aim::kCapture, Aim::kSurrender};
+    for (int i = 0; i < 3; ++i) {
+      Planned p{aims[(i + wave) % 3], 3 * i, {}};
+      for (int d = 1; d <= 5; ++d) p.detectives.push_back((3 * i + d) % 9);
+      wave_.push_back(p);
+    }
+    ASSERT_NO_FATAL_FAILURE(CallTheOffline());
+    std::vector<std::pair<Node*, Script>> starts;
+    for (Planned& p : wave_) {
+      Node& n = *nodes_[static_cast<std::size_t>(p.mr_x)];
+      Script s = n.ToMainMenu();
+      s.push_back({"n", "ist initialisiert"});
+      starts.push_back({&n, s});
+    }
+    for (int failed : testing::InStep(starts)) ASSERT_LT(failed, 0) << Dump({starts[0].first, starts[1].first, starts[2].first});
+    for (std::size_t i = 0; i < wave_.size(); ++i) {
+      testing::Caller& c = starts[i].first->caller();
+      wave_[i].number = testing::StartedGame(c);
+      ASSERT_GT(wave_[i].number, 0) << testing::ScreenText(c);
+      c.Type(" ");
+      ASSERT_TRUE(c.WaitFor("du bist Spieler Nr.1")) << testing::ScreenText(c);
+      starts[i].first->Settle();
+    }
+    for (int round = 0; round < 2; ++round) {
+      std::vector<std::pair<Node*, Script>> joins;
+      for (int person = 0; person < 9; ++person) {
+        std::vector<int> mine;
+        for (const Planned& p : wave_)
+          if (std::find(p.detectives.begin(), p.detectives.end(), person) != p.detectives.end()) mine.push_back(p.number);
+        if (round >= static_cast<int>(mine.size())) continue;
+        Node& n = *nodes_[static_cast<std::size_t>(person)];
+        Script s = n.ToMainMenu();
+        s.push_back({"m"});
+        s.push_back({std::to_string(mine[static_cast<std::size_t>(round)]) + "\r", "in diesem Game"});
+        joins.push_back({&n, s});
+      }
+      const auto went = testing::InStep(joins);
+      for (std::size_t k = 0; k < joins.size(); ++k) ASSERT_LT(went[k], 0) << Dump({joins[k].first});
+      std::vector<Node*> joined;
+      for (auto& [n, s] : joins) joined.push_back(n);
+      testing::SettleAll(joined);
+    }
+    for (const Planned& p : wave_) ASSERT_EQ(Load(p.number).player_count, 6) << p.number;
+  }
+
+  void PlayWaves(int waves) {
+    for (int wave = 0; wave < waves; ++wave) {
+      ASSERT_NO_FATAL_FAILURE(StartWave(wave));
+      for (int step = 0; std::any_of(wave_.begin(), wave_.end(), [](const Planned& p) { return !p.over; }); ++step) {
+        ASSERT_LT(step, 300) << "wave " << wave << " does not end";
+        ASSERT_NO_FATAL_FAILURE(Step());
+        AuditWave();
+        if (step % 5 == 4) RunKill();
+      }
+      RunKill();
+    }
+  }
+
+  /// Everyone hangs up; the player file and best lists must hold exactly
+  /// what the games make, and nothing may be left behind.
+  void Finish() {
+    for (auto& n : nodes_) {
+      if (n->online()) {
+        EXPECT_EQ(n->Quit(), 0) << n->number();
+      }
+    }
+    if (killing_) {
+      // Temporary files of killed doors are removed once they are a minute
+      // old: a minute later, one more call.
+      for (const std::string& name : HiddenFiles())
+        fs::last_write_time(fs::path(dir_) / name, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+      ASSERT_LT(testing::InStep({{nodes_[0].get(), nodes_[0]->CallScript()}})[0], 0);
+      EXPECT_EQ(nodes_[0]->Quit(), 0);
+    }
+    std::vector<std::string> names;
+    for (const auto& p : kPeople) names.push_back(p.Name());
+    std::vector<testing::Result> mr_x, detectives;
+    for (const auto& r : results_) {
+      if (r.mr_x) mr_x.push_back(r);
+      else detectives.push_back(r);
+    }
+    std::vector<std::string> problems = testing::AuditPlayerFile(testing::ReadBytes(dir_ + "/PLAYERS.DAT"), names, results_);
+    for (auto [file, results] : {std::pair{players::kMysListName, &mr_x}, std::pair{players::kDetListName, &detectives}})
+      for (const std::string& p : testing::AuditBestList(testing::ReadBytes(dir_ + "/" + file), file, *results))
+        problems.push_back(p);
+    for (const std::string& p : problems) ADD_FAILURE() << p;
+    problems_ += static_cast<int>(problems.size());
+
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name[0] == '.' || name.rfind("GAME", 0) == 0) {
+        ADD_FAILURE() << "left behind: " << name;
+        ++strays_;
+      }
+    }
+    EXPECT_TRUE(fs::exists(fs::path(dir_) / "bull" / "VEMOBULL.ASC"));
+    const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
+    EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
+  }
+
+  void PrintCounts(const char* run, int waves) {
+    std::printf(
+        "%s: %d waves, %d games (escape %d, capture %d, surrender %d; %d not the planned end), "
+        "%d door starts, %d steps, %d scripts cut short by another node\n"
+        "  moves: Mr. X %d, detectives %d, missed and punished by the sweep %d; gambles %d (%d tried); exchanges %d\n"
+        "  VEMOKILL %d runs, VEMOBULL %d runs; %zu results in PLAYERS.DAT and the best lists; "
+        "disagreements %d, files left behind %d\n",
+        run, waves, static_cast<int>(results_.size() / 6), ends_[Ending::kEscape], ends_[Ending::kCapture],
+        ends_[Ending::kSurrender], ends_off_aim_, starts_, steps_, dropped_, mr_x_moves_, detective_moves_, missed_,
+        gambles_, gambles_tried_, exchanges_, kill_runs_, bull_runs_, results_.size(), problems_, strays_);
+  }
+
+  std::unique_ptr<DoorInstallation> install_;
+  std::string dir_;
+  bool killing_;
+  std::vector<std::unique_ptr<Node>> nodes_;
+  std::mt19937 rng_;
+  std::vector<Planned> wave_;
+  std::vector<testing::Result> results_;
+  std::map<Ending, int> ends_;
+  int ends_off_aim_ = 0, mr_x_moves_ = 0, detective_moves_ = 0, missed_ = 0, gambles_ = 0, gambles_tried_ = 0;
+  int exchanges_ = 0, starts_ = 0, steps_ = 0, dropped_ = 0, problems_ = 0, strays_ = 0;
+  int kill_runs_ = 0, bull_runs_ = 0;
+  // The kill run.
+  double window_us_ = 3000;
+  std::map<Stores, int> kills_;
+  int end_attempts_ = 0, ended_games_ = 0;
+  int landed_before_ = 0, landed_after_ = 0, completed_by_start_ = 0, results_entered_by_start_ = 0, torn_ = 0;
+};
+
+TEST_F(NineNodes, PlayWholeGamesWithoutLosingOrDoublingAnything) {
+  const int waves = EnvNumber("VEMO_STRESS_ROUNDS", 1);
+  ASSERT_NO_FATAL_FAILURE(PlayWaves(waves));
+  ASSERT_NO_FATAL_FAILURE(Finish());
+  PrintCounts("nine nodes", waves);
+}
+
+class KilledDoors : public NineNodes {
+ protected:
+  KilledDoors() : NineNodes(true) {}
+};
+
+TEST_F(KilledDoors, EveryFileIsBeforeOrAfterTheStep) {
+  const int waves = EnvNumber("VEMO_STRESS_ROUNDS", 1);
+  ASSERT_NO_FATAL_FAILURE(PlayWaves(waves));
+  ASSERT_NO_FATAL_FAILURE(Finish());
+  PrintCounts("kill run", waves);
+  int kills = 0;
+  for (const auto& [kind, n] : kills_) kills += n;
+  std::printf(
+      "  kills %d: moves %d, exchanges %d, gambles %d, game ends %d; files before the step %d, after it %d "
+      "(%d completed by the next start, %d with results the next start entered); torn %d; last window %.0f us\n",
+      kills, kills_[Stores::kMove], kills_[Stores::kExchange], kills_[Stores::kGamble], kills_[Stores::kEnd],
+      landed_before_, landed_after_, completed_by_start_, results_entered_by_start_, torn_, window_us_);
+  EXPECT_GT(landed_after_, 0);
+  EXPECT_GT(landed_before_, 0);
+}
+
+}  // namespace
+}  // namespace play
