@@ -21,6 +21,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/testing/caller.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/line_figures.h"
 #include "frontend/display_codes.h"
 #include "frontend/door_startup.h"
 #include "frontend/main_menu.h"
@@ -37,14 +38,7 @@ using doorkit::testing::DoorHarness;
 
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-/// Line seconds of `bytes` at `bps` (8N1: ten bits a byte).
-double Seconds(std::size_t bytes, double bps) { return static_cast<double>(bytes) * 10.0 / bps; }
-
-void LineCounters(benchmark::State& state, const std::string& prefix, std::size_t bytes) {
-  state.counters[prefix + "bytes"] = static_cast<double>(bytes);
-  state.counters[prefix + "s@2400"] = Seconds(bytes, 2400);
-  state.counters[prefix + "s@9600"] = Seconds(bytes, 9600);
-}
+using doorkit::testing::LineCounters;
 
 /// A door directory as a busy BBS has it: the built door and its screen
 /// files, node 1's configuration and drop file (the caller Hans Meier),

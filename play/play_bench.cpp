@@ -12,6 +12,7 @@
 
 #include "doorkit/errors.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/line_figures.h"
 #include "frontend/display_codes.h"
 #include "games/gamerecord.h"
 #include "games/logbook.h"
@@ -79,13 +80,7 @@ doorkit::CallInfo Info() {
   return info;
 }
 
-double Seconds(std::size_t bytes, double bps) { return static_cast<double>(bytes) * 10.0 / bps; }
-
-void LineCounters(benchmark::State& state, const std::string& prefix, std::size_t bytes) {
-  state.counters[prefix + "bytes"] = static_cast<double>(bytes);
-  state.counters[prefix + "s@2400"] = Seconds(bytes, 2400);
-  state.counters[prefix + "s@9600"] = Seconds(bytes, 9600);
-}
+using doorkit::testing::LineCounters;
 
 /// A door on a scripted line showing the game screen through the display codes.
 class Screen {
