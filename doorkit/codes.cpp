@@ -56,7 +56,12 @@ std::string AvatarAttributeCode(int from, int to) {
 // The shortest ANSI cursor motion from (c0, r0) to (c, r).
 std::string AnsiMoveCode(int c0, int r0, int c, int r) {
   if (c0 == c && r0 == r) return {};
-  std::string best = std::string("\x1b[") + (r == 1 && c == 1 ? "" : Number(r) + (c == 1 ? "" : ";" + Number(c))) + "H";
+  std::string best = "\x1b[";
+  if (r != 1 || c != 1) {
+    best += Number(r);
+    if (c != 1) best.append(";").append(Number(c));
+  }
+  best += 'H';
   auto consider = [&best](std::string s) {
     if (s.size() < best.size()) best = std::move(s);
   };

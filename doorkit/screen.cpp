@@ -579,7 +579,9 @@ class ImageWriter {
     } else if (row == 1 && column == 1) {
       out_ += "\x1b[H";
     } else {
-      out_ += "\x1b[" + std::to_string(row) + (column == 1 ? "" : ";" + std::to_string(column)) + "H";
+      out_.append("\x1b[").append(std::to_string(row));
+      if (column != 1) out_.append(";").append(std::to_string(column));
+      out_ += 'H';
     }
     column_ = column;
     row_ = row;
