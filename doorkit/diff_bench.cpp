@@ -7,7 +7,6 @@
 //     cmake -S . -B build-r -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMO_TESTS=OFF
 //     cmake --build build-r --target doorkit_bench && build-r/bench/doorkit_bench --benchmark_filter=Diff
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/frame.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/work_dir.h"
 #include "frontend/display_codes.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
@@ -38,11 +38,7 @@ void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path,
 /// finished) and a player file of 500 and the six; gone at the end.
 class Installation {
  public:
-  Installation() : dir_(fs::temp_directory_path() / ("vemo-diff-bench-" + std::to_string(::getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+  Installation() : dir_("vemo-diff-bench") {
     const int towns[] = {15, 14, 24, 64, 177, 128};
     for (int number = 1; number <= 12; ++number) {
       games::Game game;
@@ -72,14 +68,9 @@ class Installation {
     Write(players::kMysListName, "");
     Write(players::kDetListName, "");
   }
-  ~Installation() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
  private:
-  fs::path dir_, old_;
+  doorkit::testing::TempWorkDir dir_;
 };
 
 /// A call's door with the display codes, in ANSI or AVATAR.

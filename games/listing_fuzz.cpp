@@ -10,22 +10,13 @@
 
 #include "doorkit/door.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/fuzz_dir.h"
 #include "games/directory.h"
 
-namespace {
-
-void Write(const std::string& name, std::string_view bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
+using doorkit::testing::WriteBytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool in_own_dir = [] {
-    char dir[] = "/tmp/vemo-listing-fuzz-XXXXXX";
-    return mkdtemp(dir) != nullptr && chdir(dir) == 0;
-  }();
-  if (!in_own_dir || size == 0) return 0;
+  if (!doorkit::testing::InOwnTempDir("vemo-listing-fuzz") || size == 0) return 0;
   for (int n = 1; n <= 4; ++n) std::filesystem::remove(games::FilesOf(n).dat);
 
   // The first byte: how many games; the rest cut into that many records.
@@ -34,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t piece = rest.size() / static_cast<size_t>(games_made) + 1;
   for (int n = 1; n <= games_made; ++n) {
     const games::GameFiles files = games::FilesOf(n);
-    Write(files.dat, rest.substr(std::min(rest.size(), piece * static_cast<size_t>(n - 1)), piece));
-    Write(files.log, "Fahrtenbuch\r\n");
-    Write(files.msg, "Messagebuch\r\n");
-    Write(files.tim, " ");
+    WriteBytes(files.dat, rest.substr(std::min(rest.size(), piece * static_cast<size_t>(n - 1)), piece));
+    WriteBytes(files.log, "Fahrtenbuch\r\n");
+    WriteBytes(files.msg, "Messagebuch\r\n");
+    WriteBytes(files.tim, " ");
   }
   // A caller named like the first bytes of the first record's name.
   const std::string caller(rest.substr(std::min<size_t>(rest.size(), 2), 10));

@@ -48,8 +48,7 @@ class SweepThroughTheDoor : public ::testing::Test {
  protected:
   void SetUp() override {
     install_ = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
-    install_->WriteFile("vemofang.cf1", "BOXNAME = Testbox\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + install_->dir() +
-                                            "/\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=0\r\n");
+    install_->WriteFile("vemofang.cf1", install_->NodeConfig(1, 0));
     install_->WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Hans", "Meier", 1));
   }
 

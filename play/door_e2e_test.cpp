@@ -20,8 +20,7 @@ class SixCallersThroughTheDoor : public ::testing::Test {
  protected:
   void SetUp() override {
     install_ = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
-    install_->WriteFile("vemofang.cf1", "BOXNAME = Testbox\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + install_->dir() +
-                                            "/\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=3\r\n");
+    install_->WriteFile("vemofang.cf1", install_->NodeConfig(1));
   }
 
   /// Starts a call of `first` `last` and brings it to the main menu.

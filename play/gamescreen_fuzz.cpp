@@ -13,23 +13,14 @@
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/fuzz_dir.h"
 #include "games/gamerecord.h"
 #include "play/gamescreen.h"
 
-namespace {
-
-void Write(const std::string& name, std::string_view bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
+using doorkit::testing::WriteBytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool in_own_dir = [] {
-    char dir[] = "/tmp/vemo-gamescreen-fuzz-XXXXXX";
-    return mkdtemp(dir) != nullptr && chdir(dir) == 0;
-  }();
-  if (!in_own_dir || size < 2) return 0;
+  if (!doorkit::testing::InOwnTempDir("vemo-gamescreen-fuzz") || size < 2) return 0;
 
   // The first byte: how many slots and which of them calls; then the
   // slots (each made a whole record: its number, a name of at most 24),
@@ -46,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const size_t used = std::min(size, 1 + record.size());
   const games::GameFiles files = games::FilesOf(1);
-  Write(files.dat, record);
-  Write(files.tim, std::string_view(reinterpret_cast<const char*>(data) + used, size - used));
-  Write(files.log, "Fahrtenbuch\r\n");
-  Write(files.msg, "Messagebuch\r\n");
+  WriteBytes(files.dat, record);
+  WriteBytes(files.tim, std::string_view(reinterpret_cast<const char*>(data) + used, size - used));
+  WriteBytes(files.log, "Fahrtenbuch\r\n");
+  WriteBytes(files.msg, "Messagebuch\r\n");
 
   games::Game game;
   games::ParseGameRecord(record, game);

@@ -56,8 +56,7 @@ TEST_F(HangUpAtTheEnd, TheGameIsOverAndScoredOnce) {
       for (const char* name : {"GAME0001.DAT", "GAME0001.LOG", "GAME0001.MSG", "GAME0001.TIM", "PLAYERS.DAT",
                                "VEMOFANG.MYS", "VEMOFANG.DET"})
         install.WriteFile(name, ReadFile(name));
-      install.WriteFile("vemofang.cf1", "DROPFILE=DORINFO1.DEF\r\nBBSPATH=" + install.dir() +
-                                            "/\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=3\r\n");
+      install.WriteFile("vemofang.cf1", install.NodeConfig(1));
       install.WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", ending.first, ending.last, 1));
       auto c = Caller::Start({.program = install.program_path(),
                               .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},

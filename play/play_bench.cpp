@@ -5,7 +5,6 @@
 // screen files, and the seconds those bytes take at 2400 and 9600 bit/s
 // (8N1, ten bits a byte). Figures only.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/line_figures.h"
+#include "doorkit/testing/work_dir.h"
 #include "frontend/display_codes.h"
 #include "games/gamerecord.h"
 #include "games/logbook.h"
@@ -35,11 +35,7 @@ void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path,
 /// not made yet), a player file and empty best lists; gone at the end.
 class Installation {
  public:
-  Installation() : dir_(fs::temp_directory_path() / ("vemo-play-bench-" + std::to_string(::getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+  Installation() : dir_("vemo-play-bench") {
     games::Game game;
     game.files = games::FilesOf(1);
     game.player_count = 6;
@@ -64,14 +60,9 @@ class Installation {
     Write(players::kMysListName, "");
     Write(players::kDetListName, "");
   }
-  ~Installation() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
  private:
-  fs::path dir_, old_;
+  doorkit::testing::TempWorkDir dir_;
 };
 
 doorkit::CallInfo Info() {

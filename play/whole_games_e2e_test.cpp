@@ -43,9 +43,7 @@ class WholeGames : public ::testing::Test {
   void SetUp() override {
     install_ = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
     for (int node = 1; node <= 7; ++node)
-      install_->WriteFile("vemofang.cf" + std::to_string(node),
-                          "BOXNAME = Testbox\r\nDROPFILE=DORINFO" + std::to_string(node) + ".DEF\r\nBBSPATH=" +
-                              install_->dir() + "/\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=3\r\n");
+      install_->WriteFile("vemofang.cf" + std::to_string(node), install_->NodeConfig(node));
     install_->WriteFile("VEMOFANG.MYS", "");
     install_->WriteFile("VEMOFANG.DET", "");
   }

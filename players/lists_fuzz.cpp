@@ -9,28 +9,19 @@
 
 #include "doorkit/door.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/fuzz_dir.h"
 #include "players/best_lists.h"
 #include "players/player_file.h"
 #include "players/player_lists.h"
 
-namespace {
-
-void Write(const char* name, std::string_view bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
+using doorkit::testing::WriteBytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool in_own_dir = [] {
-    char dir[] = "/tmp/vemo-lists-fuzz-XXXXXX";
-    return mkdtemp(dir) != nullptr && chdir(dir) == 0;
-  }();
-  if (!in_own_dir) return 0;
+  if (!doorkit::testing::InOwnTempDir("vemo-lists-fuzz")) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  Write(players::kPlayerFileName, bytes);
-  Write(players::kMysListName, bytes.substr(0, size / 2));
-  Write(players::kDetListName, bytes.substr(size / 2));
+  WriteBytes(players::kPlayerFileName, bytes);
+  WriteBytes(players::kMysListName, bytes.substr(0, size / 2));
+  WriteBytes(players::kDetListName, bytes.substr(size / 2));
 
   doorkit::testing::DoorHarness h;
   for (int i = 0; i < 3; ++i) h.Type("x");  // a key for each list

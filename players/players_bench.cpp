@@ -1,7 +1,6 @@
 // How long the player file and best-list operations take on large files:
 // a game end's statistics update, a ranking, a best-list entry.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/work_dir.h"
 #include "players/best_lists.h"
 #include "players/player_file.h"
 #include "players/player_lists.h"
@@ -19,11 +19,7 @@ namespace {
 // Runs the benchmark in a fresh working directory holding `count` players.
 class PlayersDir {
  public:
-  explicit PlayersDir(int count) {
-    old_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/players_bench.XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    std::filesystem::current_path(dir_);
+  explicit PlayersDir(int count) : dir_("players_bench") {
     std::vector<PlayerRecord> records(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       records[static_cast<size_t>(i)].number = static_cast<int16_t>(i + 1);
@@ -32,13 +28,9 @@ class PlayersDir {
     }
     std::ofstream("PLAYERS.DAT", std::ios::binary) << SerializePlayerFile(records);
   }
-  ~PlayersDir() {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
 
  private:
-  std::filesystem::path old_, dir_;
+  doorkit::testing::TempWorkDir dir_;
 };
 
 void BM_UpdateStatistics(benchmark::State& state) {

@@ -55,6 +55,20 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
   _exit(127);
 }
 
+/// Starts the program with /dev/null as its standard input and output (its
+/// line is a socket); its process id.
+pid_t SpawnOffTerminal(const Caller::Options& o, const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    ExecProgram(o, args);
+  }
+  return pid;
+}
+
 /// A socket listening on a free loopback port; `addr` gets its address.
 int LoopbackListener(sockaddr_in& addr) {
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -161,14 +175,7 @@ std::unique_ptr<Caller> Caller::Start(const Options& o) {
     std::ofstream f(o.socket_file, std::ios::binary);
     f << Replace(o.socket_file_template, "{socket}", handle);
   }
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    ExecProgram(o, args);
-  }
+  const pid_t pid = SpawnOffTerminal(o, args);
   close(accepted);
   c->pid_ = pid;
   c->fd_ = client;
@@ -183,14 +190,7 @@ std::unique_ptr<Caller> Caller::StartConnected(const Options& o) {
   const std::string port = std::to_string(ntohs(addr.sin_port));
   std::vector<std::string> args;
   for (const auto& a : o.args) args.push_back(Replace(a, "{port}", port));
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    ExecProgram(o, args);
-  }
+  const pid_t pid = SpawnOffTerminal(o, args);
   c->pid_ = pid;
   pollfd p{listener, POLLIN, 0};
   if (poll(&p, 1, 10000) == 1) c->fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -569,6 +569,11 @@ std::string DoorInstallation::ReadFile(const std::string& name) const {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+std::string DoorInstallation::NodeConfig(int node, int countdown) const {
+  return "BOXNAME = Testbox\r\nDROPFILE=DORINFO" + std::to_string(node) + ".DEF\r\nBBSPATH=" + dir_ +
+         "/\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=" + std::to_string(countdown) + "\r\n";
 }
 
 std::string DoorInstallation::Dorinfo(const std::string& bbs, const std::string& first, const std::string& last,

@@ -151,6 +151,9 @@ class DoorInstallation {
   /// Writes a file into the installation (bytes as given).
   void WriteFile(const std::string& name, std::string_view contents) const;
   std::string ReadFile(const std::string& name) const;
+  /// vemofang.cf<node> of a test box: the drop file DORINFO<node>.DEF in
+  /// this directory, 10 games, 5 per player, 3 started per player.
+  std::string NodeConfig(int node, int countdown = 3) const;
   /// A DORINFO1.DEF in the usual 13-line layout, CR LF.
   static std::string Dorinfo(const std::string& bbs, const std::string& first, const std::string& last,
                              int graphics, int minutes = 60);

@@ -35,10 +35,7 @@ constexpr int kGridColumn = 17, kGridRow = 6, kGridLastRow = 9, kGridStep = 3, k
 constexpr int kYellow = 14, kLightGreen = 10, kLightRed = 12, kLightBlue = 9, kWhite = 15;
 constexpr int kLightRedBlinking = 140, kYellowBlinking = 142;
 
-void At(Door& door, int column, int row, std::string_view text) {
-  door.MoveCursor(column, row);
-  door.Write(text);
-}
+using sysop::At;
 
 // The plain line read of the two number prompts: digits are echoed as
 // typed, Backspace takes the last one back, Enter ends. Anything else is
@@ -261,15 +258,6 @@ void SaveSlot(Door& door, const OpenedGame& opened, int s, const GameSlot& slot)
   if (!told.empty()) Tell(door, told);
 }
 
-void ShowEnd(Door& door) {
-  door.ClearScreen();
-  door.SetForeground(kYellow);
-  At(door, 2, 2, kTitle);
-  door.SetForeground(kLightGreen);
-  At(door, 2, 20, "Utility VEMOEDIT beendet");
-  door.Pause(1000);
-}
-
 }  // namespace
 
 std::string_view SlotRecord(std::string_view record, int number) {
@@ -313,7 +301,7 @@ void RunGameEditor(Door& door) {
     }
     if (number == 0) break;
   }
-  ShowEnd(door);
+  sysop::ShowEnding(door, kTitle, "VEMOEDIT");
 }
 
 }  // namespace edit

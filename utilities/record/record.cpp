@@ -43,10 +43,7 @@ constexpr int kMrXRow = 3, kDetectiveRow = 9;
 
 constexpr std::size_t kRecordSize = players::kPlayerRecordSize;
 
-void At(Door& door, int column, int row, std::string_view text) {
-  door.MoveCursor(column, row);
-  door.Write(text);
-}
+using sysop::At;
 
 // PLAYERS.DAT as it is now: its bytes, or none when it is missing or
 // cannot be opened. A link or no plain file is refused at the cursor.
@@ -211,15 +208,6 @@ void EditPlayer(Door& door, int position) {
   SavePlayer(door, position, before, player);
 }
 
-void ShowEnd(Door& door) {
-  door.ClearScreen();
-  door.SetForeground(kYellow);
-  At(door, 2, 2, kTitle);
-  door.SetForeground(kLightGreen);
-  At(door, 2, 20, "Utility VEMORECORD beendet");
-  door.Pause(1000);
-}
-
 }  // namespace
 
 int32_t Average(int32_t total, int32_t games) {
@@ -243,7 +231,7 @@ void RunPlayerEditor(Door& door) {
     At(door, 1, 23, "fertisch...:-)");
     door.Pause(1000);  // the list would cover it at once
   }
-  ShowEnd(door);
+  sysop::ShowEnding(door, kTitle, "VEMORECORD");
 }
 
 }  // namespace record

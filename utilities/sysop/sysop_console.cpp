@@ -153,4 +153,18 @@ std::string Padded(std::string_view text, std::size_t width) {
   return out;
 }
 
+void At(doorkit::Door& door, int column, int row, std::string_view text) {
+  door.MoveCursor(column, row);
+  door.Write(text);
+}
+
+void ShowEnding(doorkit::Door& door, std::string_view title, std::string_view program) {
+  door.ClearScreen();
+  door.SetForeground(14);  // yellow
+  At(door, 2, 2, title);
+  door.SetForeground(10);  // light green
+  At(door, 2, 20, "Utility " + std::string(program) + " beendet");
+  door.Pause(1000);
+}
+
 }  // namespace sysop

@@ -62,6 +62,13 @@ std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const s
                           const std::function<std::optional<std::string>(std::string_view now)>& change,
                           const std::function<void(doorkit::LockedFile&)>& first = {});
 
+/// Writes `text` at (`column`, `row`).
+void At(doorkit::Door& door, int column, int row, std::string_view text);
+
+/// The last screen of an editor: its `title` in yellow, "Utility <program>
+/// beendet" in light green, a second to read it.
+void ShowEnding(doorkit::Door& door, std::string_view title, std::string_view program);
+
 /// `text` followed by blanks up to `width` characters.
 std::string Padded(std::string_view text, std::size_t width);
 

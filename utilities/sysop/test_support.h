@@ -47,8 +47,7 @@ class SysopInstallation {
     namespace fs = std::filesystem;
     if (!fs::exists(dir() + "/vemofang")) {
       fs::copy_file(std::string(VEMO_BINARY_DIR) + "/door/vemofang", dir() + "/vemofang");
-      files_.WriteFile("vemofang.cf1", "BOXNAME = Testbox\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir() +
-                                           "/\r\nMAXGAMES=10\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=3\r\n");
+      files_.WriteFile("vemofang.cf1", files_.NodeConfig(1));
     }
     files_.WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", first, last, 1));
     auto door = Caller::Start({.program = dir() + "/vemofang",
