@@ -490,7 +490,9 @@ void Caller::WaitQuietAll(const std::vector<Caller*>& callers, int quiet_ms, int
         continue;
       }
       if (MsSince(last[i]) >= quiet_ms) {
-        if (c.ProgramWaits()) {
+        // Output the program wrote while this loop looked at the others is
+        // read first: a program that waits after it is not quiet yet.
+        if (!c.ReadSome(0) && c.ProgramWaits()) {
           done[i] = true;
           continue;
         }
