@@ -577,6 +577,36 @@ GLYPH = {
 }
 
 
+def cheapest_way(start, goal, steps, h, step_cost):
+    """A* over the map's cells from `start` to `goal`; a state is a cell and
+    the step that led to it, so a bend can cost. `step_cost(cur, d, step,
+    nxt)` is what the step from `cur` (reached by `d`) onto `nxt` costs, or
+    None where it may not go. Returns the way back (state -> state before)
+    and the state the goal was reached in (None: no way)."""
+    frontier = [(h(start), 0.0, start, None)]
+    best = {(start, None): 0.0}
+    came = {(start, None): None}
+    while frontier:
+        _, g, cur, d = heapq.heappop(frontier)
+        if cur == goal:
+            return came, (cur, d)
+        if g > best.get((cur, d), 1e9):
+            continue
+        for step in steps:
+            nxt = (cur[0] + step[0], cur[1] + step[1])
+            if not (1 <= nxt[0] <= COLS and 1 <= nxt[1] <= MAP_ROWS):
+                continue
+            cost = step_cost(cur, d, step, nxt)
+            if cost is None:
+                continue
+            key = (nxt, step)
+            if g + cost < best.get(key, 1e9):
+                best[key] = g + cost
+                came[key] = (cur, d)
+                heapq.heappush(frontier, (g + cost + h(nxt), g + cost, nxt, step))
+    return came, None
+
+
 def route_rails(edges, labels, marks, water_cells):
     blocked = set()
     text_pads = set()
@@ -592,42 +622,21 @@ def route_rails(edges, labels, marks, water_cells):
     for a, b in edges:
         start = (marks[a][1], marks[a][2])
         goal = (marks[b][1], marks[b][2])
-        # A* over cells; the state holds the direction of the last step.
-        def h(p):
-            return abs(p[0] - goal[0]) + abs(p[1] - goal[1])
+        def step_cost(cur, d, step, nxt):
+            if nxt in blocked and nxt != goal:
+                return None
+            c = 1.0
+            if d is not None and d != step:
+                c += 0.7
+            if nxt in water_cells:
+                c += 2.5
+            if nxt in text_pads:
+                c += 0.6
+            if nxt in used:
+                c += 0.4
+            return c
 
-        frontier = [(h(start), 0.0, start, None)]
-        came = {(start, None): None}
-        cost_so_far = {(start, None): 0.0}
-        found = None
-        while frontier:
-            _, g, cur, d = heapq.heappop(frontier)
-            if cur == goal:
-                found = (cur, d)
-                break
-            if g > cost_so_far.get((cur, d), 1e9):
-                continue
-            for step in DIRS:
-                nxt = (cur[0] + step[0], cur[1] + step[1])
-                if not (1 <= nxt[0] <= COLS and 1 <= nxt[1] <= MAP_ROWS):
-                    continue
-                if nxt in blocked and nxt != goal:
-                    continue
-                c = 1.0
-                if d is not None and d != step:
-                    c += 0.7
-                if nxt in water_cells:
-                    c += 2.5
-                if nxt in text_pads:
-                    c += 0.6
-                if nxt in used:
-                    c += 0.4
-                ng = g + c
-                key = (nxt, step)
-                if ng < cost_so_far.get(key, 1e9):
-                    cost_so_far[key] = ng
-                    came[key] = (cur, d)
-                    heapq.heappush(frontier, (ng + h(nxt), ng, nxt, step))
+        came, found = cheapest_way(start, goal, DIRS, lambda p: abs(p[0] - goal[0]) + abs(p[1] - goal[1]), step_cost)
         if found is None:
             print(f"no route for the railway {a}-{b}", file=sys.stderr)
             continue
@@ -682,42 +691,24 @@ def route_dots(edges, labels, marks, cell_cost, avoid, rails, longest=None):
         # Cells beside a marker belong to that town's lines only.
         fenced = {cell for cell, owners in near.items() if owners - {start, goal}}
 
-        def h(p):
-            return max(abs(p[0] - goal[0]), abs(p[1] - goal[1]))
+        def step_cost(cur, d, step, nxt):
+            if nxt != goal and (nxt in blocked or nxt in fenced):
+                return None
+            # A rail line is crossed straight, one cell at a time, and
+            # not right beside a marker.
+            if cur in rails and (step != d or nxt in rails or nxt == goal):
+                return None
+            if cur == start and nxt in rails:
+                return None
+            cost = 1.1 if step[0] and step[1] else 1.0
+            if d is not None and d != step:
+                cost += 0.7
+            if nxt != goal:
+                cost += cell_cost(nxt) + (0.8 if nxt in pads else 0) + (3.0 if nxt in dots else 0)
+            return cost
 
-        frontier = [(h(start), 0.0, start, None)]
-        best = {(start, None): 0.0}
-        came = {(start, None): None}
-        found = None
-        while frontier:
-            _, g, cur, d = heapq.heappop(frontier)
-            if cur == goal:
-                found = (cur, d)
-                break
-            if g > best.get((cur, d), 1e9):
-                continue
-            for step in DIRS8:
-                nxt = (cur[0] + step[0], cur[1] + step[1])
-                if not (1 <= nxt[0] <= COLS and 1 <= nxt[1] <= MAP_ROWS):
-                    continue
-                if nxt != goal and (nxt in blocked or nxt in fenced):
-                    continue
-                # A rail line is crossed straight, one cell at a time, and
-                # not right beside a marker.
-                if cur in rails and (step != d or nxt in rails or nxt == goal):
-                    continue
-                if cur == start and nxt in rails:
-                    continue
-                cost = 1.1 if step[0] and step[1] else 1.0
-                if d is not None and d != step:
-                    cost += 0.7
-                if nxt != goal:
-                    cost += cell_cost(nxt) + (0.8 if nxt in pads else 0) + (3.0 if nxt in dots else 0)
-                key = (nxt, step)
-                if g + cost < best.get(key, 1e9):
-                    best[key] = g + cost
-                    came[key] = (cur, d)
-                    heapq.heappush(frontier, (g + cost + h(nxt), g + cost, nxt, step))
+        came, found = cheapest_way(start, goal, DIRS8, lambda p: max(abs(p[0] - goal[0]), abs(p[1] - goal[1])),
+                                   step_cost)
         if found is None:
             missing.append((a, b))
             continue
