@@ -12,6 +12,7 @@
 #include "doorkit/options.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/wait_signal.h"
 
 namespace doorkit {
 namespace {
@@ -33,6 +34,7 @@ void LogWithoutDoor(const std::string& program_dir, int node, const std::string&
 }
 
 Kit DoorStart(const std::vector<std::string>& args) {
+  wait_signal::Start();
   KitOptions options = ParseKitOptions(args);
   const std::string program = args.empty() ? "door" : args[0];
   if (!options.error.empty()) {
