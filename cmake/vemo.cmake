@@ -27,7 +27,8 @@ function(vemo_library name)
 
   if(VEMO_TESTS AND test_sources AND NOT VEMO_FUZZ)
     add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE ${name} doorkit_testing ${V_TEST_DEPS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${name} doorkit_testing doorkit_testing_gtest ${V_TEST_DEPS} GTest::gtest
+      GTest::gtest_main)
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_compile_definitions(${name}_tests PRIVATE
       VEMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VEMO_BINARY_DIR="${PROJECT_BINARY_DIR}")

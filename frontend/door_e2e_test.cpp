@@ -56,7 +56,6 @@ class DoorEndToEnd : public ::testing::Test {
     ASSERT_TRUE(c.WaitFor("Welche Grafikdarstellung wollen sie ?", 2, 2)) << c.screen().Dump();
     EXPECT_TRUE(Reads(c, 12, 2, "[4] AVATAR - Grafik mit Animation *** the best ***"));
     EXPECT_EQ(c.screen().At(2, 6).attr, 12);
-    c.WaitQuiet();
     c.Type(std::string(1, choice));
     if (choice == '3' || choice == '4') c.screen().SetAvatar(true);
     ASSERT_TRUE(c.WaitFor("Version 1.2", 18, 35)) << c.screen().Dump();
@@ -64,11 +63,8 @@ class DoorEndToEnd : public ::testing::Test {
     // The BBS name from the drop file, centred on row 20 (7 characters: column 36).
     EXPECT_EQ(c.screen().Text(20, 36, 7), "Testbox");
     EXPECT_EQ(c.screen().At(36, 20).attr & 0x0F, 13);
-    c.WaitQuiet();
     c.Type("x");  // any key leaves the title
-    c.WaitQuiet(150);
     c.Type("z");  // not a menu key: nothing happens
-    c.WaitQuiet(100);
     c.Type("q");
     ASSERT_TRUE(c.WaitFor("...bis zum naechsten Mal !", 1, 1)) << c.screen().Dump();
     ASSERT_TRUE(c.WaitFor("Zurück in die Testbox"_cp, 2, 1)) << c.screen().Dump();
@@ -188,7 +184,6 @@ TEST_F(DoorEndToEnd, ConnectModeEndsWhenTheHostCloses) {
                           .mode = Caller::Mode::kConnect});
   ASSERT_TRUE(c->WaitFor("Welche Grafikdarstellung wollen sie ?", 2, 2)) << c->screen().Dump();
   EXPECT_EQ(c->output().find('\xff'), std::string::npos);  // no telnet on this line
-  c->WaitQuiet();
   c->HangUp();
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
@@ -215,21 +210,15 @@ TEST_F(DoorEndToEnd, Utf8CallerGetsUtf8AndHisUmlautsLandAsCp437) {
   install_->WriteFile("GAME0001.TIM", " ");
   auto c = StartPty({"-U"});
   ASSERT_TRUE(c->Answer("Welche Grafikdarstellung wollen sie ?", "3"));  // AVATAR works too: the door draws it
-  c->WaitQuiet(300);
   c->Type(" ");
-  c->WaitQuiet(300);
+  ASSERT_TRUE(c->WaitReady());
   EXPECT_NE(c->output().find("\xE2\x95\x90"), std::string::npos);  // "═" in UTF-8
   EXPECT_EQ(c->output().find('\x16'), std::string::npos);          // no AVATAR code reaches him
   c->Type("w");
-  c->WaitQuiet(150);
   c->Type("1\r");
-  c->WaitQuiet(300);
   c->Type("s");
-  c->WaitQuiet(150);
   c->Type("Gr\xC3\xBC\xC3\x9F" "e\r");  // "Grüße" from a UTF-8 terminal
-  c->WaitQuiet(150);
   c->Type("q");
-  c->WaitQuiet(150);
   c->Type("q");
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_NE(install_->ReadFile("GAME0001.MSG").find("\r\nGr\x81\xE1" "e\r\n"), std::string::npos)
@@ -241,7 +230,6 @@ TEST_F(DoorEndToEnd, CallerWithoutAnsiIsSentAway) {
   auto c = StartPty();
   ASSERT_TRUE(c->WaitFor("Sorry, dieses Online Game ist nur fuer ANSI/AVT programmiert !"));
   ASSERT_TRUE(c->WaitFor("Taste druecken !"));
-  c->WaitQuiet();
   c->Type(" ");
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_EQ(c->output().find("Welche"), std::string::npos);
@@ -270,7 +258,7 @@ TEST_F(DoorEndToEnd, HangUpInTheMenuEndsCleanlyAndIsLogged) {
   auto c = StartPty();
   ASSERT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
   ASSERT_TRUE(c->Answer("Version 1.2", " "));
-  c->WaitQuiet(150);
+  ASSERT_TRUE(c->WaitReady());
   c->HangUp();
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
@@ -285,7 +273,6 @@ TEST_F(DoorEndToEnd, HangUpSignalOnATelnetSocketIsLogged) {
                           .socket_file = install_->dir() + "/DOOR32.SYS",
                           .socket_file_template = DoorInstallation::Door32(2, "{socket}", "Hans", 1, 60, 1)});
   ASSERT_TRUE(c->WaitFor("Welche Grafikdarstellung"));
-  c->WaitQuiet();
   kill(c->pid(), SIGHUP);
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
@@ -313,13 +300,10 @@ TEST(DoorInstall, AFreshInstallIsADoorDirectory) {
                           .args = {"-N", "3", "-D", (dir / "node3" / "DORINFO3.DEF").string(), "--no-pause"},
                           .cwd = dir.string()});
   ASSERT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
-  ASSERT_TRUE(c->WaitFor("Nordlicht BBS")) << c->screen().Dump();
-  c->WaitQuiet();
+  ASSERT_TRUE(c->WaitFor("Nordlicht BBS"));
   c->Type(" ");
   ASSERT_TRUE(c->Answer("\xFE ", "a"));  // the game list's marker on the main screen; A: best lists
-  c->WaitQuiet(150);
   c->Type(" ");
-  c->WaitQuiet(150);
   c->Type("q");
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_EQ(c->output().find("nicht gefunden"), std::string::npos) << c->screen().Dump();

@@ -53,13 +53,12 @@ class SysopInstallation {
     auto door = Caller::Start({.program = dir() + "/vemofang",
                                .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
                                .cwd = dir()});
-    ASSERT_TRUE(door->Answer("Welche Grafikdarstellung", "1")) << door->screen().Dump();
-    ASSERT_TRUE(door->Answer("Version 1.2", "x")) << door->screen().Dump();
-    door->WaitQuiet(150);
+    ASSERT_TRUE(door->Answer("Welche Grafikdarstellung", "1"));
+    ASSERT_TRUE(door->Answer("Version 1.2", "x"));
+    ASSERT_TRUE(door->WaitReady());
     at_menu(*door);
-    door->WaitQuiet(150);
     door->Type("q");
-    EXPECT_TRUE(door->WaitFor("...bis zum naechsten Mal !")) << door->screen().Dump();
+    EXPECT_TRUE(door->WaitFor("...bis zum naechsten Mal !"));
     EXPECT_EQ(door->WaitExit(), 0);
   }
 
