@@ -278,6 +278,32 @@ TEST_F(DoorEndToEnd, HangUpSignalOnATelnetSocketIsLogged) {
   EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
 }
 
+// The caller's waits that cannot succeed fail at once, saying why, with
+// the screen; they never wait out their deadline on a door that waits.
+TEST_F(DoorEndToEnd, WaitsThatCannotSucceedFailAtOnceWithTheScreen) {
+  std::vector<std::string> failures;
+  const Caller::FailureHook test_hook =
+      Caller::SetFailureHook([&](const std::string& message, const char*, int) { failures.push_back(message); });
+  auto c = StartPty();
+  const bool not_there = c->WaitFor("Diesen Text zeigt die Tuer nie");
+  const bool passing = c->WaitForPassing("Diesen Text zeigt die Tuer nie");
+  c->Type("1");
+  c->HangUp();
+  c->WaitExit();
+  const bool typed = c->Type("x");
+  Caller::SetFailureHook(test_hook);
+  EXPECT_FALSE(not_there);
+  EXPECT_FALSE(passing);
+  EXPECT_FALSE(typed);
+  ASSERT_EQ(failures.size(), 3u);
+  for (const std::string& f : {failures[0], failures[1]}) {
+    EXPECT_NE(f.find("\"Diesen Text zeigt die Tuer nie\": the program waits for a key without it"), std::string::npos) << f;
+    EXPECT_NE(f.find("Welche Grafikdarstellung wollen sie ?"), std::string::npos) << f;  // the screen
+  }
+  EXPECT_NE(failures[2].find("Type \"x\""), std::string::npos) << failures[2];
+  EXPECT_NE(failures[2].find("the program ended"), std::string::npos) << failures[2];
+}
+
 // A fresh `cmake --install` into an empty folder is a door directory a
 // host can start at once: node 3's configuration is there, both best lists
 // are, and the first caller meets no "nicht gefunden".

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "doorkit/codes.h"
 #include "doorkit/cp437.h"
@@ -225,7 +226,7 @@ std::string ConsoleAsBbsBytes(std::string& pending, std::string_view bytes) {
 
 }  // namespace
 
-void Caller::SetFailureHook(FailureHook hook) { Hook() = std::move(hook); }
+Caller::FailureHook Caller::SetFailureHook(FailureHook hook) { return std::exchange(Hook(), std::move(hook)); }
 
 std::unique_ptr<Caller> Caller::Start(const Options& o) {
   if (o.mode == Mode::kConnect) return StartConnected(o);

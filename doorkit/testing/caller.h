@@ -168,8 +168,9 @@ class Caller {
 
   /// Where failed waits are told (message, file, line). The test binaries
   /// install one that calls ADD_FAILURE_AT; without one, standard error.
+  /// Returns the hook it replaces.
   using FailureHook = std::function<void(const std::string& message, const char* file, int line)>;
-  static void SetFailureHook(FailureHook hook);
+  static FailureHook SetFailureHook(FailureHook hook);
 
  private:
   struct Record {
