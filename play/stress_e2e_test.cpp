@@ -9,8 +9,8 @@
 // Node 9 counts down 0 days, so its starts punish every detective who is
 // behind. VEMOBULL runs while the nodes play, VEMOKILL between their steps.
 //
-// Whenever every door waits for its caller, each game's files are read against each other
-// (play/test_audit.h); a finished game is read once more before VEMOKILL
+// Whenever every door waits for its caller, each game's files are read
+// against each other (play/test_audit.h); a finished game is read once more before VEMOKILL
 // removes it, and its results are kept. At the end PLAYERS.DAT must hold the
 // sum of those results, the best lists their top ten, and the directory no
 // temporary file, journal or note.
