@@ -1,6 +1,7 @@
 # One library per folder. Every *.cpp in the folder belongs to the library,
-# except *_test.cpp (the folder's test binary), *_fuzz.cpp (one libFuzzer
-# target each), *_bench.cpp (the folder's benchmark binary) and *_main.cpp
+# except *_test.cpp and test_*.cpp (the folder's test binary: tests, and
+# support for them beside its test_*.h), *_fuzz.cpp (one libFuzzer target
+# each), *_bench.cpp (the folder's benchmark binary) and *_main.cpp
 # (programs, added by the folder itself).
 function(vemo_library name)
   cmake_parse_arguments(V "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -10,7 +11,7 @@ function(vemo_library name)
   set(fuzz_sources)
   set(bench_sources)
   foreach(f ${all})
-    if(f MATCHES "_test\\.cpp$")
+    if(f MATCHES "_test\\.cpp$" OR f MATCHES "/test_[^/]*\\.cpp$")
       list(APPEND test_sources ${f})
     elseif(f MATCHES "_fuzz\\.cpp$")
       list(APPEND fuzz_sources ${f})

@@ -308,9 +308,8 @@ TEST_F(DoorEndToEnd, WaitsThatCannotSucceedFailAtOnceWithTheScreen) {
 // host can start at once: node 3's configuration is there, both best lists
 // are, and the first caller meets no "nicht gefunden".
 TEST(DoorInstall, AFreshInstallIsADoorDirectory) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("vemo-install-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  const doorkit::testing::TempDir temp("vemo-install");
+  const std::filesystem::path& dir = temp.dir();
   const std::string command = "cmake --install '" + std::string(VEMO_BINARY_DIR) + "' --prefix '" + dir.string() +
                               "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -335,7 +334,6 @@ TEST(DoorInstall, AFreshInstallIsADoorDirectory) {
   EXPECT_EQ(c->output().find("nicht gefunden"), std::string::npos) << c->screen().Dump();
   std::ifstream players(dir / "PLAYERS.DAT", std::ios::binary);
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(players), {}).find("Erika Mustermann"), std::string::npos);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

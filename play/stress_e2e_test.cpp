@@ -34,10 +34,13 @@
 #include <random>
 
 #include "games/journal.h"
+#include "games/logbook.h"
+#include "games/textfile.h"
 #include "play/rules.h"
 #include "play/test_audit.h"
 #include "play/test_callers.h"
 #include "players/best_lists.h"
+#include "players/player_record.h"
 
 namespace play {
 namespace {

@@ -739,19 +739,11 @@ Screen Caller::FirstShown(std::string_view cp437_text) const {
 }
 
 DoorInstallation::DoorInstallation(const std::string& built_door_dir, const std::string& program)
-    : program_(program) {
-  std::string tmpl = (fs::temp_directory_path() / "vemo-door-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  dir_ = tmpl;
+    : temp_("vemo-door"), dir_(temp_.dir().string()), program_(program) {
   fs::copy_file(fs::path(built_door_dir) / program, fs::path(dir_) / program);
   fs::permissions(fs::path(dir_) / program, fs::perms::owner_all);
   if (fs::exists(fs::path(built_door_dir) / "GRAPH"))
     fs::copy(fs::path(built_door_dir) / "GRAPH", fs::path(dir_) / "GRAPH", fs::copy_options::recursive);
-}
-
-DoorInstallation::~DoorInstallation() {
-  std::error_code ec;
-  if (!std::getenv("VEMO_KEEP_TEMP")) fs::remove_all(dir_, ec);
 }
 
 void DoorInstallation::WriteFile(const std::string& name, std::string_view contents) const {

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "doorkit/screen.h"
+#include "doorkit/testing/work_dir.h"
 
 namespace doorkit::testing {
 
@@ -240,7 +241,6 @@ class DoorInstallation {
  public:
   /// `built_door_dir` holds the built programs (and GRAPH/).
   DoorInstallation(const std::string& built_door_dir, const std::string& program);
-  ~DoorInstallation();
   const std::string& dir() const { return dir_; }
   std::string program_path() const { return dir_ + "/" + program_; }
   /// Writes a file into the installation (bytes as given).
@@ -257,6 +257,7 @@ class DoorInstallation {
                             int emulation, int minutes, int node);
 
  private:
+  TempDir temp_;
   std::string dir_;
   std::string program_;
 };
