@@ -34,8 +34,9 @@ function(vemo_library name)
     target_compile_definitions(${name}_tests PRIVATE
       VEMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VEMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     include(GoogleTest)
+    # The binary's name as label: ctest sums the tests' times per binary.
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VEMO_BINARY_DIR=${PROJECT_BINARY_DIR}")
+      PROPERTIES ENVIRONMENT "VEMO_BINARY_DIR=${PROJECT_BINARY_DIR}" LABELS ${name}_tests)
   endif()
 
   if(VEMO_FUZZ)
