@@ -232,6 +232,11 @@ void ChooseGraphics(doorkit::Door& door) {
       {10, 10, "[3] AVATAR - Grafik ohne Animation"},
       {12, 9, "[4] AVATAR - Grafik mit Animation *** the best ***"},
   };
+  // What the caller's terminal said of itself at the start: its answers
+  // are waited for here, before the question, a moment at most and once
+  // (keys typed meanwhile are kept for the question).
+  const doorkit::TerminalReport* terminal =
+      door.info().terminal != nullptr ? &door.info().terminal->Answers() : nullptr;
   for (const auto& offer : kOffers) {
     if (offer.row != 2) door.SetForeground(offer.colour);
     door.MoveCursor(2, offer.row);
@@ -239,10 +244,6 @@ void ChooseGraphics(doorkit::Door& door) {
   }
   door.SetForeground(14);
   const int key = door.GetKeyFrom("01234");
-  // What the caller's terminal said of itself at the start (waited for
-  // here a moment at most, once).
-  const doorkit::TerminalReport* terminal =
-      door.info().terminal != nullptr ? &door.info().terminal->Answers() : nullptr;
   door.MoveCursor(2, 18);
   bool avatar = false;
   switch (key) {
