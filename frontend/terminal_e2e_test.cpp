@@ -89,8 +89,8 @@ TEST_F(TerminalAnswers, ASilentTerminalKeepsTheCallersAvatar) {
   ExpectTheQuestionsFirst();
   c.WaitQuiet();
   c.Type("4");
-  ASSERT_TRUE(c.WaitFor("Gute Wahl - AVT codes sind wesentlich schneller", 19, 2)) << c.screen().Dump();
-  c.screen().SetAvatar(true);
+  c.screen().SetAvatar(true);  // the door's AVATAR begins after the plain text of its answer
+  ASSERT_TRUE(c.WaitForPassing("Gute Wahl - AVT codes sind wesentlich schneller", 19, 2)) << c.screen().Dump();
   ASSERT_TRUE(c.WaitFor("Version 1.2", 18, 35)) << c.screen().Dump();
   EXPECT_EQ(c.screen().Text(21, 2, 13), std::string(13, ' '));
   EXPECT_NE(c.output().find('\x16'), std::string::npos);  // AVATAR codes
