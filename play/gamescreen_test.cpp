@@ -382,6 +382,16 @@ TEST_F(GameScreenTest, ExchangeThenAMoveWithTheNewTicket) {
   EXPECT_EQ(game.Slot(1).Tickets(TicketKind::kShip), 3);
 }
 
+// One plane ticket and 253 bus tickets: B would give 257, and says so.
+TEST_F(GameScreenTest, AnExchangePastTheCeilingOf255HasItsOwnText) {
+  game_.Slot(2).tickets = {1, 9, 253, 0};
+  WriteGame();
+  Play("Eva Hai", {"R", "S", "B", "Q"});
+  EXPECT_TRUE(Reads(16, 5, "Mehr als 255 Bustickets gehen nicht"));
+  EXPECT_FALSE(h_->Showed("Du hast keine Flugtickets"));
+  EXPECT_EQ(OnDisk().Slot(2).tickets, (std::array<uint8_t, 4>{1, 9, 253, 0}));
+}
+
 // ---- capture and escape -----------------------------------------------------------
 
 TEST_F(GameScreenTest, CaptureScreensComeAfterTheEndIsStored) {
