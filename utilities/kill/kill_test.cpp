@@ -189,7 +189,11 @@ TEST_F(GameRemover, ProgramReportsItsErrorOnOneLineWithItsExitCode) {
   fs::create_directories("GAME0007.LOG/inside");
   EXPECT_EQ(ExitCode(StartProgram()), 5);
   EXPECT_EQ(ReadFile("err.txt"), "VEMOKILL: GAME0007.LOG cannot be deleted: Is a directory (Runtime error 5)\n");
-  EXPECT_NE(ReadFile("DOORKIT.LOG").find("VEMOKILL: Runtime error 5"), std::string::npos);
+  // The log says the same, in the program's words (no door, no BBS).
+  const std::string log = ReadFile("DOORKIT.LOG");
+  EXPECT_NE(log.find("VEMOKILL: GAME0007.LOG cannot be deleted: Is a directory (Runtime error 5)\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("door"), std::string::npos) << log;
 }
 #endif
 
