@@ -129,7 +129,7 @@ std::optional<OpenedGame> LoadGame(Door& door, int number) {
       door.SetForeground(kLightBlue);
       door.SetBackground(0);
       doorkit::ReportNotPlainFile(door, refused);
-      door.Pause(2000);
+      sysop::ShowFor(door, 2000);
       return std::nullopt;
     }
     if (bytes) {
@@ -146,7 +146,7 @@ std::optional<OpenedGame> LoadGame(Door& door, int number) {
   door.SetForeground(kLightBlue);
   door.SetBackground(0);
   door.Write("Dieses Spiel gibt es nicht ! ");
-  door.Pause(1000);
+  sysop::ShowFor(door, 1000);
   door.MoveCursor(11, 22);
   door.SetForeground(kLightBlue);
   door.Write("\xFE\xFE");
@@ -196,7 +196,7 @@ void Tell(Door& door, std::string_view line) {
   door.MoveCursor(1, 24);
   door.SetForeground(kYellowBlinking);
   door.Write(sysop::Padded(line, kMessageWidth));
-  door.Pause(2000);
+  sysop::ShowFor(door, 2000);
 }
 
 // Step 5: the eight fields of slot `s`, each at its place. A refused value
@@ -292,11 +292,11 @@ void RunGameEditor(Door& door) {
         door.ClearScreen();
         door.SetForeground(kWhite);
         door.Write("Falsche Eingabe....und tschuess");
-        door.Pause(1000);
+        sysop::ShowFor(door, 1000);
       } else {
         if (auto slot = EditSlot(door, opened->game, s)) SaveSlot(door, *opened, s, *slot);
         At(door, 1, 23, "fertisch...:-)");
-        door.Pause(1000);  // the overview would cover it at once
+        sysop::ShowFor(door, 1000);  // the overview would cover it at once
       }
     }
     if (number == 0) break;

@@ -201,6 +201,38 @@ TEST(GameEditor, RefusedEntriesSaveNothing) {
   }
 }
 
+// Enters pressed once too often while a message stands (a refusal, a wrong
+// slot, a game that is not there, the closing "fertisch") are thrown away:
+// the next prompt still waits, and game 7 opens when asked for.
+TEST(GameEditor, KeysTypedDuringAMessageAnswerNoPrompt) {
+  struct Case {
+    const char* message;
+    std::string game_keys, slot_keys;  // slot_keys empty: the game number alone
+  };
+  const Case cases[] = {
+      {"refusal", "7\r", "1\rNEU\r27\r\r\r"},
+      {"wrong slot", "7\r", "9\r\r\r"},
+      {"no such game", "5\r\r\r", ""},
+      {"fertisch", "7\r", "2\r" + std::string(8, '\r') + "\r\r"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.message);
+    SysopInstallation install("vemoedit");
+    WriteGame(install, kGame, kThreePlayers);
+    auto c = install.Start();
+    ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", test.game_keys)) << c->screen().Dump();
+    if (!test.slot_keys.empty()) ASSERT_TRUE(c->Answer("<  >", test.slot_keys)) << c->screen().Dump();
+    ASSERT_TRUE(c->WaitFor("Eingabe 0 fuer ENDE", 20, 10)) << c->screen().Dump();
+    ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", "7\r")) << c->screen().Dump();
+    ASSERT_TRUE(c->WaitFor("Spiel Nr.: 0007", 1, 1)) << c->screen().Dump();
+    ASSERT_TRUE(c->Answer("<  >", "\r")) << c->screen().Dump();
+    ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", "0\r")) << c->screen().Dump();
+    EXPECT_TRUE(c->WaitFor("Utility VEMOEDIT beendet", 20, 2)) << c->screen().Dump();
+    EXPECT_EQ(c->WaitExit(), 0);
+    EXPECT_EQ(Record(install), Bytes(kThreePlayers));
+  }
+}
+
 TEST(GameEditor, AJoinByADoorWhileTheSysopTypesIsKept) {
   SysopInstallation install("vemoedit");
   WriteGame(install, kGame, kThreePlayers);

@@ -155,6 +155,11 @@ std::string Padded(std::string_view text, std::size_t width) {
   return out;
 }
 
+void ShowFor(doorkit::Door& door, int ms) {
+  door.Pause(ms);
+  door.DropTypedAhead();
+}
+
 void At(doorkit::Door& door, int column, int row, std::string_view text) {
   door.MoveCursor(column, row);
   door.Write(text);
