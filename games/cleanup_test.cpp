@@ -68,19 +68,23 @@ TEST_F(CleanUp, RemovesWhatKilledStartsLeftAndMakesNothingAnew) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
-// Steps a killed door left half done are completed at the next start; a
-// journal whose game is gone goes too.
+// Steps a killed door left half done are completed at the next start (a
+// logbook that is gone meanwhile only misses its lines); a journal whose
+// game is gone goes too.
 TEST_F(CleanUp, CompletesHalfDoneSteps) {
   WriteGame(1, {"Otto Wal"});
+  WriteGame(3, {"Uwe Ast"});
   GameStep step;
   step.logbook = "Zeile\r\n";
   WriteFile(".GAME0001.JNL", JournalText(step, {static_cast<long long>(ReadFile("GAME0001.LOG").size()), 0, 0}));
   WriteFile(".GAME0002.JNL", JournalText(step, {0, 0, 0}));
+  WriteFile(".GAME0003.JNL", JournalText(step, {static_cast<long long>(ReadFile("GAME0003.LOG").size()), 0, 0}));
+  std::filesystem::remove("GAME0003.LOG");
   doorkit::testing::DoorHarness h;
   CleanUpAfterKills(h.door(), -1);
   EXPECT_EQ(ReadFile("GAME0001.LOG"), "Fahrtenbuch\r\nZeile\r\n");
-  EXPECT_FALSE(Exists(".GAME0001.JNL"));
-  EXPECT_FALSE(Exists(".GAME0002.JNL"));
+  EXPECT_FALSE(Exists("GAME0003.LOG"));
+  for (const char* journal : {".GAME0001.JNL", ".GAME0002.JNL", ".GAME0003.JNL"}) EXPECT_FALSE(Exists(journal));
   EXPECT_NE(h.Log().find("The step a killed door left in .GAME0001.JNL was completed"), std::string::npos);
   EXPECT_NE(h.Log().find(".GAME0002.JNL belonged to a game that is gone: removed"), std::string::npos);
 }
