@@ -92,7 +92,9 @@ std::vector<Found> ScanGames() {
   const GameFilesOnDisk disk;
   std::vector<Found> found;
   for (int n = 1; n <= kMaxGameNumber; ++n) {
-    if (!disk.Complete(n)) continue;
+    // A record is a game, with or without its companions (a start writes
+    // its record last).
+    if (!disk.Has(n, GamePart::kRecord)) continue;
     Found f{n, std::nullopt};
     try {
       if (auto bytes = doorkit::ReadSharedFile(disk.Name(n, GamePart::kRecord))) {

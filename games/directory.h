@@ -56,10 +56,10 @@ ListingResults CountGames(const std::string& caller_name);
 
 /// Draws the overview of all games over the main screen: all games (rows
 /// 6-9), games waiting for players (rows 10-14 by player count), the
-/// caller's games (rows 15-17) and finished games (rows 17-18). A game
-/// record is listed only with its three companions (a start that did not
-/// finish is no game); a damaged record is listed among all games in light
-/// red and nowhere else.
+/// caller's games (rows 15-17) and finished games (rows 17-18). Every game
+/// record is listed, also one that lost a companion (a start writes its
+/// record last, so a start that did not finish has none); a damaged record
+/// is listed among all games in light red and nowhere else.
 ListingResults DrawGameList(doorkit::Door& door, const std::string& caller_name);
 
 /// Opens game `number` into a fresh in-memory game. When there is no such

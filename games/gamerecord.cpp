@@ -97,6 +97,34 @@ bool IsWholeGameRecord(std::string_view bytes) {
   return true;
 }
 
+RecordDamage DamageOf(std::string_view bytes) {
+  RecordDamage damage;
+  damage.slots = bytes.size() / kSlotSize;
+  damage.stray_bytes = bytes.size() % kSlotSize;
+  for (std::size_t k = 0; k < std::min<std::size_t>(damage.slots, kSlots); ++k) {
+    const auto* slot = reinterpret_cast<const uint8_t*>(bytes.data()) + k * kSlotSize;
+    if (damage.misnumbered == 0 && slot[0] != k + 1) damage.misnumbered = static_cast<int>(k + 1);
+    if (damage.long_name == 0 && slot[1] > kNameLength) damage.long_name = static_cast<int>(k + 1);
+  }
+  return damage;
+}
+
+std::string DamageText(std::string_view bytes) {
+  const RecordDamage damage = DamageOf(bytes);
+  std::vector<std::string> parts;
+  if (damage.slots == 0) parts.push_back("no slot");
+  if (damage.slots > static_cast<std::size_t>(kSlots)) parts.push_back(std::to_string(damage.slots) + " slots");
+  if (damage.stray_bytes > 0) parts.push_back(std::to_string(damage.stray_bytes) + " stray bytes");
+  if (damage.misnumbered > 0) {
+    const auto number = static_cast<unsigned char>(bytes[static_cast<std::size_t>(damage.misnumbered - 1) * kSlotSize]);
+    parts.push_back("slot " + std::to_string(damage.misnumbered) + " numbered " + std::to_string(number));
+  }
+  if (damage.long_name > 0) parts.push_back("slot " + std::to_string(damage.long_name) + "'s name too long");
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
 void ParseGameRecord(std::string_view bytes, Game& game) {
   Clear(game);
   game.damaged = !IsWholeGameRecord(bytes);

@@ -85,6 +85,19 @@ void Clear(Game& game);
 /// (a record torn by a crash, a file that is no game record) is damaged.
 bool IsWholeGameRecord(std::string_view bytes);
 
+/// What keeps bytes from being a whole game record (nothing for a whole one).
+struct RecordDamage {
+  std::size_t slots = 0;        // whole 34-byte records, also beyond the sixth
+  std::size_t stray_bytes = 0;  // after the last whole record
+  int misnumbered = 0;          // the first of slots 1-6 not numbered by its place; 0: none
+  int long_name = 0;            // the first of slots 1-6 whose name length is above 24; 0: none
+};
+RecordDamage DamageOf(std::string_view bytes);
+/// The damage in a few English words for the kit's log: "7 slots, 3 stray
+/// bytes, slot 2 numbered 5, slot 4's name too long" (as far as they apply;
+/// "no slot" for a record without one).
+std::string DamageText(std::string_view bytes);
+
 /// Fills the slots from the bytes of a game record (after Clear). Whole
 /// records go into slots 1, 2, ...; records beyond the sixth and a trailing
 /// partial record are ignored. The player count is the number of whole

@@ -8,9 +8,9 @@
 //
 // A start writes the game's logbook, message book and travel record first
 // and its record last: the record gets its name by one link, complete and
-// locked, and only a record with its three companions is a game (the
-// listing shows no other). A start that fails on the way removes what it
-// made; one that is killed leaves parts without a record, which the next
+// locked, and the record alone makes a game (the listing shows no other). A
+// start that fails on the way removes what it made; one that is killed
+// leaves parts without a record, which the next
 // start of that number overwrites and the start-up clean-up removes.
 //
 // A join takes the record's lock after the directory's, checks the record

@@ -2,6 +2,8 @@
 // in the working directory that has ended.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace doorkit {
@@ -10,13 +12,17 @@ class Console;
 
 namespace remover {
 
-/// Whether a game record's bytes are a whole game record with a slot at
-/// move 26 (the mark of a finished game; one slot is enough).
+/// Whether any whole 34-byte record of a game record's bytes has move 26
+/// (the mark of a finished game; one slot is enough).
+bool HasGameOverSlot(std::string_view record);
+/// A whole game record with a slot at move 26: a game to delete.
 bool IsFinishedGame(std::string_view record);
 
 /// The whole run in the working directory, with its lines on the console.
-/// Returns the exit code; a file that cannot be deleted or read throws
+/// A finished game whose record is no whole game record is left and named,
+/// on the console and through `log` (a line for the kit's log). Returns the
+/// exit code; a file that cannot be deleted or read throws
 /// doorkit::RuntimeError.
-int RunGameRemover(doorkit::Console& console);
+int RunGameRemover(doorkit::Console& console, const std::function<void(const std::string&)>& log);
 
 }  // namespace remover

@@ -62,6 +62,10 @@ std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const s
                           const std::function<std::optional<std::string>(std::string_view now)>& change,
                           const std::function<void(doorkit::LockedFile&)>& first = {});
 
+/// Lets a message stand for `ms` milliseconds; keys typed meanwhile are
+/// thrown away, so that none of them answers the next prompt.
+void ShowFor(doorkit::Door& door, int ms);
+
 /// Writes `text` at (`column`, `row`).
 void At(doorkit::Door& door, int column, int row, std::string_view text);
 
