@@ -79,31 +79,8 @@ const char* BestListFile(BestList list) {
   return list == BestList::kMrX ? kMysListName : kDetListName;
 }
 
-std::vector<std::string> SplitTextLines(std::string_view data) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;  // characters since the last line end
-  std::size_t i = 0;
-  while (i < data.size()) {
-    char c = data[i];
-    if (c == '\x1A') break;
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      open = false;
-      i += (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ? 2 : 1;
-      continue;
-    }
-    if (line.size() < kMaxLineLength) line.push_back(c);
-    open = true;
-    ++i;
-  }
-  if (open) lines.push_back(std::move(line));
-  return lines;
-}
-
 std::vector<BestListEntry> ParseBestList(std::string_view data) {
-  std::vector<std::string> lines = SplitTextLines(data);
+  std::vector<std::string> lines = doorkit::SplitLines(data, kBestListLines);
   std::vector<BestListEntry> entries;
   entries.reserve((lines.size() + 1) / 2);
   for (std::size_t i = 0; i < lines.size(); i += 2)

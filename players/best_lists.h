@@ -6,7 +6,7 @@
 // blanks skipped; anything that is not a whole number in range counts as 0)
 // but kept as text: entries are written back exactly as they were read.
 // Lines are read up to 255 characters; LF, CR LF or a lone CR ends a line
-// and Ctrl-Z ends the file, as for every text file of the door.
+// and Ctrl-Z ends the file (kBestListLines).
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "doorkit/text_lines.h"
 #include "players/player_file.h"
 
 namespace doorkit {
@@ -27,6 +28,8 @@ inline constexpr const char* kMysListName = "VEMOFANG.MYS";
 inline constexpr const char* kDetListName = "VEMOFANG.DET";
 inline constexpr std::size_t kBestListEntries = 10;
 inline constexpr std::size_t kMaxLineLength = 255;
+inline constexpr doorkit::LineRules kBestListLines{
+    .end = doorkit::LineEnd::kCrOrLf, .eof_mark = true, .max_length = kMaxLineLength};
 
 enum class BestList { kMrX, kDetectives };
 
@@ -39,8 +42,6 @@ struct BestListEntry {
   bool operator==(const BestListEntry&) const = default;
 };
 
-/// The lines of a text file (line ends removed).
-std::vector<std::string> SplitTextLines(std::string_view data);
 /// The entries of a list file in file order; a name line at the very end
 /// without its score line gets an empty score.
 std::vector<BestListEntry> ParseBestList(std::string_view data);

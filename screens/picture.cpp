@@ -11,23 +11,18 @@
 #include <vector>
 
 #include "doorkit/cp437.h"
+#include "doorkit/text_lines.h"
 
 namespace screens {
 namespace {
 
 // ---- parsing -------------------------------------------------------------
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+// A source's lines end in LF or CR LF.
+std::vector<std::string_view> SourceLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    pos = end + 1;
-  }
+  doorkit::LineReader reader(text, {.end = doorkit::LineEnd::kLf});
+  while (auto line = reader.Next()) lines.push_back(*line);
   return lines;
 }
 
@@ -289,7 +284,7 @@ struct Parser {
   }
 
   void Run(std::string_view source) {
-    auto lines = SplitLines(source);
+    auto lines = SourceLines(source);
     size_t i = 0;
     while (i < lines.size()) {
       std::string_view line = lines[i];
