@@ -84,7 +84,7 @@ void RemoveGame(const games::GameFilesOnDisk& disk, int number) {
 bool IsFinishedGame(std::string_view record) {
   if (!games::IsWholeGameRecord(record)) return false;
   for (std::size_t k = 0; k < record.size() / games::kSlotSize; ++k)
-    if (static_cast<int8_t>(record[k * games::kSlotSize + 26]) == games::kGameOverMove) return true;
+    if (static_cast<int8_t>(record[k * games::kSlotSize + games::kSlotMoveAt]) == games::kGameOverMove) return true;
   return false;
 }
 
