@@ -24,7 +24,7 @@
 #include "games/gamerecord.h"
 #include "games/journal.h"
 
-namespace remover {
+namespace kill_tool {
 namespace {
 
 constexpr std::string_view kTitle = "Maintenance Utility VEMOKILL zum Loeschen beendeter Spiele";
@@ -135,4 +135,4 @@ int RunGameRemover(doorkit::Console& console) {
   return 0;
 }
 
-}  // namespace remover
+}  // namespace kill_tool

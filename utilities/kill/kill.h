@@ -8,7 +8,9 @@ namespace doorkit {
 class Console;
 }
 
-namespace remover {
+// The folder's library, kill_tool: a namespace `kill` would clash with
+// kill(2), which <signal.h> declares in the global namespace.
+namespace kill_tool {
 
 /// Whether a game record's bytes are a whole game record with a slot at
 /// move 26 (the mark of a finished game; one slot is enough).
@@ -19,4 +21,4 @@ bool IsFinishedGame(std::string_view record);
 /// doorkit::RuntimeError.
 int RunGameRemover(doorkit::Console& console);
 
-}  // namespace remover
+}  // namespace kill_tool

@@ -4,4 +4,4 @@
 #include "doorkit/console.h"
 #include "utilities/kill/kill.h"
 
-int main() { return doorkit::RunOnConsole("VEMOKILL", remover::RunGameRemover); }
+int main() { return doorkit::RunOnConsole("VEMOKILL", kill_tool::RunGameRemover); }
