@@ -25,6 +25,7 @@
 #include "play/gamescreen.h"
 #include "players/best_lists.h"
 #include "players/player_file.h"
+#include "players/player_file_view.h"
 #include "players/player_lists.h"
 #include "players/player_lists_view.h"
 

@@ -16,6 +16,7 @@
 #include "housekeeping/timeout_sweep.h"
 #include "players/best_lists.h"
 #include "players/player_file.h"
+#include "players/player_file_view.h"
 #include "players/results.h"
 #include "screens/fields.h"
 
