@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "doorkit/codes.h"
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
 #include "doorkit/kit_start.h"
@@ -42,13 +43,13 @@ void Console::MoveCursor(int column, int row) {
 void Console::SetForeground(int colour) {
   const int old = screen_.attribute();
   const int blink = colour >= 16 ? 0x80 : 0;
-  screen_.Feed(Screen::AnsiAttributeCode(static_cast<unsigned char>(old),
+  screen_.Feed(AnsiAttributeCode(static_cast<unsigned char>(old),
                                          static_cast<unsigned char>((old & 0x70) | (colour & 15) | blink)));
 }
 
 void Console::SetBackground(int colour) {
   const int old = screen_.attribute();
-  screen_.Feed(Screen::AnsiAttributeCode(static_cast<unsigned char>(old),
+  screen_.Feed(AnsiAttributeCode(static_cast<unsigned char>(old),
                                          static_cast<unsigned char>((old & 0x8F) | ((colour & 7) << 4))));
 }
 

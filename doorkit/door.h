@@ -128,8 +128,6 @@ class Door {
   void WriteRun(unsigned char c, int count);
   static std::string CharRun(unsigned char c, int count);
   void Bell();
-  void ToneOn(int hertz);
-  void ToneOff();
 
   /// Shows a file; a missing file shows nothing (returns false). A key of
   /// `stop_keys` typed while it is being sent ends it early: the caller's

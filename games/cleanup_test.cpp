@@ -12,8 +12,9 @@
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
+#include "games/directory_view.h"
 #include "games/journal.h"
-#include "games/start_join.h"
+#include "games/start_join_view.h"
 #include "games/test_support.h"
 
 namespace games {

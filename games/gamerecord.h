@@ -24,6 +24,17 @@ inline constexpr int kSlots = 6;
 inline constexpr int kMaxGameNumber = 80;
 inline constexpr int kNameLength = 24;
 inline constexpr std::size_t kSlotSize = 34;
+/// Where a slot's fields lie in its 34 bytes (the layout: gamerecord.cpp).
+inline constexpr std::size_t kSlotNumberAt = 0;
+inline constexpr std::size_t kSlotNameLengthAt = 1;  // the characters follow
+inline constexpr std::size_t kSlotNameAt = 2;
+inline constexpr std::size_t kSlotMoveAt = 26;
+inline constexpr std::size_t kSlotTownAt = 27;
+inline constexpr std::size_t kSlotTicketsAt = 28;   // plane, train, bus, ship
+inline constexpr std::size_t kSlotScoreAt = 32;     // two bytes, low byte first
+static_assert(kSlotNameAt == kSlotNameLengthAt + 1 && kSlotMoveAt == kSlotNameAt + kNameLength);
+static_assert(kSlotTownAt == kSlotMoveAt + 1 && kSlotTicketsAt == kSlotTownAt + 1);
+static_assert(kSlotScoreAt == kSlotTicketsAt + kTicketKinds && kSlotSize == kSlotScoreAt + 2);
 /// The move number every slot gets when the game is over.
 inline constexpr int kGameOverMove = 26;
 

@@ -10,6 +10,7 @@
 #include "doorkit/door.h"
 #include "doorkit/numbers.h"
 #include "games/directory.h"
+#include "games/directory_view.h"
 #include "play/game_end.h"
 #include "play/logbook_view.h"
 #include "play/maps.h"

@@ -27,7 +27,7 @@
 #include "games/gamerecord.h"
 #include "games/journal.h"
 
-namespace remover {
+namespace kill_tool {
 namespace {
 
 constexpr std::string_view kTitle = "Maintenance Utility VEMOKILL zum Loeschen beendeter Spiele";
@@ -90,7 +90,7 @@ void RemoveGame(const games::GameFilesOnDisk& disk, int number) {
 
 bool HasGameOverSlot(std::string_view record) {
   for (std::size_t k = 0; k < record.size() / games::kSlotSize; ++k)
-    if (static_cast<int8_t>(record[k * games::kSlotSize + 26]) == games::kGameOverMove) return true;
+    if (static_cast<int8_t>(record[k * games::kSlotSize + games::kSlotMoveAt]) == games::kGameOverMove) return true;
   return false;
 }
 
@@ -159,4 +159,4 @@ int RunGameRemover(doorkit::Console& console, const std::function<void(const std
   return 0;
 }
 
-}  // namespace remover
+}  // namespace kill_tool

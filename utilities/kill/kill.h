@@ -10,7 +10,9 @@ namespace doorkit {
 class Console;
 }
 
-namespace remover {
+// The folder's library, kill_tool: a namespace `kill` would clash with
+// kill(2), which <signal.h> declares in the global namespace.
+namespace kill_tool {
 
 /// Whether any whole 34-byte record of a game record's bytes has move 26
 /// (the mark of a finished game; one slot is enough).
@@ -25,4 +27,4 @@ bool IsFinishedGame(std::string_view record);
 /// doorkit::RuntimeError.
 int RunGameRemover(doorkit::Console& console, const std::function<void(const std::string&)>& log);
 
-}  // namespace remover
+}  // namespace kill_tool

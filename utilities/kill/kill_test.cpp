@@ -19,7 +19,7 @@
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"
 
-namespace remover {
+namespace kill_tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -239,4 +239,4 @@ TEST_F(GameRemover, ProgramReportsItsErrorOnOneLineWithItsExitCode) {
 #endif
 
 }  // namespace
-}  // namespace remover
+}  // namespace kill_tool

@@ -8,7 +8,7 @@
 
 int main() {
   return doorkit::RunOnConsole("VEMOKILL", [](doorkit::Console& console) {
-    return remover::RunGameRemover(console, [](const std::string& line) {
+    return kill_tool::RunGameRemover(console, [](const std::string& line) {
       doorkit::LogWithoutDoor(doorkit::ExecutableDir(), 0, "VEMOKILL: " + line);
     });
   });

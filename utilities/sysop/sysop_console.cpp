@@ -56,8 +56,8 @@ std::string TerminalRefusal(std::string_view program, int input_fd, int output_f
   return {};
 }
 
-int RunOnConsole(std::string_view program, const std::vector<std::string>& args,
-                 const std::function<void(doorkit::Door&)>& run) {
+int RunEditor(std::string_view program, const std::vector<std::string>& args,
+              const std::function<void(doorkit::Door&)>& run) {
   const std::string name(program);
   bool no_pause = false;
   for (size_t i = 1; i < args.size(); ++i) {

@@ -34,8 +34,8 @@ std::string TerminalRefusal(std::string_view program, int input_fd, int output_f
 /// and told on standard error). `args` are main's (args[0] the program);
 /// the only option is the kit's --no-pause (every pause returns at once,
 /// for scripted runs).
-int RunOnConsole(std::string_view program, const std::vector<std::string>& args,
-                 const std::function<void(doorkit::Door&)>& run);
+int RunEditor(std::string_view program, const std::vector<std::string>& args,
+              const std::function<void(doorkit::Door&)>& run);
 
 /// Edits `value` at the cursor with EditLine (Enter ends, blank as fill) in
 /// a field of `length` cells and returns the text as left. A value longer
