@@ -47,9 +47,8 @@ class Decoder {
   /// answers to send back to `replies`.
   void Decode(std::string_view in, std::string& data, std::string& replies);
 
-  /// True when the option is in force on our side (we WILL) / theirs (they WILL).
+  /// True when the option is in force on our side (we WILL).
   bool LocalEnabled(unsigned char option) const { return local_[option] == State::kYes; }
-  bool RemoteEnabled(unsigned char option) const { return remote_[option] == State::kYes; }
 
   /// The window size of the client's last NAWS report; 0 x 0 before one.
   int window_columns() const { return naws_columns_; }
