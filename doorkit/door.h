@@ -36,6 +36,7 @@ namespace doorkit {
 class Door;
 class FrameRenderer;
 class LocalRenderer;
+class TerminalQuery;
 
 /// Sees every text of Write before it reaches the terminal. The door's
 /// display codes are one; it calls back into the Door for colours, moves
@@ -62,6 +63,7 @@ struct CallInfo {
   bool drop_file_is_dorinfo = false;
   std::string drop_file_given;    // the drop file named by the options (-D), read or not
   bool utf8 = false;              // the caller's terminal speaks UTF-8 (-U)
+  TerminalQuery* terminal = nullptr;  // the caller's line, asked what his terminal is; null: not asked
 };
 
 struct DoorTimings {

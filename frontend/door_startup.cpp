@@ -9,6 +9,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/terminal_query.h"
 #include "doorkit/text_lines.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
@@ -233,6 +234,11 @@ void ChooseGraphics(doorkit::Door& door) {
       {10, 10, "[3] AVATAR - Grafik ohne Animation"},
       {12, 9, "[4] AVATAR - Grafik mit Animation *** the best ***"},
   };
+  // What the caller's terminal said of itself at the start: its answers
+  // are waited for here, before the question, a moment at most and once
+  // (keys typed meanwhile are kept for the question).
+  const doorkit::TerminalReport* terminal =
+      door.info().terminal != nullptr ? &door.info().terminal->Answers() : nullptr;
   for (const auto& offer : kOffers) {
     if (offer.row != 2) door.SetForeground(offer.colour);
     door.MoveCursor(2, offer.row);
@@ -241,6 +247,7 @@ void ChooseGraphics(doorkit::Door& door) {
   door.SetForeground(14);
   const int key = door.GetKeyFrom("01234");
   door.MoveCursor(2, 18);
+  bool avatar = false;
   switch (key) {
     case '0':
       door.WriteLn("ASCII wird (noch) nicht unterstuetzt ");
@@ -258,12 +265,31 @@ void ChooseGraphics(doorkit::Door& door) {
       door.WriteLn(key == '3' ? "AVT - Grafik ohne Animation gewählt "_cp
                               : "AVT - Grafik mit Animation gewählt "_cp);
       door.MoveCursor(2, 19);
-      door.WriteLn("Gute Wahl - AVT codes sind wesentlich schneller ");
-      door.Pause(2000);
-      door.SetDisplayMode(".AVT", key == '4');
-      return;
+      // AVATAR goes on the line as it is, except to a UTF-8 terminal (the
+      // kit draws those in ANSI anyway): a terminal known to draw none of it
+      // gets the same screens in ANSI.
+      if (terminal != nullptr && terminal->LacksAvatar() && !door.info().utf8) {
+        door.WriteLn("Dein Terminal (" + std::string(terminal->terminal->name) +
+                     ") kann kein AVT - weiter mit ANSI ");
+        door.Log("The caller's terminal (" + std::string(terminal->terminal->name) + ", answer " +
+                 doorkit::PrintableAnswer(terminal->attributes) + ") draws no AVATAR: choice [" +
+                 static_cast<char>(key) + "] drawn in ANSI");
+        door.SetDisplayMode(".ANS", key == '4');
+      } else {
+        door.WriteLn("Gute Wahl - AVT codes sind wesentlich schneller ");
+        avatar = true;
+      }
+  }
+  // The door's screens have 25 rows: on fewer they scroll into each other.
+  if (terminal != nullptr && terminal->rows > 0 && terminal->rows < doorkit::Screen::kRows) {
+    door.MoveCursor(2, 21);
+    door.WriteLn("Dein Terminal hat nur " + std::to_string(terminal->rows) +
+                 " Zeilen - bitte Statuszeile abschalten");
+    door.Log("The caller's terminal has " + std::to_string(terminal->rows) + " rows (" +
+             (terminal->size_from_telnet ? "telnet window size" : "cursor report") + "): caller warned");
   }
   door.Pause(2000);
+  if (avatar) door.SetDisplayMode(".AVT", key == '4');
 }
 
 void RunDoor(doorkit::Door& door) {
