@@ -165,10 +165,14 @@ def write(name, comment, canvas):
         f.write("\n".join(out) + "\n")
 
 
+HOLD = 2  # seconds the last frame stays before the door goes on
+
+
 def write_animation(name, comment, base, frames):
     """The picture and one sprite per frame: the cells where that frame
     differs from the picture, stamped whole; a one-second pause before every
-    frame but the first."""
+    frame but the first, and after the last one a pause of HOLD seconds, so
+    that the arrival is seen before the door draws over it."""
     grid = base.cells()
     shots = [f.cells() for f in frames]
     keys = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
@@ -196,6 +200,7 @@ def write_animation(name, comment, base, frames):
         if i:
             out.append("pause 1")
         out.append(f"frame f{i + 1} 1 1")
+    out.append(f"pause {HOLD}")
     with open(os.path.join(SRC, name + ".scr"), "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
 
@@ -429,6 +434,8 @@ def train_car(c, x, y, length, nose):
         c.pixel(px, y + 7, 8)
     if nose:
         c.rect(x + length - 4, y + 3, x + length - 2, y + 3, 1)  # the cab window
+    else:  # the gangway to the next car
+        c.rect(x + length, y + 1, x + length, y + 7, 8)
     for wx in range(x + 3, x + length - 2, 9):
         c.rect(wx, y + 7, wx + 1, y + 7, 0)
 
@@ -452,12 +459,24 @@ def zugani():
     c.rect(65, 14, 67, 24, 7)
     c.rect(65, 12, 67, 13, 4)
     c.pixel(66, 11, 14)
-    # The station on the left: building, platform roof.
-    c.rect(0, 18, 14, 28, 6)
+    # The station on the left: the building, and under its canopy the hall
+    # on the platform with its doors, pillars and the station clock, seen
+    # once the train has left.
+    c.rect(0, 18, 14, 27, 6)
     c.rect(0, 17, 15, 17, 4)
     for wx in range(2, 13, 4):
         c.rect(wx, 20, wx + 1, 22, 14)
     c.put(2, 12, "BAHNHOF", 0x6E)
+    c.rect(0, 28, 19, 28, 7)          # the canopy
+    c.rect(0, 29, 19, 35, 8)          # the hall's wall in its shade
+    for dx in (3, 11):                # doors, lit inside
+        c.rect(dx, 31, dx + 2, 35, 6)
+        c.rect(dx + 1, 32, dx + 1, 33, 14)
+    for px in (1, 8, 15, 19):         # the canopy's pillars
+        c.rect(px, 29, px, 35, 7)
+    c.rect(16, 30, 18, 31, 15)        # the clock
+    c.pixel(17, 30, 0)
+    c.rect(5, 35, 9, 35, 4)           # a bench
     # Catenary masts and wire over the track.
     c.rect(0, 25, 79, 25, 8)
     for mx in range(20, 80, 16):
