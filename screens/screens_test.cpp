@@ -451,16 +451,16 @@ std::vector<int> Numbers(const std::string& text) {
 // Every town of a map stands once on its atlas pages, with its number and
 // name, and under each ticket kind exactly its destinations, in columns
 // that are the same on every page (a long list goes on in its column on the
-// next row).
+// next row) and two blanks apart, so that no list reads on into the next.
 TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
   struct Column {
     const char* heading;
     int column, width;
     games::TicketKind kind;
   };
-  const Column columns[] = {{"Flug", 23, 9, games::TicketKind::kPlane},
-                            {"Bahn", 34, 19, games::TicketKind::kTrain},
-                            {"Bus", 54, 19, games::TicketKind::kBus},
+  const Column columns[] = {{"Flug", 24, 9, games::TicketKind::kPlane},
+                            {"Bahn", 35, 15, games::TicketKind::kTrain},
+                            {"Bus", 53, 19, games::TicketKind::kBus},
                             {"Schiff", 74, 7, games::TicketKind::kShip}};
   for (int map = 1; map <= 8; ++map) {
     SCOPED_TRACE("atlas" + std::to_string(map));
@@ -469,6 +469,9 @@ TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
     for (const doorkit::Screen& page : pages) {
       for (const Column& c : columns)
         EXPECT_EQ(page.Text(4, c.column, static_cast<int>(std::strlen(c.heading))), c.heading);
+      for (int row = 6; row <= 23; ++row)
+        for (const Column& c : columns)
+          EXPECT_EQ(page.Text(row, c.column - 2, 2), "  ") << "before " << c.heading << " in row " << row;
       for (int row = 5; row <= 24; ++row) {
         std::string number = page.Text(row, 1, 3);
         if (number.find_first_not_of(' ') == std::string::npos || !std::isdigit(number[2])) continue;
