@@ -223,13 +223,18 @@ def title():
         c.text[(1, row)] = ("║", 0x09)
         c.text[(80, row)] = ("║", 0x09)
     c.rect(1, 2, 78, 19, 1)
-    for x, y in ((6, 4), (14, 16), (70, 5), (73, 15), (60, 3), (20, 3), (9, 11), (75, 10)):
+    for x, y in ((6, 4), (14, 16), (12, 7), (70, 16), (60, 3), (20, 3), (9, 11), (78, 3)):
         c.pixel(x, y, 15)
     c.banner("VEMOFANG", 2, [15, 14, 14, 12, 12, 4, 4], shadow=0, scale_x=1)
-    # A magnifying glass over the logo's right end.
-    c.ring(66, 9, 5, 1.3, 7)
-    c.rect(70, 13, 71, 14, 6)
-    c.rect(72, 15, 73, 16, 6)
+    # A magnifying glass beside the logo's right end, clear of the "G": a
+    # tinted lens with a highlight in a steel rim, the handle down to the right.
+    c.disc(71, 8, 4.2, Texture("░", 11, 1))
+    c.ring(71, 8, 5.4, 1.4, 7)
+    c.pixel(69, 6, 15)
+    c.pixel(68, 7, 15)
+    for k in range(4):
+        c.rect(75 + k, 12 + k, 76 + k, 12 + k, 6)
+        c.pixel(75 + k, 13 + k, 4)
     c.put(10, 11, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀", 0x01)
     c.centre(12, "─── Die Jagd auf den Unbekannten ───", 0x0F)
     c.centre(13, "Ein Verfolgungsspiel quer durch Deutschland", 0x0B)
