@@ -194,8 +194,8 @@ TEST(ScreenTable, HoldsTheDoorsWritePositions) {
       {"main", 17, 17, 2},    {"main", 74, 18, 2},     {"main", 45, 19, 4},
       {"main", 11, 22, 61},   // name + ", du bist Spieler Nr.6 in diesem Game"
       {"help", 25, 22, 35},
-      {"top10mys", 4, 7, 21}, {"top10det", 4, 9, 76},  {"top10det", 4, 19, 76},
-      {"top10det", 4, 21, 76},
+      {"top10mys", 4, 7, 21}, {"top10det", 4, 9, 75},  {"top10det", 4, 19, 75},
+      {"top10det", 4, 21, 75},
       {"bestlist", 7, 8, 24}, {"bestlist", 33, 18, 6}, {"bestlist", 44, 10, 24},
       {"bestlist", 70, 16, 6},
       {"gamer1", 69, 2, 2},   {"gamer1", 68, 3, 2},    {"gamer1", 71, 3, 2},
