@@ -12,6 +12,10 @@ through the same warp. Each cell holds two square pixels (upper and lower
 half block), so coasts and rivers are drawn at 80 x 46 pixels in rows 1-23;
 rows 24 and 25 hold the legend.
 
+Where the markers stand too far from the real places for a warp, a map is
+drawn by hand in screen coordinates (drawK.txt, see "drawings by hand"
+below): rivers that must pass their towns, lakes, seas, hills, borders.
+
 Over the land and water go, in this order: the railway lines (only between
 two towns that both have a station, routed around every town's symbol,
 number and name), the towns' labels (number beside the symbol, the name
