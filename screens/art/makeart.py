@@ -483,14 +483,15 @@ def top10(name, title, emblem, who):
     c.put(42, 7, "nach dem Schnitt der Punkte je Spiel", 0x78)
     # First place has a row of its own, between two gold rules, and a gold
     # badge; the others wear the colours the door writes them in.
-    c.put(2, 8, "▄" * 77, 0x76)
-    c.put(2, 10, "▀" * 77, 0x76)
-    c.put(2, 9, " 1", 0x6E)
+    c.put(3, 8, "▄" * 76, 0x76)
+    c.put(3, 10, "▀" * 76, 0x76)
+    # The places stand in the frame's left edge, a blank from the names.
+    c.put(1, 9, " 1", 0x6E)
     badges = {2: 0x3F, 3: 0x3F, 4: 0x3F, 5: 0x1B, 6: 0x1B, 7: 0x1B, 8: 0x17, 9: 0x17, 10: 0x17}
     for place, attr in badges.items():
-        c.put(2, 9 + place, f"{place:>2}", attr)
+        c.put(1, 9 + place, f"{place:>2}", attr)
     c.put(2, 20, "─" * 77, 0x78)
-    c.put(2, 21, "Du", 0x4F)
+    c.put(1, 21, "Du", 0x4F)
     emblem(c, 63, 0)
     key_prompt(c)
     write(name, [f"{who}' ranking: the door writes the player count at column 4 of row 7,",

@@ -531,6 +531,7 @@ class Drawing:
         self.ops = []
         self.features = set()  # cells a river or lake runs through
         self.labels = {}  # town -> where its label goes
+        self.k = k
         path = os.path.join(HERE, f"draw{k}.txt")
         self.present = os.path.exists(path)
         if not self.present:
@@ -596,6 +597,15 @@ class Drawing:
                 near = min(math.hypot(x - mx, y - my) for x, y in samples)
                 if near > PASSES_NEAR:
                     raise SystemExit(f"{where}: the river {name} passes town {t} {near:.1f} pixels away")
+        if self.base is not None:
+            # A map drawn wholly by hand has no stray pixel: none (but a
+            # river's) stands alone among pixels of another kind.
+            for y, row in enumerate(classes):
+                for x, cls in enumerate(row):
+                    around = [classes[y + dy][x + dx] for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))
+                              if 0 <= x + dx < COLS and 0 <= y + dy < len(classes)]
+                    if cls != RIVER and all(a != cls and a != RIVER for a in around):
+                        raise SystemExit(f"draw{self.k}.txt: a stray pixel at column {x + 1}, row {y // 2 + 1}")
 
 
 def inside(points, x, y):
