@@ -234,6 +234,38 @@ TEST(ScreenTable, HoldsTheDoorsWritePositions) {
   }
 }
 
+// A label stands a blank from the text the door writes after it ("Dein Zug
+// Nr. 3", not "Nr.3"); only the separators of the date and time in the game
+// screen's head run on into their fields by design.
+TEST(ScreenFiles, LabelsLeaveABlankBeforeTheDoorsText) {
+  const std::set<std::pair<std::string_view, std::string_view>> separators = {
+      {"gamer1", "month"}, {"gamer1", "year"}, {"gamer1", "minute"}};
+  for (const auto& s : kScreens) {
+    Picture p = BuildScreen(s.screen, ReadAll(kSourceDir / (std::string(s.screen) + ".scr")));
+    for (const auto& f : s.fields) {
+      if (f.column == 1 || separators.count({s.screen, f.name})) continue;
+      for (int r = f.row; r < f.row + f.height; ++r) {
+        unsigned char left = p.grid[r - 1][f.column - 2].ch;
+        EXPECT_FALSE(std::isalnum(left) || left == '.' || left == ':')
+            << s.screen << " " << f.name << ": '" << left << "' touches the door's text at " << Where(f.column, r);
+      }
+    }
+  }
+}
+
+// Every animation holds its last frame a while before the door goes on, so
+// that the arrival is seen.
+TEST(ScreenFiles, AnimationsHoldTheirLastFrame) {
+  for (const auto& s : kScreens) {
+    if (s.fields.data() != kAnimationFields) continue;
+    SCOPED_TRACE(std::string(s.screen));
+    Picture p = BuildScreen(s.screen, ReadAll(kSourceDir / (std::string(s.screen) + ".scr")));
+    ASSERT_GE(p.steps.size(), 2u);
+    EXPECT_GE(p.steps.back().pauses, 1);
+    EXPECT_EQ(p.steps.back().grid, p.steps[p.steps.size() - 2].grid);
+  }
+}
+
 TEST(Source, RefusesWhatItCannotShow) {
   struct Case {
     const char* text;
