@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the title and game-end screens (screens/src/*.scr) as pictures.
+"""Draws the title, the game-end screens, the vehicle animations, the heads
+of the logbook and message book, the rankings and the ticket exchange
+(screens/src/*.scr) as pictures.
 
     screens/art/makeart.py
 
