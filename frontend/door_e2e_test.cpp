@@ -135,6 +135,16 @@ TEST_F(DoorEndToEnd, EveryHostsWayOfStartingTheDoor) {
       {"a host that appends <node> <socket>", Caller::Mode::kTelnetSocket,
        {"-D", node1 + "door32.sys", "4", "{socket}"}, "",
        DoorInstallation::Door32(2, "{socket}", "Hans Meier", 1, 60, 4), 4, "Hans Meier", ""},
+      // Synchronet leaves old drop files in the node directory: a DORINFO
+      // door's caller stays there, in upper case, beside the DOOR32.SYS of
+      // every later call.
+      {"Synchronet, standard I/O, a stale DORINFO1.DEF beside", Caller::Mode::kPty,
+       {"-N", "1", "-D", node1 + "DOOR32.SYS"}, lf_only(DoorInstallation::Dorinfo("Testbox", "OTTO", "MEIER", 1)),
+       lf_only(DoorInstallation::Door32(2, "0", "Rita Hahn", 1, 60, 1)), 1, "Rita Hahn", ""},
+      {"Synchronet, socket I/O, a stale DORINFO1.DEF beside", Caller::Mode::kTelnetSocket,
+       {"-N", "1", "-D", node1 + "DOOR32.SYS", "-S", "{socket}"},
+       lf_only(DoorInstallation::Dorinfo("Testbox", "PAUL", "KRAUS", 1)),
+       lf_only(DoorInstallation::Door32(2, "{socket}", "Rita Hahn", 1, 60, 1)), 1, "Rita Hahn", ""},
       {"ENiGMA without dropFileType: the placeholder left as it is", Caller::Mode::kPty,
        {"-N", "1", "-D", "{dropFilePath}"}, "", "", 1, "", "Datei :{dropFilePath} nicht gefunden !!"},
       {"a DOOR32.SYS that names nobody", Caller::Mode::kPty, {"-N", "1", "-D", node1 + "door32.sys"}, "",
@@ -176,7 +186,7 @@ TEST_F(DoorEndToEnd, EveryHostsWayOfStartingTheDoor) {
     EXPECT_EQ(c->WaitExit(), 0);
     const std::string players = install_->ReadFile("PLAYERS.DAT");
     EXPECT_NE(players.find(host.player), std::string::npos);
-    EXPECT_EQ(players.find(host.player + " " + host.player), std::string::npos);
+    EXPECT_EQ(players.size(), 67u) << "one player, the caller, and nobody else";
   }
 }
 

@@ -93,13 +93,14 @@ TEST_F(DoorInProcess, DropFileReplacesTheBbsNameAndNamesTheCaller) {
 }
 
 // Where the caller's name comes from: the configured DORINFO file, else
-// the kit's DORINFO file, else the one beside the kit's DOOR32.SYS, else the
-// DOOR32.SYS itself (handle, then real name). A call with no name found
+// the kit's DORINFO file, else the kit's DOOR32.SYS (handle, then real
+// name); a DORINFO file beside that DOOR32.SYS names an earlier caller. A call with no name found
 // never becomes a player: its message stands, the log says why, the call
 // ends.
 TEST_F(DoorInProcess, TheCallersNameFromTheFirstDropFileThatNamesHim) {
   const std::string dorinfo = "Mailbox Nord\r\nS\r\nL\r\nCOM1\r\n2400\r\n0\r\nErika\r\nMustermann\r\nX\r\n1\r\n";
   const std::string door32 = "2\r\n5\r\n38400\r\nBBS\r\n1\r\nErika Mustermann\r\nErika\r\n10\r\n60\r\n1\r\n1\r\n";
+  const std::string stale = "Mailbox Nord\r\nS\r\nL\r\nCOM1\r\n2400\r\n0\r\nOTTO\r\nMEIER\r\nX\r\n1\r\n";
   const std::string door32_real = "2\r\n5\r\n38400\r\nBBS\r\n1\r\nErika Mustermann\r\n\r\n10\r\n60\r\n1\r\n1\r\n";
   struct Case {
     const char* what;
@@ -112,7 +113,7 @@ TEST_F(DoorInProcess, TheCallersNameFromTheFirstDropFileThatNamesHim) {
   } cases[] = {
       {"configured", "DROPFILE=dorinfo1.def\r\n", "", dorinfo, "", "Erika Mustermann", ""},
       {"kit's DORINFO", "", "DORINFO1.DEF", dorinfo, "", "Erika Mustermann", ""},
-      {"DORINFO beside DOOR32.SYS", "", "DOOR32.SYS", dorinfo, "Erika", "Erika Mustermann", ""},
+      {"a stale DORINFO beside DOOR32.SYS", "", "DOOR32.SYS", stale, "Erika", "Erika", ""},
       {"DOOR32.SYS handle", "", "DOOR32.SYS", "", "Erika", "Erika", ""},
       {"configured one missing, the kit's found", "DROPFILE=gone.def\r\n", "DORINFO1.DEF", dorinfo, "",
        "Erika Mustermann", ""},
@@ -148,7 +149,7 @@ TEST_F(DoorInProcess, TheCallersNameFromTheFirstDropFileThatNamesHim) {
     } else {
       ReadCallValues(h.door(), call);
       EXPECT_EQ(call.caller_name, c.caller);
-      EXPECT_EQ(call.config.boxname, c.dorinfo_file.empty() ? "Konfig-Box" : "Mailbox Nord");
+      EXPECT_EQ(call.config.boxname, kit == "DOOR32.SYS" ? "Konfig-Box" : "Mailbox Nord");
     }
   }
 }
