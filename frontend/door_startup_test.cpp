@@ -264,6 +264,34 @@ TEST_F(DoorInProcess, AGameEndAKilledDoorLeftHalfDoneIsCountedAtTheNextStart) {
   EXPECT_EQ(players::ParseBestList(ReadBack("VEMOFANG.DET"))[0], (players::BestListEntry{"Lea Eck", "1060"}));
 }
 
+// A limit below 0 refuses every start or join as 0 does, and the caller
+// reads what it allows: 0, not the configured -1.
+TEST_F(DoorInProcess, LimitsBelowZeroRefuseAsZero) {
+  struct Case {
+    const char *maxgames, *maxinit, *maxgamesplayer;
+    int key;
+    std::string_view text;
+  } cases[] = {
+      {"-5", "3", "3", 'N', "nur 0 aktive Spiele erlaubt!"},
+      {"10", "-1", "3", 'N', "Du darfst nur 0 Spiele starten !"},
+      {"10", "3", "-2", 'N', "Du darfst nur in 0 Spielen mitspielen !"},
+      {"10", "3", "-2", 'M', "Du darfst bloss in 0 Spielen mitspielen !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    DoorHarness h(Info());
+    Call call;
+    call.caller_name = "Erika Mustermann";
+    call.max_games = doorkit::Int16FromText(c.maxgames);
+    call.config.maxinit = c.maxinit;
+    call.config.maxgamesplayer = c.maxgamesplayer;
+    h.Type(" ");
+    MenuAction(h.door(), call, c.key);
+    EXPECT_TRUE(ScreenReads(h.screen(), 22, 11, c.text));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "GAME0001.DAT"));
+  }
+}
+
 TEST_F(DoorInProcess, HelpSequenceShowsItsExampleLineAndWaitsForEachPage) {
   DoorHarness h(Info());
   DisplayCodes codes;
