@@ -92,13 +92,10 @@ std::optional<KitDropFile::Kind> DropFileKindFromName(std::string_view path) {
   return std::nullopt;
 }
 
-namespace {
-
-std::optional<std::string> FindFirst(const std::string& dir, int node, bool door32) {
+std::optional<std::string> FindDropFile(const std::string& dir, int node) {
   std::string base = NormalizeSeparators(dir);
   if (!base.empty() && base.back() != '/') base += '/';
-  std::vector<std::string> names;
-  if (door32) names.push_back("door32.sys");
+  std::vector<std::string> names = {"door32.sys"};
   if (node >= 1 && node <= 9) {
     names.push_back("dorinfo" + std::to_string(node) + ".def");
   } else if (node >= 10 && node <= 35) {
@@ -110,14 +107,6 @@ std::optional<std::string> FindFirst(const std::string& dir, int node, bool door
     if (auto found = FindPath(base + name); found && IsRegularFile(*found)) return found;
   }
   return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::string> FindDropFile(const std::string& dir, int node) { return FindFirst(dir, node, true); }
-
-std::optional<std::string> FindDorinfoFile(const std::string& dir, int node) {
-  return FindFirst(dir, node, false);
 }
 
 }  // namespace doorkit

@@ -88,6 +88,11 @@ constexpr KitOption kOptions[] = {
        o.no_pause = true;
        return {};
      }},
+    {"check", false, "[--check]", "--check", "check the installation in the working directory; no call",
+     [](KitOptions& o, const std::string&, const std::string&) -> std::string {
+       o.check = true;
+       return {};
+     }},
     {"", false, "[node [socket]]", "node socket", "the node and socket handle as hosts append them, without letters",
      nullptr},
 };

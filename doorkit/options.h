@@ -1,7 +1,7 @@
 // The kit's own start options (the door's programs read none of their own):
 // node (-N), drop file (-D), socket handle (-S) or the host's local port
-// (-P), UTF-8 terminal (-U), local mode (-L), --no-pause, and the node and
-// socket hosts append without letters. They are one table in options.cpp,
+// (-P), UTF-8 terminal (-U), local mode (-L), --no-pause, the sysop's
+// --check, and the node and socket hosts append without letters. They are one table in options.cpp,
 // which both the parser and KitUsage read.
 // Options may be written "-N3" or "-N 3", in any case.
 #pragma once
@@ -22,6 +22,7 @@ struct KitOptions {
   bool utf8 = false;
   bool local = false;
   bool no_pause = false;
+  bool check = false;      // check the installation instead of a call
   std::string error;       // non-empty: the options were wrong; says why
 };
 

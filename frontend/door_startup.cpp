@@ -86,22 +86,15 @@ std::string FileName(const std::string& path) {
 }
 
 /// The DORINFO files that may name the caller, in order: the configured
-/// BBSPATH + DROPFILE, the DORINFO file the kit was started with, the one
-/// the host wrote beside the kit's DOOR32.SYS.
+/// BBSPATH + DROPFILE, then the DORINFO file the kit was started with. A
+/// DORINFO file that merely lies beside the kit's DOOR32.SYS is never read:
+/// hosts leave old drop files in a node directory, and such a file names
+/// whoever called a DORINFO door there last.
 std::vector<std::string> DorinfoCandidates(const doorkit::Door& door, const config::Config& config) {
   std::vector<std::string> paths;
   if (!config.dropfile.empty()) paths.push_back(config.DropFilePath());
   const doorkit::CallInfo& kit = door.info();
-  if (!kit.drop_file.empty()) {
-    if (kit.drop_file_is_dorinfo) {
-      paths.push_back(kit.drop_file);
-    } else {
-      std::string kit_path = doorkit::NormalizeSeparators(kit.drop_file);
-      size_t slash = kit_path.rfind('/');
-      std::string dir = slash == std::string::npos ? "." : kit_path.substr(0, slash + 1);
-      if (auto found = doorkit::FindDorinfoFile(dir, door.NodeNumber())) paths.push_back(*found);
-    }
-  }
+  if (!kit.drop_file.empty() && kit.drop_file_is_dorinfo) paths.push_back(kit.drop_file);
   return paths;
 }
 
@@ -109,7 +102,7 @@ bool IsBlank(std::string_view name) { return name.find_first_not_of(' ') == std:
 
 /// Finds the caller's name (start-up steps 4 and 5): from the first DORINFO
 /// file that can be read and names him, else from the kit's DOOR32.SYS
-/// (its handle, or the real name). A call without a name ends here: every
+/// (its handle, or the real name), the drop file the host gave for this call. A call without a name ends here: every
 /// caller would otherwise become the one blank player.
 void FindCaller(doorkit::Door& door, Call& call) {
   // What was wrong with the first file tried, for the caller's message.

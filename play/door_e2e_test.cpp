@@ -143,18 +143,19 @@ TEST(ThroughTheDoor, AGameThatLostItsLogbookIsPlayedOnWithoutOne) {
   EXPECT_EQ(c->screen().Text(15, 17, 2), "1 ");
   ASSERT_TRUE(c->Answer("Deine Spiele", "w")) << c->screen().Dump();
   ASSERT_TRUE(c->Answer(">\xFE\xFE<", "1\r")) << c->screen().Dump();
-  ASSERT_TRUE(c->Answer("Dein Zug Nr.3", "f")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Dein Zug Nr. 3", "f")) << c->screen().Dump();
   ASSERT_TRUE(c->WaitFor("Fahrtenbuch nicht gefunden !")) << c->screen().Dump();
   int row = 1;
   while (row < 23 && c->screen().RowText(row).find("Fahrtenbuch nicht gefunden !") == std::string::npos) ++row;
-  EXPECT_EQ(c->screen().RowText(row + 1), std::string(80, ' ')) << c->screen().Dump();
+  // The empty line between them (the page's binding stands in column 80).
+  EXPECT_EQ(c->screen().Text(row + 1, 1, 79), std::string(79, ' ')) << c->screen().Dump();
   EXPECT_EQ(c->screen().Text(row + 2, 1, 17), "Informiere Sysop ") << c->screen().Dump();
   ASSERT_TRUE(c->Answer("Informiere Sysop", "x")) << c->screen().Dump();
-  ASSERT_TRUE(c->Answer("Dein Zug Nr.3", "r")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Dein Zug Nr. 3", "r")) << c->screen().Dump();
   ASSERT_TRUE(c->Answer("Was darf es sein?", "2")) << c->screen().Dump();
   ASSERT_TRUE(c->Answer("In welche Stadt moechten sie reisen  ?", "13\r")) << c->screen().Dump();
   ASSERT_TRUE(c->WaitFor("Oldenburg", 7, 58)) << c->screen().Dump();
-  ASSERT_TRUE(c->Answer("Dein Zug Nr.4", "q")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Dein Zug Nr. 4", "q")) << c->screen().Dump();
   ASSERT_TRUE(c->Answer("Deine Spiele", "q")) << c->screen().Dump();
   EXPECT_TRUE(c->WaitFor("...bis zum naechsten Mal !")) << c->screen().Dump();
   EXPECT_EQ(c->WaitExit(), 0);
