@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,11 +90,32 @@ bool Locate(const std::string& path, Place& place, int* err) {
   return true;
 }
 
+/// openat() that gets past a name another machine renamed over: a network
+/// file system's client may still hold the name for the old, removed file
+/// (FUSE: until its entry timeout, a second on GlusterFS), and opening that
+/// fails with ESTALE. A read of the directory brings its names up to date
+/// (FUSE's readdirplus), and the open is tried again.
+int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::openat(dir, name, flags, mode);
+    if (fd >= 0 || errno != ESTALE || attempt == 50) return fd;
+    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return -1;
+    if (DIR* d = ::fdopendir(listing)) {
+      while (::readdir(d) != nullptr) {
+      }
+      ::closedir(d);
+    } else {
+      ::close(listing);
+    }
+  }
+}
+
 /// Opens a data file in its directory without following a link. Returns
 /// the descriptor, or -1 with the errno in `*err`; a link or anything but
 /// a plain file throws NotPlainFile (`asked` names it).
 int OpenPlain(const Place& place, int flags, const std::string& asked, int* err) {
-  int fd = ::openat(place.dir.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  int fd = OpenAt(place.dir.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int e = errno;
     if (e == ELOOP || e == EISDIR || e == ENXIO) throw NotPlainFile(asked);
@@ -175,6 +197,8 @@ std::string RandomDigits() {
 
 namespace {
 
+bool NameHolds(int dir, const std::string& name, int fd);
+
 std::string TempName(const std::string& name) { return "." + name + "." + RandomDigits() + std::string(kTempSuffix); }
 
 /// Creates a new temporary file for `name` in `dir` and locks it before
@@ -195,17 +219,59 @@ int CreateTemp(int dir, const std::string& name, mode_t mode, std::string& temp,
       SetErr(err, e);
       return -1;
     }
+    // Between its creation and its lock the file was free to take: a tidy-up
+    // (on another machine, whose clock may run ahead) may have removed it
+    // as a left-over. Then take another one.
+    if (!NameHolds(dir, temp, fd)) {
+      ::close(fd);
+      continue;
+    }
     return fd;
   }
   SetErr(err, EEXIST);
   return -1;
 }
 
-/// Whether the name in `dir` still points to the inode of `fd`.
+/// Asks the file system for the file's attributes again. A network file
+/// system's client may answer from attributes it keeps for a while (FUSE
+/// mounts of GlusterFS: a second), which after another machine's append
+/// hold the old length: reads would stop short and an append would land
+/// on that machine's lines. A forced statx also refreshes the length the
+/// kernel reads and seeks by. False when the inode is gone (ESTALE).
+bool Refresh(int fd, struct stat* st = nullptr) {
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) != 0) {
+    if (errno == ESTALE || errno == ENOENT) return false;
+    // No statx here: plain fstat, which local file systems answer freshly.
+    struct stat local {};
+    if (::fstat(fd, &local) != 0) return false;
+    if (st != nullptr) *st = local;
+    return true;
+  }
+  if (st != nullptr) {
+    *st = {};
+    st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st->st_ino = sx.stx_ino;
+    st->st_nlink = sx.stx_nlink;
+    st->st_mode = sx.stx_mode;
+    st->st_size = static_cast<off_t>(sx.stx_size);
+    st->st_mtime = sx.stx_mtime.tv_sec;
+  }
+  return true;
+}
+
+/// Whether the name in `dir` still points to the inode of `fd`. The name
+/// is opened, not looked at with stat: a network file system's client may
+/// keep what a name pointed to for a while (FUSE: the entry timeout) and
+/// answer stat from that after another machine renamed a new file over it,
+/// while an open of the old, removed inode fails at the server (ESTALE)
+/// and the kernel looks the name up afresh.
 bool NameHolds(int dir, const std::string& name, int fd) {
   struct stat held {}, named {};
-  if (::fstat(fd, &held) != 0 || ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  return held.st_nlink > 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  if (!Refresh(fd, &held) || held.st_nlink == 0) return false;
+  Fd now(OpenAt(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (now.get() < 0 || ::fstat(now.get(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 bool IsHex(std::string_view s) {
@@ -369,26 +435,36 @@ void LockedFile::Remove() {
 
 std::optional<DirectoryLock> DirectoryLock::Take(const std::string& dir, int* err) {
   const std::string resolved = ResolvePath(dir.empty() ? "." : dir);
-  Fd fd(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  Fd dir_fd(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() < 0) {
     SetErr(err, errno);
     return std::nullopt;
   }
-  int e = LockExclusive(fd.get());
-  if (e == 0) {
-    SetErr(err, 0);
-    return DirectoryLock(fd.release());
+  // The lock is taken on a plain file: a flock on a directory is not passed
+  // on to the server by every network file system (GlusterFS takes it on
+  // each machine alone). The file is made by the first who needs it and
+  // never removed; its contents mean nothing. Should the sysop remove it
+  // while it is held, the holder's lock no longer counts: so once locked,
+  // the name must still be the file, else it is taken again.
+  for (;;) {
+    Fd file(OpenAt(dir_fd.get(), kDirectoryLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
+      const int e = errno;
+      if (e == ELOOP || e == EISDIR || e == ENXIO) throw NotPlainFile(resolved + "/" + kDirectoryLockName);
+      SetErr(err, e);
+      return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw NotPlainFile(resolved + "/" + kDirectoryLockName);
+    if (int e = LockExclusive(file.get()); e != 0) {
+      SetErr(err, e);
+      return std::nullopt;
+    }
+    if (NameHolds(dir_fd.get(), kDirectoryLockName, file.get())) {
+      SetErr(err, 0);
+      return DirectoryLock(file.release());
+    }
   }
-  // Some network file systems lock only files that are open for writing: a
-  // hidden, empty file of its own then stands for the directory. It holds
-  // nothing; only its lock counts.
-  Fd file(::openat(fd.get(), ".vemofang.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (file.get() < 0 || (e = LockExclusive(file.get())) != 0) {
-    SetErr(err, file.get() < 0 ? errno : e);
-    return std::nullopt;
-  }
-  SetErr(err, 0);
-  return DirectoryLock(file.release());
 }
 
 DirectoryLock::~DirectoryLock() {
@@ -422,6 +498,7 @@ std::optional<std::string> ReadSharedFile(const std::string& path, int* err) {
   if (!Locate(path, place, err)) return std::nullopt;
   Fd fd(OpenPlain(place, O_RDONLY, path, err));
   if (fd.get() < 0) return std::nullopt;
+  Refresh(fd.get());  // the length as another machine left it
   std::string out;
   if (int e = ReadFully(fd.get(), out); e != 0) ThrowIoError(e, false, "reading " + place.path);
   SetErr(err, 0);
@@ -488,12 +565,15 @@ int RemoveStaleTemporaryFiles(const std::string& dir, int min_age_seconds) {
   while (dirent* entry = ::readdir(d)) {
     const std::string name = entry->d_name;
     if (!IsTemporaryName(name)) continue;
-    Fd fd(::openat(dir_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd fd(OpenAt(dir_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) continue;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    // A writer holds its temporary file locked as long as it lives; the age
-    // covers the instant between its creation and its lock.
+    // A writer holds its temporary file locked as long as it lives. The age
+    // only spares a writer the instant between its creation and its lock
+    // (the mtime comes from another machine's clock on a network file
+    // system, so it decides nothing alone): a writer that finds its file
+    // gone once it holds the lock takes another one.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
     if (now - st.st_mtime <= min_age_seconds) continue;
     if (!NameHolds(dir_fd.get(), name, fd.get())) continue;
