@@ -10,8 +10,9 @@
 // and its record last: the record gets its name by one link, complete and
 // locked, and only a record with its three companions is a game (the
 // listing shows no other). A start that fails on the way removes what it
-// made; one that is killed leaves parts without a record, which the next
-// start of that number overwrites and the start-up clean-up removes.
+// made, never a file of the same name it did not make; one that is killed
+// leaves parts without a record, which the next start of that number
+// overwrites and the start-up clean-up removes.
 //
 // A join takes the record's lock after the directory's, checks the record
 // again under it and stores the new slot with its logbook lines in one step
@@ -110,25 +111,18 @@ void YouArePlayer(doorkit::Door& door, const std::string& caller_name, int slot)
   door.Write(" in diesem Game");
 }
 
-/// The files a start has made so far; those left when it goes are removed.
-class StartedFiles {
- public:
-  ~StartedFiles() {
-    for (const std::string& path : made_) doorkit::RemoveSharedFile(path);
-  }
-  void Made(std::string path) { made_.push_back(std::move(path)); }
-  void Keep() { made_.clear(); }
-
- private:
-  std::vector<std::string> made_;
-};
-
 /// Writes the three companions of a new game and then its record. Returns
-/// an empty text on success, else what failed (nothing of the game is then
-/// left). A companion left by an earlier start that did not finish is
-/// replaced: the directory's lock shows that nobody is writing it.
+/// an empty text on success, else what failed; then the files this start
+/// made are removed again, and only those: each is held locked from its
+/// creation and removed only while its name is still that file. A companion
+/// left by an earlier start that did not finish is replaced: the
+/// directory's lock shows that nobody is writing it.
 std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doorkit::DateTime& now) {
-  StartedFiles started;
+  std::vector<doorkit::LockedFile> made;
+  auto fail = [&](std::string why) {
+    for (doorkit::LockedFile& file : made) file.Remove();
+    return why;
+  };
   const std::pair<const std::string*, std::string> companions[] = {
       {&files.log, GameStartedLines(files.number, mr_x.name, now)},
       {&files.msg, MessageBookStartedLines(files.number)},
@@ -138,18 +132,20 @@ std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doork
     for (const auto& [path, text] : companions) {
       // Made whole under a temporary name, or not at all.
       int err = 0;
-      bool made = doorkit::CreateExclusive(*path, text, &err);
-      if (!made && err == EEXIST) made = doorkit::RewriteShared(*path, text, &err);
-      if (!made) return *path + ": " + std::strerror(err);
-      started.Made(*path);
+      auto file = doorkit::LockedFile::CreateExclusive(*path, text, &err);
+      if (!file && err == EEXIST) {
+        file = doorkit::LockedFile::Open(*path, doorkit::LockedFile::Create::kNo, &err);
+        if (file) file->Rewrite(text);
+      }
+      if (!file) return fail(*path + ": " + std::strerror(err));
+      made.push_back(std::move(*file));
     }
     int err = 0;
     auto record = doorkit::LockedFile::CreateExclusive(files.dat, Bytes(mr_x), &err);
-    if (!record) return files.dat + ": " + std::strerror(err);
+    if (!record) return fail(files.dat + ": " + std::strerror(err));
   } catch (const doorkit::RuntimeError& error) {
-    return error.detail();
+    return fail(error.detail());
   }
-  started.Keep();
   return {};
 }
 

@@ -36,7 +36,8 @@ class StartJoin : public testing::InTempDir {
   std::string Row22(int len) { return h.screen().Text(22, 11, len); }
   std::vector<std::string> Files() {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      if (e.path().filename() != doorkit::kDirectoryLockName) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
