@@ -26,6 +26,7 @@
 #include "doorkit/cp437.h"
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
+#include "doorkit/filesystem.h"
 #include "doorkit/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
@@ -152,6 +153,16 @@ std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doork
 }  // namespace
 
 void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits& limits) {
+  // Where the other machines' doors cannot see this one's locks, two starts
+  // could take one number and every step could lose another's.
+  if (const doorkit::FileSystemInfo fs = doorkit::DescribeFileSystem(".");
+      fs.locks == doorkit::LockSharing::kLocalOnly) {
+    door.Log("No game is started: the door directory lies on " + fs.Describe());
+    Message(door);
+    door.Write("Netzlaufwerk ohne Sperren - keine neuen Spiele - Informiere Sysop");
+    door.WaitKey();
+    return;
+  }
   if (const LimitCheck* reached = Reached(kStartLimits, CountGames(caller_name), limits))
     return RefuseLimit(door, *reached, limits);
 

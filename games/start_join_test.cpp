@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <fstream>
 
 #include "doorkit/cp437.h"
+#include "doorkit/filesystem.h"
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
@@ -97,6 +102,22 @@ TEST_F(StartJoin, StartRefusedWhenAllNumbersAreUsed) {
   EXPECT_EQ(Row22(34), "Alle 80 Spielnummern sind belegt !");
   EXPECT_FALSE(Exists("GAME0081.DAT"));
   EXPECT_EQ(Files().size(), 4 * 80u);
+}
+
+TEST_F(StartJoin, NoStartWhereTheFileSystemKeepsLocksToThisMachine) {
+  // The working directory's device as an sshfs mount.
+  struct stat st {};
+  ASSERT_EQ(::stat(".", &st), 0);
+  std::ofstream("mounts") << "1 0 " << major(st.st_dev) << ":" << minor(st.st_dev)
+                          << " / /bbs rw - fuse.sshfs sysop@host:/bbs rw,user_id=0\n";
+  doorkit::SetMountTableForTesting("mounts");
+  h.Type(" ");
+  StartGame(h.door(), kMe, kRoomy);
+  doorkit::SetMountTableForTesting("");
+  EXPECT_EQ(Row22(65), "Netzlaufwerk ohne Sperren - keine neuen Spiele - Informiere Sysop");
+  EXPECT_FALSE(GameExists(1));
+  EXPECT_NE(h.Log().find("fuse.sshfs sysop@host:/bbs on /bbs (network file system): locks NOT shared"), std::string::npos)
+      << h.Log();
 }
 
 // A game record that cannot be created is no started game: the caller is
