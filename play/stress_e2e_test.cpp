@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/gluster_rig.h"
@@ -292,6 +293,7 @@ class NineNodes : public ::testing::Test {
     std::vector<int> games_of;
     std::vector<Node*> quitting;
     for (auto& n : nodes_) {
+      if (down_.count(n->number()) != 0) continue;  // its machine is dead
       // A node that hung up calls again, while the others play.
       if (!n->online()) {
         scripts.push_back({n.get(), n->CallScript()});
@@ -551,6 +553,7 @@ class NineNodes : public ::testing::Test {
       for (int step = 0; std::any_of(wave_.begin(), wave_.end(), [](const Planned& p) { return !p.over; }); ++step) {
         ASSERT_LT(step, 300) << "wave " << wave << " does not end";
         ASSERT_NO_FATAL_FAILURE(Step());
+        if (wave == 0 && step == die_after_step_) ASSERT_NO_FATAL_FAILURE(MachineDies());
         AuditWave();
         if (step % 5 == 4) RunKill();
       }
@@ -621,6 +624,11 @@ class NineNodes : public ::testing::Test {
         kills, kills_[Stores::kMove], kills_[Stores::kExchange], kills_[Stores::kGamble], kills_[Stores::kEnd],
         landed_before_, landed_after_, completed_by_start_, results_entered_by_start_, torn_, window_us_);
   }
+
+  /// Two machines: the one of nodes 1-5 dies after this step of the first wave.
+  virtual void MachineDies() {}
+  int die_after_step_ = -1;
+  std::set<int> down_;  // nodes whose machine is dead
 
   std::unique_ptr<DoorInstallation> install_;
   std::vector<std::string> node_dirs_;
@@ -695,6 +703,102 @@ class TwoMachines : public NineNodes {
 
   std::unique_ptr<doorkit::testing::GlusterRig> rig_;
 };
+
+/// Machine a dies while its doors are inside steps: its FUSE client is
+/// killed by SIGKILL a random instant after the keys that store, then its
+/// doors. Machine b must go on once the server has dropped the dead
+/// client's locks: a door of b that calls again tidies up, and every game
+/// a step was cut short in must then be as before that step or as after
+/// it. Then a comes back (mounted anew), its callers call again, and the
+/// wave is played to its end.
+class DyingMachine : public TwoMachines {
+ protected:
+  DyingMachine() : TwoMachines(true) { die_after_step_ = 4; }
+
+  void MachineDies() override {
+    // The steps in machine a's doors: at most one per game, so that each
+    // game has one before and one after.
+    struct Cut {
+      Node* node;
+      Script rest;  // from the key that stores
+      int game;
+      Stores kind;
+      Snapshot before;
+      games::Game game_before;
+    };
+    std::vector<Cut> cuts;
+    std::set<int> games_cut;
+    std::vector<std::pair<Node*, Script>> leads;
+    for (int k = 0; k < 5; ++k) {
+      Node& n = *nodes_[static_cast<std::size_t>(k)];
+      if (!n.online()) continue;
+      Choice c = Choose(n);
+      std::size_t t = 0;
+      while (t < c.script.size() && c.script[t].stores == Stores::kNothing) ++t;
+      if (c.game == 0 || t == c.script.size() || games_cut.count(c.game) != 0) continue;
+      games_cut.insert(c.game);
+      leads.push_back({&n, Script(c.script.begin(), c.script.begin() + static_cast<std::ptrdiff_t>(t))});
+      cuts.push_back({&n, Script(c.script.begin() + static_cast<std::ptrdiff_t>(t), c.script.end()), c.game,
+                      c.script[t].stores, {}, {}});
+    }
+    const std::vector<int> led = testing::InStep(leads);
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+      cuts[k].before = Snap(cuts[k].game);
+      cuts[k].game_before = Load(cuts[k].game);
+      if (led[k] >= 0) cuts[k].rest.clear();  // cut short by another node: nothing stored
+    }
+    std::uniform_real_distribution<double> within(0, 20000);
+    const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<long>(within(rng_)));
+    for (Cut& c : cuts)
+      if (!c.rest.empty()) c.node->caller().Type(c.rest.front().keys);
+    while (std::chrono::steady_clock::now() < at) {
+    }
+    rig_->KillClient('a');
+    for (int k = 0; k < 5; ++k) {
+      nodes_[static_cast<std::size_t>(k)]->Kill();
+      down_.insert(k + 1);
+    }
+    dir_ = NodeDir(6);
+    std::printf("machine a died with %zu doors inside a step\n", cuts.size());
+
+    // Machine b goes on: a door that calls again tidies up after a's doors.
+    Node& tidy = *nodes_[8];
+    Script bye = tidy.ToMainMenu();
+    bye.push_back({"q", "...bis zum naechsten Mal !"});
+    ASSERT_LT(testing::InStep({{&tidy, bye}})[0], 0) << testing::ScreenText(tidy.caller());
+    EXPECT_EQ(tidy.caller().WaitExit(30000), 0);
+    tidy.Forget();
+    ASSERT_LT(testing::InStep({{&tidy, tidy.CallScript()}})[0], 0) << "a start on b after a died";
+    for (const Cut& c : cuts) {
+      const Snapshot after = Snap(c.game);
+      for (const std::string& name : after.hidden)
+        if (!name.ends_with(".tmp")) ADD_FAILURE() << "left after the tidying: " << name;
+      if (c.rest.empty() || after.SameData(c.before)) {
+        ++landed_before_;
+        continue;
+      }
+      ++landed_after_;
+      for (const std::string& p : StepProblems(c.before, after, c.kind, c.node->who().Name(), c.game_before))
+        ADD_FAILURE() << "machine a died in a step of " << c.node->who().Name() << ": " << p;
+    }
+    // b's doors play a step while a is gone.
+    ASSERT_NO_FATAL_FAILURE(Step());
+    AuditWave();
+
+    // a comes back.
+    ASSERT_TRUE(rig_->Remount('a'));
+    down_.clear();
+    dir_ = NodeDir(1);
+  }
+};
+
+TEST_F(DyingMachine, TheOtherMachineGoesOnAndEveryFileIsBeforeOrAfterItsStep) {
+  ASSERT_NO_FATAL_FAILURE(PlayWaves(1));
+  ASSERT_NO_FATAL_FAILURE(Finish());
+  PrintCounts("a machine that dies", 1);
+  std::printf("  steps cut by the dying machine: files before the step %d, after it %d\n", landed_before_,
+              landed_after_);
+}
 
 TEST_F(TwoMachines, SixStartsAtTheSameInstantEachGiveAWholeGame) {
   // Three doors on each machine press N at once, three times.

@@ -75,6 +75,14 @@ void GlusterRig::KillClient(char which) {
   if (pid > 0) ::kill(pid, SIGKILL);
 }
 
+bool GlusterRig::Remount(char which) {
+  std::string out;
+  if (RunScript("remount " + dir_ + " " + std::string(1, which), &out) != 0) return false;
+  const pid_t pid = std::atoi(out.substr(out.find('=') + 1).c_str());
+  (which == 'a' ? client_a_ : client_b_) = pid;
+  return pid > 0;
+}
+
 bool GlusterRig::ClientRuns(char which) const {
   const pid_t pid = which == 'a' ? client_a_ : client_b_;
   return pid > 0 && ::kill(pid, 0) == 0;

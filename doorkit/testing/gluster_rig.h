@@ -35,6 +35,8 @@ class GlusterRig {
   /// SIGKILL the FUSE client of mount 'a' or 'b', as when its machine
   /// dies: the server drops its locks once it sees the connection go.
   void KillClient(char which);
+  /// Mounts 'a' or 'b' again with a new client (after KillClient).
+  bool Remount(char which);
   /// Whether the FUSE client of mount 'a' or 'b' still runs.
   bool ClientRuns(char which) const;
 

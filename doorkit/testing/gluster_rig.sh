@@ -3,6 +3,7 @@
 #
 #   gluster_rig.sh up DIR        DIR must not exist; prints KEY=VALUE lines
 #   gluster_rig.sh kill-client DIR a|b    SIGKILL the FUSE client of a mount
+#   gluster_rig.sh remount DIR a|b        mount it again with a new client
 #   gluster_rig.sh down DIR      removes everything up made (also half made)
 #   gluster_rig.sh sweep         tears down rigs whose test process is gone
 #
@@ -80,6 +81,32 @@ sweep() {
   done
 }
 
+# Starts the FUSE client of mount a or b, and waits until it answers.
+mount_client() {
+  local dir=$1 ns=$2 m=$3
+  # Names and attributes asked of the server each time, as the README says
+  # to mount (mount -t glusterfs -o entry-timeout=0,...).
+  # shellcheck disable=SC2086
+  nsenter "--net=/run/netns/$ns" glusterfs \
+    ${RIG_CLIENT_OPTIONS---entry-timeout=0 --attribute-timeout=0 --negative-timeout=0} \
+    "--volfile-server=$SERVER" "--volfile-id=$VOLUME" "--pid-file=$dir/run/client-$m.pid" \
+    -l "$dir/log/client-$m.log" "$dir/$m"
+  for _ in $(seq 100); do
+    mountpoint -q "$dir/$m" && [ -d "$dir/$m/." ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A mount whose client was killed comes back with a new client.
+remount() {
+  local dir=$1 m=$2
+  . "$dir/rig.env"
+  umount -l "$dir/$m" 2>/dev/null
+  mount_client "$dir" "$RIG_NAMESPACE" "$m" || die "cannot mount $dir/$m again"
+  echo "RIG_CLIENT_$(echo "$m" | tr ab AB)=$(cat "$dir/run/client-$m.pid")"
+}
+
 up() {
   local dir=$1 owner=${RIG_OWNER:-$PPID}
   [ "$(id -u)" -eq 0 ] || skip "not root (network namespaces and FUSE mounts need root)"
@@ -137,19 +164,7 @@ EOF
   for p in $(ip netns pids "$ns"); do
     tr '\0' ' ' <"/proc/$p/cmdline" | sed -n 's/.* -S \(\/var\/run\/gluster\/[^ ]*\.socket\).*/\1/p'
   done >"$dir/brick.socket"
-  for m in a b; do
-    # Names and attributes asked of the server each time, as the README
-    # says to mount (mount -t glusterfs -o entry-timeout=0,...).
-    # shellcheck disable=SC2086
-    "${in_ns[@]}" glusterfs ${RIG_CLIENT_OPTIONS---entry-timeout=0 --attribute-timeout=0 --negative-timeout=0} \
-      "--volfile-server=$SERVER" "--volfile-id=$VOLUME" "--pid-file=$dir/run/client-$m.pid" \
-      -l "$dir/log/client-$m.log" "$dir/$m"
-  done
-  for _ in $(seq 100); do
-    mountpoint -q "$dir/a" && mountpoint -q "$dir/b" && [ -d "$dir/a/." ] && break
-    sleep 0.1
-  done
-  mountpoint -q "$dir/a" && mountpoint -q "$dir/b"
+  for m in a b; do mount_client "$dir" "$ns" "$m"; done
   set +e
   trap - ERR
   {
@@ -173,6 +188,7 @@ case "${1:-}" in
   up) up "${2:?DIR}" ;;
   down) down "${2:?DIR}"; [ -n "${RIG_NAMESPACE:-}" ] && rm -f "/run/vemo-gluster-rigs/$RIG_NAMESPACE"; true ;;
   kill-client) kill_client "${2:?DIR}" "${3:?a or b}" ;;
+  remount) remount "${2:?DIR}" "${3:?a or b}" ;;
   sweep) sweep ;;
   *) die "usage: $0 up|down|kill-client|sweep DIR" ;;
 esac
