@@ -28,6 +28,24 @@ std::string ResolvePath(const std::string& path);
 /// directory gives them; empty when it cannot be read.
 std::vector<std::string> DirectoryEntries(const std::string& dir);
 
+/// While one lives, the names in a directory are read from it once: the
+/// lookups FindPath makes when a name is not there as written (the
+/// case-insensitive ones) and DirectoryEntries answer from that one read.
+/// A name this process makes or removes through the shared-file layer
+/// (ForgetDirectoryListings) has the next lookup read the directory again.
+/// For one pass of the door that looks up many names (its start, a list of
+/// the games); never kept across a wait for a key.
+class DirectoryListingScope {
+ public:
+  DirectoryListingScope();
+  ~DirectoryListingScope();
+  DirectoryListingScope(const DirectoryListingScope&) = delete;
+  DirectoryListingScope& operator=(const DirectoryListingScope&) = delete;
+};
+
+/// The directories' names read in the live scope are out of date.
+void ForgetDirectoryListings();
+
 /// The directory of the running program, with a closing slash.
 std::string ExecutableDir();
 

@@ -64,15 +64,20 @@ class Fd {
 /// Where a data file lives: its directory, open, and its name in there (in
 /// the case it has on disk, when it exists in any case).
 struct Place {
-  Fd dir;
+  Fd dir;  // AT_FDCWD for the working directory
   std::string name;
   std::string path;  // directory and name, for messages
+  bool found = false;  // the name was there (in any case) when looked up
 };
 
 /// The directory and name of `path`; false (errno in `*err`) when the
-/// directory cannot be opened.
+/// directory cannot be opened. The working directory, where the door keeps
+/// its files, is not opened again for each file (on a network file system
+/// every open is a round trip to the server).
 bool Locate(const std::string& path, Place& place, int* err) {
-  const std::string resolved = ResolvePath(path);
+  const std::optional<std::string> found = FindPath(path);
+  const std::string resolved = found ? *found : ResolvePath(path);
+  place.found = found.has_value();
   const size_t slash = resolved.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
   place.name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
@@ -80,6 +85,10 @@ bool Locate(const std::string& path, Place& place, int* err) {
   if (place.name.empty() || place.name == "." || place.name == "..") {
     SetErr(err, EISDIR);
     return false;
+  }
+  if (dir == ".") {
+    place.dir.reset(AT_FDCWD);
+    return true;
   }
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -111,10 +120,12 @@ int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {
   }
 }
 
+bool Refresh(int fd, struct stat* st = nullptr);
+
 /// Opens a data file in its directory without following a link. Returns
 /// the descriptor, or -1 with the errno in `*err`; a link or anything but
 /// a plain file throws NotPlainFile (`asked` names it).
-int OpenPlain(const Place& place, int flags, const std::string& asked, int* err) {
+int OpenPlain(const Place& place, int flags, const std::string& asked, int* err, off_t* size = nullptr) {
   int fd = OpenAt(place.dir.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int e = errno;
@@ -122,11 +133,13 @@ int OpenPlain(const Place& place, int flags, const std::string& asked, int* err)
     SetErr(err, e);
     return -1;
   }
+  // Its attributes as the server has them: the length another machine left.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!Refresh(fd, &st) || !S_ISREG(st.st_mode)) {
     ::close(fd);
     throw NotPlainFile(asked);
   }
+  if (size != nullptr) *size = st.st_size;
   // Plain files do not block; the flag only kept a planted FIFO from doing so.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
@@ -153,8 +166,11 @@ int WriteFully(int fd, std::string_view data) {
   return 0;
 }
 
-// Reads the whole file from offset 0; returns 0 or the errno.
-int ReadFully(int fd, std::string& out) {
+// Reads the whole file from offset 0; returns 0 or the errno. With the
+// length the file had a moment ago (`known`), a read that ends there with
+// room to spare is taken for the end, which spares a read (a round trip on
+// a network file system) that would find nothing more.
+int ReadFully(int fd, std::string& out, off_t known = -1) {
   out.clear();
   char buffer[65536];
   off_t offset = 0;
@@ -167,6 +183,7 @@ int ReadFully(int fd, std::string& out) {
     if (n == 0) return 0;
     out.append(buffer, static_cast<size_t>(n));
     offset += n;
+    if (offset == known && static_cast<size_t>(n) < sizeof buffer) return 0;
   }
 }
 
@@ -238,7 +255,7 @@ int CreateTemp(int dir, const std::string& name, mode_t mode, std::string& temp,
 /// hold the old length: reads would stop short and an append would land
 /// on that machine's lines. A forced statx also refreshes the length the
 /// kernel reads and seeks by. False when the inode is gone (ESTALE).
-bool Refresh(int fd, struct stat* st = nullptr) {
+bool Refresh(int fd, struct stat* st) {
   struct statx sx {};
   if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) != 0) {
     if (errno == ESTALE || errno == ENOENT) return false;
@@ -298,8 +315,11 @@ std::optional<LockedFile> LockedFile::Open(const std::string& path, Create creat
     if (!Locate(path, place, err)) return std::nullopt;
     int flags = O_RDWR;
     if (create == Create::kIfMissing) flags |= O_CREAT;
+    // A name that is not there yet may be made by the open.
+    const bool new_name = create == Create::kIfMissing && ::faccessat(place.dir.get(), place.name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0;
     Fd fd(OpenPlain(place, flags, path, err));
     if (fd.get() < 0) return std::nullopt;
+    if (new_name) ForgetDirectoryListings();
     if (int e = LockExclusive(fd.get()); e != 0) {
       SetErr(err, e);
       return std::nullopt;
@@ -336,6 +356,7 @@ std::optional<LockedFile> LockedFile::CreateExclusive(const std::string& path, s
     return std::nullopt;
   }
   ::fsync(place.dir.get());
+  ForgetDirectoryListings();
   SetErr(err, 0);
   return LockedFile(fd.release(), place.dir.release(), std::move(place.name), std::move(place.path));
 }
@@ -428,7 +449,7 @@ long long LockedFile::Size() {
 }
 
 void LockedFile::Remove() {
-  if (NameHolds(dir_fd_, name_, fd_)) ::unlinkat(dir_fd_, name_.c_str(), 0);
+  if (NameHolds(dir_fd_, name_, fd_) && ::unlinkat(dir_fd_, name_.c_str(), 0) == 0) ForgetDirectoryListings();
 }
 
 // ---- DirectoryLock --------------------------------------------------------------
@@ -496,11 +517,16 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
 std::optional<std::string> ReadSharedFile(const std::string& path, int* err) {
   Place place;
   if (!Locate(path, place, err)) return std::nullopt;
-  Fd fd(OpenPlain(place, O_RDONLY, path, err));
+  // A name that was in no case there (looked up just now) needs no open to tell.
+  if (!place.found) {
+    SetErr(err, ENOENT);
+    return std::nullopt;
+  }
+  off_t size = 0;
+  Fd fd(OpenPlain(place, O_RDONLY, path, err, &size));
   if (fd.get() < 0) return std::nullopt;
-  Refresh(fd.get());  // the length as another machine left it
   std::string out;
-  if (int e = ReadFully(fd.get(), out); e != 0) ThrowIoError(e, false, "reading " + place.path);
+  if (int e = ReadFully(fd.get(), out, size); e != 0) ThrowIoError(e, false, "reading " + place.path);
   SetErr(err, 0);
   return out;
 }
@@ -530,6 +556,7 @@ bool RemoveSharedFile(const std::string& path, int* err) {
     SetErr(err, errno);
     return false;
   }
+  ForgetDirectoryListings();
   SetErr(err, 0);
   return true;
 }

@@ -130,11 +130,19 @@ TEST_F(OnGluster, AnExclusiveCreateHasOneWinnerAcrossMachines) {
     for (int n = 0; n < kNames; ++n) {
       int err = 0;
       const std::string name = MountOf(k) + "/GAME" + std::to_string(1000 + n) + ".DAT";
-      if (CreateExclusive(name, std::to_string(k), &err)) continue;
+      if (CreateExclusive(name, std::to_string(k), &err)) {
+        if (!AppendShared(MountOf(k) + "/WINNERS.LOG", std::to_string(n) + "\n")) return 4;
+        continue;
+      }
       if (err != EEXIST) return 3;
     }
     return 0;
   }));
+  std::string winners = ReadSharedFile(b_ + "/WINNERS.LOG").value_or("");
+  std::multiset<std::string> made_by;
+  for (std::size_t at = 0, end; (end = winners.find('\n', at)) != std::string::npos; at = end + 1)
+    made_by.insert(winners.substr(at, end - at));
+  for (int n = 0; n < kNames; ++n) EXPECT_EQ(made_by.count(std::to_string(n)), 1u) << "record " << n;
   for (int n = 0; n < kNames; ++n) {
     const auto made = ReadSharedFile(b_ + "/GAME" + std::to_string(1000 + n) + ".DAT");
     ASSERT_TRUE(made.has_value());

@@ -309,7 +309,7 @@ class NineNodes : public ::testing::Test {
       }
     }
     std::optional<std::size_t> victim;
-    if (killing_) victim = ChooseVictim(scripts);
+    if (killing_ && kill_doors_) victim = ChooseVictim(scripts);
     std::pair<Node*, Script> killed;
     int killed_game = 0;
     if (victim) {
@@ -628,6 +628,7 @@ class NineNodes : public ::testing::Test {
   /// Two machines: the one of nodes 1-5 dies after this step of the first wave.
   virtual void MachineDies() {}
   int die_after_step_ = -1;
+  bool kill_doors_ = true;  // the kill run: SIGKILL a door after a key that stores
   std::set<int> down_;  // nodes whose machine is dead
 
   std::unique_ptr<DoorInstallation> install_;
@@ -713,7 +714,11 @@ class TwoMachines : public NineNodes {
 /// wave is played to its end.
 class DyingMachine : public TwoMachines {
  protected:
-  DyingMachine() : TwoMachines(true) { die_after_step_ = 4; }
+  // The kill run's configuration (no punishments by the sweep), without its kills.
+  DyingMachine() : TwoMachines(true) {
+    die_after_step_ = 4;
+    kill_doors_ = false;
+  }
 
   void MachineDies() override {
     // The steps in machine a's doors: at most one per game, so that each
