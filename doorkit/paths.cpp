@@ -42,6 +42,7 @@ std::vector<std::string> ReadEntries(const std::string& dir, bool* readable) {
 // The live DirectoryListingScope's reads, by directory ("" and "./" are ".").
 struct Listings {
   int scopes = 0;
+  std::uint64_t pass = 0;
   std::map<std::string, std::pair<bool, std::vector<std::string>>> read;
 };
 Listings& TheListings() {
@@ -144,13 +145,20 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
   return names == nullptr ? std::vector<std::string>{} : *names;
 }
 
-DirectoryListingScope::DirectoryListingScope() { ++TheListings().scopes; }
+DirectoryListingScope::DirectoryListingScope() {
+  if (TheListings().scopes++ == 0) ++TheListings().pass;
+}
 
 DirectoryListingScope::~DirectoryListingScope() {
   if (--TheListings().scopes == 0) TheListings().read.clear();
 }
 
-void ForgetDirectoryListings() { TheListings().read.clear(); }
+void ForgetDirectoryListings() {
+  TheListings().read.clear();
+  ++TheListings().pass;
+}
+
+std::uint64_t DirectoryListingPass() { return TheListings().scopes == 0 ? 0 : TheListings().pass; }
 
 std::string ExecutableDir() {
   std::vector<char> buf(4096);

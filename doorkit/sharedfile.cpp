@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <cerrno>
 #include <ctime>
 
@@ -68,13 +70,23 @@ struct Place {
   std::string name;
   std::string path;  // directory and name, for messages
   bool found = false;  // the name was there (in any case) when looked up
+  bool exact_first = false;  // not looked up: the name as written is opened first
 };
 
 /// The directory and name of `path`; false (errno in `*err`) when the
 /// directory cannot be opened. The working directory, where the door keeps
 /// its files, is not opened again for each file (on a network file system
 /// every open is a round trip to the server).
-bool Locate(const std::string& path, Place& place, int* err) {
+bool Locate(const std::string& path, Place& place, int* err, bool exact_first = false) {
+  // A name in the working directory that is to be opened, not made: opened
+  // as written, and looked up in any case only when that is not there (a
+  // look-up first would be one more round trip on a network file system).
+  if (exact_first && !path.empty() && path.find_first_of("/\\") == std::string::npos && path != "." && path != "..") {
+    place.name = place.path = path;
+    place.found = place.exact_first = true;
+    place.dir.reset(AT_FDCWD);
+    return true;
+  }
   const std::optional<std::string> found = FindPath(path);
   const std::string resolved = found ? *found : ResolvePath(path);
   place.found = found.has_value();
@@ -125,17 +137,40 @@ bool Refresh(int fd, struct stat* st = nullptr);
 /// Opens a data file in its directory without following a link. Returns
 /// the descriptor, or -1 with the errno in `*err`; a link or anything but
 /// a plain file throws NotPlainFile (`asked` names it).
-int OpenPlain(const Place& place, int flags, const std::string& asked, int* err, off_t* size = nullptr) {
-  int fd = OpenAt(place.dir.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int e = errno;
-    if (e == ELOOP || e == EISDIR || e == ENXIO) throw NotPlainFile(asked);
-    SetErr(err, e);
-    return -1;
-  }
-  // Its attributes as the server has them: the length another machine left.
+int OpenPlain(Place& place, int flags, const std::string& asked, int* err, off_t* size = nullptr) {
   struct stat st {};
-  if (!Refresh(fd, &st) || !S_ISREG(st.st_mode)) {
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    fd = OpenAt(place.dir.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT && place.exact_first) {
+      // Not there as written: perhaps in another case.
+      place.exact_first = false;
+      const std::optional<std::string> found = FindPath(asked);
+      place.found = found.has_value();
+      if (found && *found != place.name) {
+        place.name = place.path = *found;
+        --attempt;
+        continue;
+      }
+      errno = ENOENT;
+    }
+    if (fd < 0) {
+      const int e = errno;
+      if (e == ELOOP || e == EISDIR || e == ENXIO) throw NotPlainFile(asked);
+      SetErr(err, e);
+      return -1;
+    }
+    // Its attributes as the server has them: the length another machine
+    // left. Gone already (another machine renamed a new file over it, ESTALE):
+    // the name is opened again.
+    if (Refresh(fd, &st)) break;
+    ::close(fd);
+    if (attempt == 50) {
+      SetErr(err, ESTALE);
+      return -1;
+    }
+  }
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     throw NotPlainFile(asked);
   }
@@ -312,7 +347,7 @@ void SetRewriteStepHook(void (*hook)(int step)) { g_rewrite_hook = hook; }
 std::optional<LockedFile> LockedFile::Open(const std::string& path, Create create, int* err) {
   for (;;) {
     Place place;
-    if (!Locate(path, place, err)) return std::nullopt;
+    if (!Locate(path, place, err, create == Create::kNo)) return std::nullopt;
     int flags = O_RDWR;
     if (create == Create::kIfMissing) flags |= O_CREAT;
     // A name that is not there yet may be made by the open.
@@ -416,6 +451,7 @@ void LockedFile::Rewrite(std::string_view contents) {
   if (::fsync(tfd) != 0) fail(errno, "flushing");
   Step(2);
   if (::renameat(dir_fd_, temp.c_str(), dir_fd_, name_.c_str()) != 0) fail(errno, "renaming");
+  ForgetDirectoryListings();  // what this pass read of it is old now
   Step(3);
   ::fsync(dir_fd_);
   ::close(fd_);  // releases the old inode; waiters retry on the new one
@@ -423,6 +459,7 @@ void LockedFile::Rewrite(std::string_view contents) {
 }
 
 void LockedFile::Append(std::string_view contents) {
+  ForgetDirectoryListings();  // what this pass read of it is old now
   const off_t start = ::lseek(fd_, 0, SEEK_END);
   if (start < 0) ThrowIoError(errno, true, "seeking in " + path_);
   int e = WriteFully(fd_, contents);
@@ -437,6 +474,7 @@ void LockedFile::Append(std::string_view contents) {
 
 void LockedFile::TruncateTo(long long length) {
   if (Size() <= length) return;
+  ForgetDirectoryListings();
   while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) ThrowIoError(errno, true, "cutting back " + path_);
   }
@@ -515,8 +553,23 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
 }
 
 std::optional<std::string> ReadSharedFile(const std::string& path, int* err) {
+  // Within one read of the directory (DirectoryListingScope) a file is read
+  // once: the start's tidying and its sweep look at every game's record.
+  static std::uint64_t cached_in = 0;
+  static std::map<std::string, std::string> cache;
+  const std::uint64_t pass = DirectoryListingPass();
+  if (pass != cached_in) {
+    cache.clear();
+    cached_in = pass;
+  }
+  if (pass != 0) {
+    if (const auto at = cache.find(path); at != cache.end()) {
+      SetErr(err, 0);
+      return at->second;
+    }
+  }
   Place place;
-  if (!Locate(path, place, err)) return std::nullopt;
+  if (!Locate(path, place, err, true)) return std::nullopt;
   // A name that was in no case there (looked up just now) needs no open to tell.
   if (!place.found) {
     SetErr(err, ENOENT);
@@ -527,6 +580,7 @@ std::optional<std::string> ReadSharedFile(const std::string& path, int* err) {
   if (fd.get() < 0) return std::nullopt;
   std::string out;
   if (int e = ReadFully(fd.get(), out, size); e != 0) ThrowIoError(e, false, "reading " + place.path);
+  if (pass != 0) cache[path] = out;
   SetErr(err, 0);
   return out;
 }

@@ -246,6 +246,10 @@ TEST_F(SharedFileTest, OneReadOfTheDirectoryFollowsTheProcesssOwnChanges) {
   EXPECT_EQ(FindPath("GAME0001.MSG").value_or(""), "game0001.msg");
   ASSERT_TRUE(AppendShared("Game0001.Tim", "c\r\n"));
   EXPECT_EQ(ReadSharedFile("GAME0001.TIM").value_or(""), "c\r\n");
+  ASSERT_TRUE(AppendShared("GAME0001.TIM", "d\r\n"));
+  EXPECT_EQ(ReadSharedFile("GAME0001.TIM").value_or(""), "c\r\nd\r\n");
+  ASSERT_TRUE(RewriteShared("game0001.tim", "e\r\n"));
+  EXPECT_EQ(ReadSharedFile("GAME0001.TIM").value_or(""), "e\r\n");
   ASSERT_TRUE(RemoveSharedFile("GAME0001.LOG"));
   EXPECT_FALSE(FindPath("GAME0001.LOG"));
   EXPECT_FALSE(CreateExclusive("GAME0001.msg", "x"));

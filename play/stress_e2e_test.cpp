@@ -553,7 +553,7 @@ class NineNodes : public ::testing::Test {
       for (int step = 0; std::any_of(wave_.begin(), wave_.end(), [](const Planned& p) { return !p.over; }); ++step) {
         ASSERT_LT(step, 300) << "wave " << wave << " does not end";
         ASSERT_NO_FATAL_FAILURE(Step());
-        if (wave == 0 && step == die_after_step_) ASSERT_NO_FATAL_FAILURE(MachineDies());
+        if (wave == 0 && die_after_steps_.count(step) != 0) ASSERT_NO_FATAL_FAILURE(MachineDies());
         AuditWave();
         if (step % 5 == 4) RunKill();
       }
@@ -625,9 +625,9 @@ class NineNodes : public ::testing::Test {
         landed_before_, landed_after_, completed_by_start_, results_entered_by_start_, torn_, window_us_);
   }
 
-  /// Two machines: the one of nodes 1-5 dies after this step of the first wave.
+  /// Two machines: the one of nodes 1-5 dies after these steps of the first wave.
   virtual void MachineDies() {}
-  int die_after_step_ = -1;
+  std::set<int> die_after_steps_;
   bool kill_doors_ = true;  // the kill run: SIGKILL a door after a key that stores
   std::set<int> down_;  // nodes whose machine is dead
 
@@ -705,7 +705,7 @@ class TwoMachines : public NineNodes {
   std::unique_ptr<doorkit::testing::GlusterRig> rig_;
 };
 
-/// Machine a dies while its doors are inside steps: its FUSE client is
+/// Machine a dies, twice, while its doors are inside steps: its FUSE client is
 /// killed by SIGKILL a random instant after the keys that store, then its
 /// doors. Machine b must go on once the server has dropped the dead
 /// client's locks: a door of b that calls again tidies up, and every game
@@ -716,7 +716,7 @@ class DyingMachine : public TwoMachines {
  protected:
   // The kill run's configuration (no punishments by the sweep), without its kills.
   DyingMachine() : TwoMachines(true) {
-    die_after_step_ = 4;
+    die_after_steps_ = {4, 14};
     kill_doors_ = false;
   }
 
@@ -752,7 +752,8 @@ class DyingMachine : public TwoMachines {
       cuts[k].game_before = Load(cuts[k].game);
       if (led[k] >= 0) cuts[k].rest.clear();  // cut short by another node: nothing stored
     }
-    std::uniform_real_distribution<double> within(0, 20000);
+    // A step on GlusterFS takes a good part of a second.
+    std::uniform_real_distribution<double> within(0, 400000);
     const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<long>(within(rng_)));
     for (Cut& c : cuts)
       if (!c.rest.empty()) c.node->caller().Type(c.rest.front().keys);

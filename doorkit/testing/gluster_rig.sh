@@ -63,7 +63,7 @@ down() {
     [ -S "$f" ] || continue
     [ -f "$dir/brick.socket" ] && [ "$(cat "$dir/brick.socket")" = "$f" ] && rm -f "$f"
   done
-  rm -f "/var/log/glusterfs/bricks/$(echo "${dir#/}/brick" | tr / -).log"
+  rm -f "/var/log/glusterfs/bricks/$(echo "${dir#/}/brick/b" | tr / -).log"
   for m in "$dir/a" "$dir/b"; do
     grep -qs " $m fuse" /proc/mounts && die "$m is still mounted; $dir kept"
   done
