@@ -128,8 +128,6 @@ class Door {
   void WriteRun(unsigned char c, int count);
   static std::string CharRun(unsigned char c, int count);
   void Bell();
-  void ToneOn(int hertz);
-  void ToneOff();
 
   /// Shows a file; a missing file shows nothing (returns false). A key of
   /// `stop_keys` typed while it is being sent ends it early: the caller's
@@ -161,6 +159,9 @@ class Door {
   void WaitKey();
   /// Waits for Enter.
   void WaitEnter();
+  /// Throws away every key typed so far and not yet read (as after a
+  /// screen file), so that none of them answers the next prompt.
+  void DropTypedAhead();
   /// Edits `text` in a field of `max_length` cells at the cursor, empty cells
   /// shown as `fill`. The first typed character replaces the old text;
   /// Backspace deletes; a character outside `allowed` rings the bell.
@@ -191,7 +192,6 @@ class Door {
   void CheckTime();
   void SendCodes(std::string_view bytes);
   void PollStopKeys();
-  void DropTypedAhead();
   void Output(std::string_view bytes);
   void SendFrame();
   [[noreturn]] void LoseCarrier();

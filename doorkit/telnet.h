@@ -43,9 +43,8 @@ class Decoder {
   /// answers to send back to `replies`.
   void Decode(std::string_view in, std::string& data, std::string& replies);
 
-  /// True when the option is in force on our side (we WILL) / theirs (they WILL).
+  /// True when the option is in force on our side (we WILL).
   bool LocalEnabled(unsigned char option) const { return local_[option] == State::kYes; }
-  bool RemoteEnabled(unsigned char option) const { return remote_[option] == State::kYes; }
 
  private:
   enum class State : uint8_t { kNo, kYes, kWantYes, kWantNo };

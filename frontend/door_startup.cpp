@@ -9,12 +9,14 @@
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/text_lines.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
 #include "games/cleanup.h"
 #include "housekeeping/timeout_sweep.h"
 #include "players/best_lists.h"
 #include "players/player_file.h"
+#include "players/player_file_view.h"
 #include "players/results.h"
 #include "screens/fields.h"
 
@@ -23,15 +25,12 @@ namespace frontend {
 using doorkit::operator""_cp;
 
 DropFileValues ParseDoorDropFile(std::string_view contents) {
+  // LF or CR LF; blanks are kept: the names are the caller's identity as
+  // written, and "Hans " is another player than "Hans".
+  constexpr doorkit::LineRules kDorinfoLines{.end = doorkit::LineEnd::kLf, .max_length = 255, .max_lines = 12};
   std::string lines[12];
-  size_t pos = 0;
-  for (int i = 0; i < 12 && pos < contents.size(); ++i) {
-    size_t end = contents.find('\n', pos);
-    std::string_view line = contents.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines[i] = std::string(line.substr(0, 255));
-    pos = end == std::string_view::npos ? contents.size() : end + 1;
-  }
+  doorkit::LineReader reader(contents, kDorinfoLines);
+  for (std::string& line : lines) line = reader.Next().value_or("");
   DropFileValues v;
   v.bbs_name = lines[0];
   v.sysop_first = lines[1];
@@ -49,6 +48,9 @@ DropFileValues ParseDoorDropFile(std::string_view contents) {
 }
 
 std::string MakeCallerName(const std::string& first, const std::string& last) {
+  // The player's identity in the player file and the games, so the lines
+  // are taken as written (the kit's own reading of the same file cuts
+  // blanks and drops a missing half: that name is for its log only).
   // Hosts that know only an alias (ENiGMA) write it as first and last name.
   std::string name = !first.empty() && first == last ? first : first + " " + last;
   if (name.size() > 24) name.resize(24);

@@ -462,7 +462,7 @@ void BM_FileCallsPerStartAndPass(benchmark::State& state) {
   const std::string trace = fs::temp_directory_path() / ("vemo-start-" + std::to_string(::getpid()) + ".trace");
   for (auto _ : state) {
     auto c = Caller::Start({.program = "/usr/bin/strace",
-                            .args = {"-qq", "-o", trace, install->door(), "-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
+                            .args = {"-qq", "-T", "-o", trace, install->door(), "-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
                             .cwd = install->dir()});
     c->WaitFor("Welche Grafikdarstellung", 0, 0, 60000);
     c->Type("1");
@@ -500,6 +500,18 @@ void BM_FileCallsPerStartAndPass(benchmark::State& state) {
       for (const char* name : names) n += c.name == name;
     return n;
   };
+  // Seconds inside the calls (strace -T: "<0.000123>" at the line's end), by call.
+  auto seconds_in = [](const std::vector<Syscall>& list, std::map<std::string, double>* by_call) {
+    double total = 0;
+    for (const Syscall& c : list) {
+      const std::size_t lt = c.line.rfind('<');
+      if (lt == std::string::npos || c.name == "poll" || c.name == "ppoll") continue;
+      const double s = std::atof(c.line.c_str() + lt + 1);
+      total += s;
+      if (by_call != nullptr) (*by_call)[c.name] += s;
+    }
+    return total;
+  };
   auto file_calls = [](const std::vector<Syscall>& list) {
     int n = 0;
     for (const Syscall& c : list) {
@@ -516,7 +528,20 @@ void BM_FileCallsPerStartAndPass(benchmark::State& state) {
   state.counters["start_file_syscalls"] = total;
   state.counters["pass_file_syscalls"] = file_calls(pass);
   state.counters["pass_getdents64"] = count(pass, {"getdents64"});
+  std::map<std::string, double> by_call;
+  const double inside = seconds_in(start, &by_call);
+  std::vector<std::pair<double, std::string>> slowest;
+  for (const auto& [name, s] : by_call) slowest.push_back({s, name});
+  std::sort(slowest.rbegin(), slowest.rend());
+  std::string top;
+  for (std::size_t k = 0; k < slowest.size() && k < 4; ++k) {
+    char part[64];
+    std::snprintf(part, sizeof part, "%s%s %.3f s", k == 0 ? "" : ", ", slowest[k].second.c_str(), slowest[k].first);
+    top += part;
+  }
+  state.counters["start_seconds_in_calls"] = inside;
   state.SetLabel(std::to_string(games) + " games, 500 players, " + (gluster ? "GlusterFS" : "local disk"));
+  std::printf("   %.3f s inside the start's calls (under strace): %s\n", inside, top.c_str());
   std::printf("%2d games, %s: start %d getdents64, %d stats, %d opens, %d file syscalls (%.1f a game); "
               "main-screen pass %d file syscalls, %d getdents64\n",
               games, gluster ? "GlusterFS " : "local disk", dir_reads, stats, opens, total,

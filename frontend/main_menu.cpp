@@ -3,11 +3,11 @@
 #include "doorkit/cp437.h"
 #include "doorkit/paths.h"
 #include "doorkit/data_refusal.h"
-#include "games/directory.h"
-#include "games/start_join.h"
+#include "games/directory_view.h"
+#include "games/start_join_view.h"
 #include "play/gamescreen.h"
-#include "players/best_lists.h"
-#include "players/player_lists.h"
+#include "players/best_lists_view.h"
+#include "players/player_lists_view.h"
 #include "screens/fields.h"
 
 namespace frontend {

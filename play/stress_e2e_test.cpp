@@ -839,7 +839,7 @@ TEST_F(TwoMachines, SixStartsAtTheSameInstantEachGiveAWholeGame) {
   EXPECT_EQ(numbers.size(), 18u);
   const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
   EXPECT_EQ(log.find("could not be started"), std::string::npos) << log;
-  EXPECT_EQ(log.find("was missing"), std::string::npos) << "a start's companions were taken away:\n" << log;
+  EXPECT_EQ(log.find(" is missing: game"), std::string::npos) << "a start's companions were taken away:\n" << log;
   for (auto& n : nodes_) EXPECT_EQ(n->Quit(), 0) << n->number();
 }
 

@@ -217,7 +217,7 @@ TEST(ScreenTable, HoldsTheDoorsWritePositions) {
       {"rbuero", 71, 2, 7},   {"rbuero", 71, 14, 6},   {"rbuero", 73, 13, 5},
       {"rbuero", 23, 20, 22},
       {"rbuero", 62, 14, 14}, {"rbuero", 79, 18, 2},   {"rbuero", 1, 19, 12},  // ZIEL GECHECKT
-      {"zugani", 23, 20, 22}, {"umtausch", 5, 16, 31}, {"gameover", 19, 18, 43},
+      {"zugani", 23, 20, 22}, {"umtausch", 5, 16, 38}, {"gameover", 19, 18, 43},
       {"logkopf", 1, 6, 79},  {"logkopf", 1, 23, 79},  {"notkopf", 5, 23, 72},
       {"gambler", 36, 3, 4},  {"gambler", 72, 5, 4},   {"gambler", 35, 8, 6},
       {"gambler", 71, 8, 6},  {"gambler", 35, 18, 8},  {"gambler", 25, 22, 43},
