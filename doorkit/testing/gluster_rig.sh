@@ -48,7 +48,8 @@ drop_namespace() {
 }
 
 down() {
-  local dir=$1 ns="" brick_socket="" brick_log=""
+  local dir=$1 ns=""
+  # shellcheck disable=SC1091
   [ -f "$dir/rig.env" ] && . "$dir/rig.env"
   ns=${RIG_NAMESPACE:-$ns}
   # Lazy unmounts: a mount whose client was killed answers nothing else.
@@ -101,6 +102,7 @@ mount_client() {
 # A mount whose client was killed comes back with a new client.
 remount() {
   local dir=$1 m=$2
+  # shellcheck disable=SC1091
   . "$dir/rig.env"
   umount -l "$dir/$m" 2>/dev/null
   mount_client "$dir" "$RIG_NAMESPACE" "$m" || die "cannot mount $dir/$m again"
@@ -178,7 +180,6 @@ EOF
 
 kill_client() {
   local dir=$1 m=$2
-  . "$dir/rig.env"
   local pid
   pid=$(cat "$dir/run/client-$m.pid")
   kill -KILL "$pid"
