@@ -56,10 +56,11 @@ std::string Bytes(const GameSlot& slot) {
 /// an empty text on success, else what failed; then the files this start
 /// made are removed again, and only those: each is held locked from its
 /// creation and removed only while its name is still that file. A companion
-/// left by an earlier start that did not finish is replaced: the
-/// directory's lock shows that nobody is writing it.
+/// left by an earlier start that did not finish is replaced (the
+/// directory's lock shows that nobody is writing it), but not removed
+/// again: it was there before.
 std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doorkit::DateTime& now) {
-  std::vector<doorkit::LockedFile> made;
+  std::vector<doorkit::LockedFile> made;  // new names only
   auto fail = [&](std::string why) {
     for (doorkit::LockedFile& file : made) file.Remove();
     return why;
@@ -74,12 +75,15 @@ std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doork
       // Made whole under a temporary name, or not at all.
       int err = 0;
       auto file = doorkit::LockedFile::CreateExclusive(*path, text, &err);
-      if (!file && err == EEXIST) {
+      if (file) {
+        made.push_back(std::move(*file));
+        continue;
+      }
+      if (err == EEXIST) {
         file = doorkit::LockedFile::Open(*path, doorkit::LockedFile::Create::kNo, &err);
         if (file) file->Rewrite(text);
       }
       if (!file) return fail(*path + ": " + std::strerror(err));
-      made.push_back(std::move(*file));
     }
     int err = 0;
     auto record = doorkit::LockedFile::CreateExclusive(files.dat, Bytes(mr_x), &err);

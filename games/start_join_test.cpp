@@ -135,6 +135,22 @@ TEST_F(StartJoin, StartThatCannotCreateItsRecordSaysSo) {
   EXPECT_TRUE(Files().empty());
 }
 
+// A start whose number another start took meanwhile (its record appears
+// while this one writes the companions) fails, and removes the files it
+// made, not the one that was there before.
+void RecordAppears(int step) {
+  if (step == 0 && !std::filesystem::exists("GAME0001.DAT")) std::ofstream("GAME0001.DAT") << "the other start's";
+}
+TEST_F(StartJoin, AStartThatFailsRemovesOnlyTheFilesItMade) {
+  std::ofstream("GAME0001.LOG") << "left by a start before\r\n";
+  doorkit::SetRewriteStepHook(RecordAppears);
+  h.Type("x");
+  StartGame(h.door(), kMe, kRoomy);
+  doorkit::SetRewriteStepHook(nullptr);
+  EXPECT_EQ(Row22(51), "Spiel kann nicht angelegt werden - Informiere Sysop");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"GAME0001.DAT", "GAME0001.LOG"}));
+}
+
 // Limits of start and join with their texts; a refusal writes nothing.
 TEST_F(StartJoin, Limits) {
   struct Case {
