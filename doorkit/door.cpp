@@ -246,8 +246,6 @@ void Door::Bell() {
   if (renderer_) ++bells_;
   EmitChar(7);
 }
-void Door::ToneOn(int) {}
-void Door::ToneOff() {}
 
 std::string Door::GraphPath(std::string_view name) const {
   std::string path = info_.program_dir + "GRAPH/" + std::string(name) + extension_;
@@ -376,7 +374,7 @@ void Door::WaitForKey() {
                                      start_ms_ + int64_t{info_.minutes_left} * 60000 - now);
     if (decoder_.Pending()) wait = std::min<int64_t>(wait, decoder_.Deadline() - now);
     // Nothing typed is left to decode: the door now waits for the caller.
-    wait_signal::ArmKeyWait(!decoder_.HoldsKey());
+    wait_signal::ArmKeyWait(!decoder_.HoldsKey() && !line_->HoldsInput());
     struct Disarm {
       ~Disarm() { wait_signal::ArmKeyWait(false); }
     } disarm;

@@ -60,7 +60,6 @@ class FrameRenderer {
   /// The terminal's contents are unknown (start of the call, repaint): the
   /// next frame resets the colour, clears and draws everything.
   void Invalidate() { valid_ = false; }
-  bool valid() const { return valid_; }
 
   /// The frame that brings the terminal to `target`'s cells and cursor,
   /// followed by the bells `target` has rung since the terminal heard the

@@ -346,6 +346,11 @@ void Caller::TypeAhead(std::string_view keys) {
   Send(bytes);
 }
 
+void Caller::AnswerWhenSent(std::string_view question, std::string_view answer) {
+  if (question.empty()) TypeAhead(answer);
+  else answering_.push_back({std::string(question), std::string(answer), {}});
+}
+
 bool Caller::Pump(int timeout_ms) {
   pollfd fds[2];
   nfds_t n = 0;
@@ -361,6 +366,16 @@ bool Caller::Pump(int timeout_ms) {
     if (got > 0) {
       unfed_.append(buf, static_cast<size_t>(got));
       received_ += static_cast<uint64_t>(got);
+      for (auto a = answering_.begin(); a != answering_.end();) {
+        a->tail.append(buf, static_cast<size_t>(got));
+        if (a->tail.find(a->question) != std::string::npos) {
+          TypeAhead(a->answer);
+          a = answering_.erase(a);
+          continue;
+        }
+        a->tail.erase(0, a->tail.size() - std::min(a->tail.size(), a->question.size() - 1));
+        ++a;
+      }
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       eof_ = true;  // EIO once a pty's program side is closed
     }

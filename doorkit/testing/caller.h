@@ -111,6 +111,10 @@ class Caller {
   /// Sends keys at once, whatever the program does (keys typed during a
   /// screen or a pause, on purpose).
   void TypeAhead(std::string_view keys);
+  /// Once the program has sent `question` on the line (its raw bytes), sends
+  /// `answer` at once, the way a terminal answers a query the moment it
+  /// reads it, whatever the program does then.
+  void AnswerWhenSent(std::string_view question, std::string_view answer);
   /// Types each caller's keys; the last key of all of them at the same
   /// moment (doors that are to do their work at once).
   static bool TypeInStep(const std::vector<std::pair<Caller*, std::string>>& keys, int timeout_ms = kWaitMs,
@@ -225,6 +229,10 @@ class Caller {
   unsigned char telnet_verb_ = 0;
   bool local_console_ = false;
   std::string console_pending_;  // an unfinished UTF-8 character or escape code
+  struct Answering {
+    std::string question, answer, tail;
+  };
+  std::vector<Answering> answering_;
   struct Watched {
     std::string text;
     std::array<bool, Screen::kRows> on_row{};
