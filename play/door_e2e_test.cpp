@@ -160,5 +160,32 @@ TEST(ThroughTheDoor, AGameThatLostItsLogbookIsPlayedOnWithoutOne) {
             std::string::npos);
 }
 
+// The door's own draws follow the seed a test gives it: Mr. X's start town
+// is the same for the same seed, and not for every seed.
+TEST(SeededDoor, TheSameSeedDrawsTheSameStartTown) {
+  auto start_town = [](uint64_t seed) {
+    DoorInstallation install(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
+    install.WriteFile("vemofang.cf1", install.NodeConfig(1));
+    install.WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Otto", "Wal", 1));
+    auto c = Caller::Start({.program = install.program_path(),
+                            .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
+                            .cwd = install.dir(),
+                            .random_seed = seed});
+    EXPECT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
+    EXPECT_TRUE(c->Answer("Version 1.2", "x"));
+    EXPECT_TRUE(c->Answer("bersicht aller Spiele", "n"));
+    EXPECT_TRUE(c->WaitFor("Spiel : 1 ist initialisiert"));
+    games::Game game;
+    games::ParseGameRecord(install.ReadFile("GAME0001.DAT"), game);
+    return static_cast<int>(game.Slot(1).town);
+  };
+  const int town = start_town(4711);
+  EXPECT_GE(town, 1);
+  EXPECT_EQ(start_town(4711), town);
+  int others_differ = 0;
+  for (uint64_t seed : {1, 2, 3}) others_differ += start_town(seed) != town;
+  EXPECT_GT(others_differ, 0);
+}
+
 }  // namespace
 }  // namespace play
