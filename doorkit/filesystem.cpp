@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -84,12 +85,27 @@ FileSystemInfo ClassifyMount(std::string_view type, std::string_view source, std
   return fs;
 }
 
-FileSystemInfo FindMount(std::string_view table, unsigned long long device) {
+namespace {
+
+/// Whether `point` is `path` itself or a directory above it.
+bool Holds(std::string_view point, std::string_view path) {
+  if (point == "/" || point == path) return true;
+  return path.size() > point.size() && path.starts_with(point) && path[point.size()] == '/';
+}
+
+}  // namespace
+
+FileSystemInfo FindMount(std::string_view table, unsigned long long device, std::string_view path) {
   // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue":
   // the device's numbers, the mount point, its options, then after "-" the
-  // type, the source and the super block's options. The last mount of the
-  // device wins (a later one covers an earlier).
-  FileSystemInfo found;
+  // type, the source and the super block's options. One device may be
+  // mounted in several places (bind mounts, a namespace's own mounts): the
+  // mount whose point holds `path` most closely wins, and among equals the
+  // last (a later mount covers an earlier). Where none holds it, the last
+  // mount of the device.
+  FileSystemInfo found, holding;
+  std::size_t holding_length = 0;
+  bool held = false;
   std::istringstream lines{std::string(table)};
   for (std::string line; std::getline(lines, line);) {
     std::istringstream in(line);
@@ -108,17 +124,25 @@ FileSystemInfo FindMount(std::string_view table, unsigned long long device) {
     if (makedev(major, minor) != device) continue;
     found = ClassifyMount(type, Unescape(source), options + "," + super);
     found.mount_point = Unescape(point);
+    if (!path.empty() && Holds(found.mount_point, path) && found.mount_point.size() >= holding_length) {
+      holding = found;
+      holding_length = found.mount_point.size();
+      held = true;
+    }
   }
-  return found;
+  return held ? holding : found;
 }
 
 FileSystemInfo DescribeFileSystem(const std::string& dir) {
   struct stat st {};
   std::ifstream table(g_mount_table.empty() ? "/proc/self/mountinfo" : g_mount_table);
-  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !table) return {};
+  const char* name = dir.empty() ? "." : dir.c_str();
+  if (::stat(name, &st) != 0 || !table) return {};
   std::stringstream all;
   all << table.rdbuf();
-  return FindMount(all.str(), st.st_dev);
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(name, error);
+  return FindMount(all.str(), st.st_dev, error ? std::string() : real.string());
 }
 
 void SetMountTableForTesting(std::string path) { g_mount_table = std::move(path); }

@@ -43,8 +43,9 @@ struct FileSystemInfo {
 FileSystemInfo ClassifyMount(std::string_view type, std::string_view source, std::string_view options);
 
 /// The mount of device `device` in a mount table in the layout of
-/// /proc/self/mountinfo; empty type when there is none.
-FileSystemInfo FindMount(std::string_view table, unsigned long long device);
+/// /proc/self/mountinfo that holds `path` (an absolute path without links;
+/// empty: the device's last mount); empty type when there is none.
+FileSystemInfo FindMount(std::string_view table, unsigned long long device, std::string_view path = {});
 
 /// The file system `dir` lives on. Where the mount table cannot be read,
 /// the type is empty and the locks are not known.

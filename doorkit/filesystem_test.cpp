@@ -44,6 +44,16 @@ TEST(FileSystem, TheMountOfTheDirectorysDeviceIsFoundInTheTable) {
   EXPECT_EQ(FindMount(table, makedev(0, 52)).locks, LockSharing::kShared);
   EXPECT_EQ(FindMount(table, makedev(8, 1)).Describe(), "ext4 /dev/sda1 on / (local): locks shared");
   EXPECT_TRUE(FindMount(table, makedev(9, 9)).type.empty());
+  // One device mounted twice: the mount that holds the directory names it,
+  // not the one mounted last.
+  const std::string bound =
+      "22 1 253:0 / / rw - ext4 /dev/vda rw\n"
+      "23 22 0:30 / /run rw - tmpfs tmpfs rw\n"
+      "24 23 253:0 /netns /run/netns rw - ext4 /dev/vda rw\n";
+  EXPECT_EQ(FindMount(bound, makedev(253, 0), "/tmp/door").mount_point, "/");
+  EXPECT_EQ(FindMount(bound, makedev(253, 0), "/run/netns/x").mount_point, "/run/netns");
+  EXPECT_EQ(FindMount(bound, makedev(253, 0), "/run/netnsx").mount_point, "/");
+  EXPECT_EQ(FindMount(bound, makedev(253, 0)).mount_point, "/run/netns");
   // This machine's own table names the working directory's mount.
   EXPECT_FALSE(DescribeFileSystem(".").type.empty());
 }
