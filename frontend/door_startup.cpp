@@ -311,16 +311,18 @@ void RunDoor(doorkit::Door& door) {
   door.ShowGraph("intro");
   door.Pause(1000);
 
-  {
-    // The start looks up every game's files: the directory is read once for
-    // all of them (and again only after a change of its own).
-    doorkit::DirectoryListingScope read_once;
-    players::ScanAtStartup(door, call.caller_name, call.player);
-    games::CleanUpAfterKills(door);
-    EnterResultsOfKilledDoors(door);
-    housekeeping::RunTimeoutSweep(door, call.config.countdown);
-  }
+  // The start looks up every game's files: the directory and each record
+  // are read once for all of them and the first game list (again only
+  // after a change of its own). On a network file system each read is a
+  // round trip to the server.
+  std::optional<doorkit::DirectoryListingScope> start_reads;
+  start_reads.emplace();
+  players::ScanAtStartup(door, call.caller_name, call.player);
+  games::CleanUpAfterKills(door);
+  EnterResultsOfKilledDoors(door);
+  housekeeping::RunTimeoutSweep(door, call.config.countdown);
 
+  MainMenuPass(door, call, &start_reads);
   while (!call.quit) MainMenuPass(door, call);
 
   door.ClearScreen();

@@ -44,13 +44,22 @@ games::Limits Limits(const Call& call) {
 
 }  // namespace
 
-void MainMenuPass(doorkit::Door& door, Call& call) {
+void MainMenuPass(doorkit::Door& door, Call& call, std::optional<doorkit::DirectoryListingScope>* start_reads) {
+  // What was read may change while the caller thinks: never kept over a key.
+  struct EndStartReads {
+    std::optional<doorkit::DirectoryListingScope>* reads;
+    void operator()() const {
+      if (reads != nullptr) reads->reset();
+    }
+    ~EndStartReads() { (*this)(); }
+  } end_start_reads{start_reads};
   try {
     door.ShowGraph("main");
     {
       doorkit::DirectoryListingScope read_once;
       games::DrawGameList(door, call.caller_name);
     }
+    end_start_reads();
     const int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("sSaAdDuUrRnNmMwWhHqQ")));
     MenuAction(door, call, key);
   } catch (const doorkit::NotPlainFile& refused) {

@@ -2,15 +2,21 @@
 // on one key.
 #pragma once
 
+#include <optional>
+
 #include "doorkit/door.h"
+#include "doorkit/paths.h"
 #include "frontend/call.h"
 
 namespace frontend {
 
 /// Shows the main screen with the game list, reads one key and acts on it.
 /// A data file that is refused (a link, no plain file) ends the action with
-/// a message on the main screen.
-void MainMenuPass(doorkit::Door& door, Call& call);
+/// a message on the main screen. `start_reads`, where given, is the start's
+/// read of the directory and the game records: the list is drawn from it,
+/// and it ends before the key is awaited.
+void MainMenuPass(doorkit::Door& door, Call& call,
+                  std::optional<doorkit::DirectoryListingScope>* start_reads = nullptr);
 
 /// The action of one main-menu key (upper case).
 void MenuAction(doorkit::Door& door, Call& call, int key);
