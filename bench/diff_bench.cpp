@@ -5,7 +5,7 @@
 // the door writes it would send. Figures only; run the release build:
 //
 //     cmake -S . -B build-r -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMO_TESTS=OFF
-//     cmake --build build-r --target doorkit_bench && build-r/bench/doorkit_bench --benchmark_filter=Diff
+//     cmake --build build-r --target door_bench && build-r/bench/door_bench --benchmark_filter=Diff
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
