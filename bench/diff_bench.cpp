@@ -212,7 +212,7 @@ void BM_DiffRenderer(benchmark::State& state) {
   size_t bytes = 0;
   if (unchanged) {
     const doorkit::Frame f = r.Render(screen);
-    r.Sent(f.bytes, f.cuts.back().cursor_known);
+    r.Sent(f.bytes, f.cuts.back());
   }
   for (auto _ : state) {
     const doorkit::Frame f = r.Render(screen);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "doorkit/codes.h"
@@ -13,8 +12,6 @@ namespace {
 
 constexpr int kColumns = Screen::kColumns;
 constexpr int kRows = Screen::kRows;
-constexpr char kAvtCommand = '\x16';
-constexpr char kAvtRun = '\x19';
 // Below this many changed cells a clear first is not tried: it would hardly be shorter.
 constexpr int kClearWorthTrying = 16;
 
@@ -29,44 +26,19 @@ bool SameRow(const Cells& want, int want_row, const Screen& shown, int shown_row
                      sizeof(Cell) * kColumns) == 0;
 }
 
-// Bytes the terminal takes as controls, never as glyphs.
-bool IsAnsiControl(unsigned char c) {
-  return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 0x1B;
-}
-bool IsAvatarControl(unsigned char c) { return IsAnsiControl(c) || c == 0x16 || c == 0x19; }
-
-// ESC [ n final, the number left out when it is 1.
-std::string Csi(int n, char final) {
-  std::string s = "\x1b[";
-  if (n != 1) s += std::to_string(n);
-  s += final;
-  return s;
-}
-
-std::string Joined(std::string_view a, std::string_view b) {
-  std::string s(a);
-  s += b;
-  return s;
-}
-
-// The whole attribute from any state: ESC[0 and what differs from grey on black.
-std::string AnsiFullAttribute(int a) {
-  constexpr char kDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-  std::string s = "\x1b[0";
-  if (a & 0x08) s += ";1";
-  if (a & 0x80) s += ";5";
-  if ((a & 7) != 7) s += std::string(";3") + kDigit[a & 7];
-  if ((a >> 4) & 7) s += std::string(";4") + kDigit[(a >> 4) & 7];
-  return s + "m";
-}
+bool OnBlack(int attr) { return (attr & 0x70) == 0; }
 
 // The terminal as a frame goes on: where its cursor is (and whether that is
-// certain) and its colour.
+// certain) and its colour (and whether that is).
 struct Cursor {
   int column = 1;
   int row = 1;
   bool known = false;
   int attr = 7;
+  bool attr_known = false;
+  // Column 80 of this row was the last cell written: the next glyph goes to
+  // column 1 of the row below (at once or held, depending on the terminal).
+  int wrap_row = 0;
 };
 
 // Part of a frame: whole codes, their cuts, the cursor after them.
@@ -87,39 +59,43 @@ class Drafter {
   void Emit(std::string_view bytes) {
     if (bytes.empty()) return;
     d_.bytes += bytes;
-    d_.cuts.push_back({d_.bytes.size(), d_.end.known});
+    d_.cuts.push_back({d_.bytes.size(), d_.end.known, d_.end.attr_known});
   }
 
   void Attribute(int a) {
-    std::string code = AttributeCode(d_.end.attr, a);
-    d_.end.attr = a;
+    Cursor& c = d_.end;
+    if (c.attr_known && c.attr == a) return;
+    std::string code = AttributeCode(c.attr_known ? c.attr : -1, a);
+    c.attr = a;
+    c.attr_known = true;
     Emit(code);
   }
 
   std::string AttributeCode(int from, int to) const {
     return avatar_ ? AvatarAttributeCode(from, to) : AnsiAttributeCode(from, to);
   }
+  // What a colour change costs from the draft's colour.
+  size_t AttributeSize(int from, bool from_known, int to) const {
+    if (from_known && from == to) return 0;
+    return AttributeCode(from_known ? from : -1, to).size();
+  }
 
-  size_t GlyphSize(unsigned char c) const { return avatar_ && IsAvatarControl(c) ? 3 : 1; }
+  size_t GlyphSize(unsigned char c) const { return avatar_ && !AvatarGlyphByte(c) ? 3 : 1; }
 
-  // One cell at the cursor.
+  // One cell at the cursor (a cell AVATAR cannot show is a blank already).
   void Glyph(const Cell& cell) {
     Attribute(cell.attr);
-    if (avatar_ && IsAvatarControl(cell.ch)) {
-      Advance(1);
-      Emit(std::string{kAvtRun, static_cast<char>(cell.ch), '\x01'});
-      return;
-    }
-    const char c = !avatar_ && IsAnsiControl(cell.ch) ? ' ' : static_cast<char>(cell.ch);
+    const char c = static_cast<char>(cell.ch);
     Advance(1);
-    Emit(std::string_view(&c, 1));
+    if (avatar_ && !AvatarGlyphByte(cell.ch)) Emit(std::string{'\x19', c, '\x01'});
+    else Emit(std::string_view(&c, 1));
   }
 
   // `count` copies of a cell (AVATAR), on the cursor's row.
   void Run(const Cell& cell, int count) {
     Attribute(cell.attr);
     Advance(count);
-    Emit(std::string{kAvtRun, static_cast<char>(cell.ch), static_cast<char>(count)});
+    Emit(AvatarRun(cell.ch, count));
   }
 
   void EraseToEnd() { Emit(avatar_ ? std::string_view("\x16\x07", 2) : std::string_view("\x1b[K")); }
@@ -131,26 +107,31 @@ class Drafter {
     c.column = column;
     c.row = row;
     c.known = true;
+    c.wrap_row = 0;
     Emit(code);
   }
 
   // The cursor to `column` of `row`, over the cells in between by writing
-  // them again where that is shorter than a move (they show `want` there).
+  // them again where that is shorter than a move (they show `want` there);
+  // right after column 80 of the row above, from its column 1 on.
   void Reach(int column, int row, const Cells& want) {
     const Cursor c = d_.end;
-    if (c.known && c.row == row && c.column < column) {
+    const bool wrapping = c.wrap_row != 0 && c.wrap_row + 1 == row;
+    const int from = wrapping ? 1 : c.column;
+    if ((wrapping || (c.known && c.row == row)) && from <= column) {
+      if (from == column && !wrapping) return;
       const size_t move = MoveCode(column, row).size();
       size_t cost = 0;
       int attr = c.attr;
-      bool can = true;
-      for (int x = c.column; x < column && cost < move; ++x) {
+      bool attr_known = c.attr_known;
+      for (int x = from; x < column && cost < move; ++x) {
         const Cell& cell = want[Index(x, row)];
-        if (!avatar_ && IsAnsiControl(cell.ch)) can = false;
-        cost += AttributeCode(attr, cell.attr).size() + GlyphSize(cell.ch);
+        cost += AttributeSize(attr, attr_known, cell.attr) + GlyphSize(cell.ch);
         attr = cell.attr;
+        attr_known = true;
       }
-      if (can && cost < move) {
-        for (int x = c.column; x < column; ++x) Glyph(want[Index(x, row)]);
+      if (cost < move) {
+        for (int x = from; x < column; ++x) Glyph(want[Index(x, row)]);
         return;
       }
     }
@@ -160,81 +141,27 @@ class Drafter {
  private:
   void Advance(int n) {
     Cursor& c = d_.end;
+    if (c.wrap_row != 0) {  // the glyph goes to the next row
+      c.column = 1;
+      c.row = c.wrap_row + 1;
+      c.known = true;
+      c.wrap_row = 0;
+    }
     c.column += n;
-    if (c.column > kColumns) {  // column 80 was written: wrapped or not, depending on the terminal
+    if (c.column > kColumns) {
+      // Column 80 was written: wrapped or not, depending on the terminal,
+      // until the next glyph.
+      c.wrap_row = c.row;
       c.column = 1;
       c.row = std::min(c.row + 1, kRows);
       c.known = false;
     }
   }
 
-  std::string Absolute(int column, int row) const {
-    if (avatar_) return {kAvtCommand, '\x08', static_cast<char>(row), static_cast<char>(column)};
-    std::string s = "\x1b[";
-    if (row != 1 || column != 1) s += std::to_string(row);
-    if (column != 1) (s += ';') += std::to_string(column);
-    s += 'H';
-    return s;
-  }
-
-  static std::string Repeat(std::string_view code, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += code;
-    return s;
-  }
-
-  // Along the row from c0 to c; none where only an absolute move will do.
-  std::optional<std::string> Horizontal(int c0, int c) const {
-    if (c == c0) return std::string();
-    if (c == 1) return std::string("\r");
-    std::optional<std::string> best;
-    auto consider = [&best](std::string s) {
-      if (!best || s.size() < best->size()) best = std::move(s);
-    };
-    if (avatar_) {
-      if (c > c0 && c - c0 <= 2) consider(Repeat("\x16\x06", c - c0));
-      if (c < c0 && c0 - c <= 2) consider(Repeat("\x16\x05", c0 - c));
-      if (c <= 2) consider(Joined("\r", Repeat("\x16\x06", c - 1)));
-    } else {
-      if (c > c0) consider(Csi(c - c0, 'C'));
-      if (c < c0) {
-        consider(Csi(c0 - c, 'D'));
-        if (c0 - c <= 4) consider(std::string(static_cast<size_t>(c0 - c), '\b'));
-      }
-      consider(Joined("\r", Csi(c - 1, 'C')));
-    }
-    return best;
-  }
-
-  // Up or down the column from r0 to r (r0 != r).
-  std::optional<std::string> Vertical(int r0, int r) const {
-    const int d = r > r0 ? r - r0 : r0 - r;
-    if (avatar_) {
-      if (d > 2) return std::nullopt;
-      return Repeat(r > r0 ? "\x16\x04" : "\x16\x03", d);
-    }
-    return Csi(d, r > r0 ? 'B' : 'A');
-  }
-
-  // The shortest motion from the cursor to column, row.
   std::string MoveCode(int column, int row) const {
     const Cursor& c = d_.end;
-    std::string best = Absolute(column, row);
-    if (!c.known) return best;
-    if (c.column == column && c.row == row) return {};
-    auto consider = [&best](const std::optional<std::string>& first, const std::optional<std::string>& then) {
-      if (first && then && first->size() + then->size() < best.size()) best = Joined(*first, *then);
-    };
-    if (row == c.row) {
-      consider(std::string(), Horizontal(c.column, column));
-    } else {
-      consider(Vertical(c.row, row), Horizontal(c.column, column));
-      // Line feeds only after a carriage return: some terminals add one.
-      if (row > c.row && row - c.row <= 4)
-        consider(Joined(c.column == 1 ? "" : "\r", std::string(static_cast<size_t>(row - c.row), '\n')),
-                 Horizontal(1, column));
-    }
-    return best;
+    const int from = c.known ? c.column : 0;
+    return avatar_ ? AvatarMoveCode(from, c.row, column, row) : AnsiMoveCode(from, c.row, column, row);
   }
 
   bool avatar_;
@@ -257,32 +184,41 @@ class Planner {
     for (int r = 1; r <= kRows; ++r) DrawRow(r);
     Drafter d(avatar_, out_.end);
     d.Reach(column, row, want_);
+    if (!d.cursor().known) d.MoveTo(column, row);  // not left waiting for the wrap
     Commit(d.draft());
   }
 
-  // A clear first: reset colour (when the terminal's is unknown) and clear.
-  void Clear(bool reset) {
+  // A clear first. ANSI clears in the colour most of the blanks are to have;
+  // AVATAR in a colour on black (qodem clears in the colour it has, AVT/0
+  // in colour 3), after which the terminal's colour is not known (qodem: 7).
+  void Clear() {
     Drafter d(avatar_, out_.end);
     if (avatar_) {
-      d.draft().end = Cursor{1, 1, true, 3};
-      d.Emit("\x0c");  // clear and home in colour 3
+      const Cursor& c = d.cursor();
+      if (!c.attr_known || !OnBlack(c.attr)) d.Attribute(3);
+      d.draft().end = Cursor{1, 1, true, 3, false};
+      d.Emit("\x0c");
     } else {
-      const int a = MostCommonBlank();
-      const std::string colour = reset ? AnsiFullAttribute(a) : d.AttributeCode(d.cursor().attr, a);
-      d.draft().end = Cursor{1, 1, false, a};  // xterm-like terminals do not home on 2J
-      d.Emit(colour + "\x1b[2J");
+      d.Attribute(MostCommonBlank());
+      Cursor& c = d.draft().end;
+      c = Cursor{1, 1, false, c.attr, true};  // xterm-like terminals do not home on 2J
+      d.Emit("\x1b[2J");
     }
     Commit(d.draft());
   }
 
   // Up by `lines` from the bottom row, the new rows blank in the colour the
-  // last row is to have.
-  void Scroll(int lines) {
+  // last row is to have. False where AVATAR cannot (qodem's new rows are
+  // black).
+  bool Scroll(int lines) {
+    const int attr = Want(kColumns, kRows).attr;
+    if (avatar_ && !OnBlack(attr)) return false;
     Drafter d(avatar_, out_.end);
     d.MoveTo(1, kRows);
-    d.Attribute(Want(kColumns, kRows).attr);
+    d.Attribute(attr);
     d.Emit(std::string(static_cast<size_t>(lines), '\n'));
     Commit(d.draft());
+    return true;
   }
 
   int Changed() const {
@@ -306,29 +242,37 @@ class Planner {
   void Commit(const Draft& d) {
     const size_t base = out_.bytes.size();
     out_.bytes += d.bytes;
-    for (const Frame::Cut& cut : d.cuts) out_.cuts.push_back({base + cut.end, cut.cursor_known});
+    for (const Frame::Cut& cut : d.cuts)
+      out_.cuts.push_back({base + cut.end, cut.cursor_known, cut.attribute_known});
     work_.Feed(d.bytes);
     out_.end = d.end;
   }
 
-  // The last cell of the screen, whose writing would scroll: put in place
-  // sideways (see frame.h). A blank one is left to its row's erase.
+  // Whether the row's erase can make this cell (a blank in the row's tail).
+  bool Erasable(const Cell& cell) const { return cell.ch == ' ' && (!avatar_ || OnBlack(cell.attr)); }
+
+  // The last cell of the screen, whose writing would scroll: written at
+  // column 79 and pushed right by the cell of column 79, inserted before it
+  // (see frame.h). A blank one is left to its row's erase where it can.
   void DrawCorner() {
     const Cell& want = Want(kColumns, kRows);
-    if (want == work_.At(kColumns, kRows) || want.ch == ' ') return;
+    if (want == work_.At(kColumns, kRows) || Erasable(want)) return;
     Drafter d(avatar_, out_.end);
-    if (avatar_) {
-      d.MoveTo(kColumns, kRows - 1);
-      d.Glyph(want);
-      d.Emit(std::string{kAvtCommand, '\x0b', '\x01', static_cast<char>(kRows - 1), static_cast<char>(kColumns),
-                         static_cast<char>(kRows), static_cast<char>(kColumns)});
-    } else {
-      d.MoveTo(kColumns - 1, kRows);
-      d.Glyph(want);
-      d.Emit("\b\x1b[@");
-      d.draft().end.column = kColumns - 1;
-      d.Glyph(Want(kColumns - 1, kRows));
-    }
+    const Cell& before = Want(kColumns - 1, kRows);
+    d.MoveTo(kColumns - 1, kRows);
+    d.Glyph(want);
+    d.Attribute(before.attr);
+    // The insert as one piece: a frame cut inside it would leave the
+    // terminal inserting. AVATAR's insert mode ends with the next command.
+    std::string insert = avatar_ ? std::string("\x16\x05\x16\x09") : std::string("\b\x1b[@");
+    if (avatar_ && !AvatarGlyphByte(before.ch)) insert += std::string{'\x19', static_cast<char>(before.ch), '\x01'};
+    else insert += static_cast<char>(before.ch);
+    if (avatar_) insert += "\x16\x05";
+    Cursor& c = d.draft().end;
+    c.column = avatar_ ? kColumns - 1 : kColumns;
+    c.row = kRows;
+    c.known = true;
+    d.Emit(insert);
     Commit(d.draft());
   }
 
@@ -338,7 +282,7 @@ class Planner {
     // of one colour, which an erase to the end of the row makes.
     int tail = kColumns + 1;
     const int tail_attr = Want(kColumns, r).attr;
-    if (Want(kColumns, r).ch == ' ')
+    if (Erasable(Want(kColumns, r)))
       while (tail > 1 && Want(tail - 1, r) == Cell{' ', static_cast<unsigned char>(tail_attr)}) --tail;
     int first_changed = 0, first_in_tail = 0;
     for (int c = 1; c <= kColumns; ++c) {
@@ -346,7 +290,7 @@ class Planner {
       if (first_changed == 0) first_changed = c;
       if (c >= tail && first_in_tail == 0) first_in_tail = c;
     }
-    // The last cell of the screen, when it is to change, can only be erased.
+    // The last cell of the screen, when it is still to change, can only be erased.
     const bool must_erase = r == kRows && !(Want(kColumns, kRows) == work_.At(kColumns, kRows));
     Draft best;
     bool have = false;
@@ -372,6 +316,7 @@ class Planner {
     for (int c = 1; c <= kColumns; ++c) {
       if (c == erase_at) {
         d.Reach(c, r, want_);
+        if (d.cursor().wrap_row) d.MoveTo(c, r);  // the erase needs the cursor's place
         d.Attribute(erase_attr);
         d.EraseToEnd();
       }
@@ -384,7 +329,7 @@ class Planner {
         // erase still to come.
         const int end = erase_at && c < erase_at ? erase_at - 1 : limit;
         int n = 1;
-        for (int k = 1; c + k <= end && k < 255 && Want(c + k, r) == want; ++k)
+        for (int k = 1; c + k <= end && Want(c + k, r) == want; ++k)
           if (!(Want(c + k, r) == shown(c + k))) n = k + 1;
         if (n >= 4) {
           d.Run(want, n);
@@ -427,64 +372,82 @@ void FrameRenderer::SetAvatar(bool on) {
   shown_.SetAvatar(on);
 }
 
-Frame FrameRenderer::Render(const Screen& target) const {
-  // What the terminal is to show; a byte that ANSI cannot show is a blank.
-  static const std::array<bool, 256> kAnsiControls = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = IsAnsiControl(static_cast<unsigned char>(c));
+Frame FrameRenderer::Render(const Screen& target, int column, int row) const {
+  // What the terminal is to show; a byte that it cannot show is a blank.
+  static const std::array<std::array<bool, 256>, 2> kShows = [] {
+    std::array<std::array<bool, 256>, 2> t{};
+    for (int c = 0; c < 256; ++c) {
+      t[0][static_cast<size_t>(c)] = AnsiGlyphByte(static_cast<unsigned char>(c));
+      t[1][static_cast<size_t>(c)] = AvatarShowsGlyph(static_cast<unsigned char>(c));
+    }
     return t;
   }();
+  const auto& shows = kShows[avatar_ ? 1 : 0];
+  column = std::clamp(column, 1, kColumns);
+  row = std::clamp(row, 1, kRows);
   Cells want;
   for (int r = 1; r <= kRows; ++r)
     std::memcpy(&want[static_cast<size_t>(Index(1, r))], &target.At(1, r), sizeof(Cell) * kColumns);
-  if (!avatar_)
-    for (Cell& cell : want)
-      if (kAnsiControls[cell.ch]) cell.ch = ' ';
-  const Cursor cur{shown_.column(), shown_.row(), cursor_known_, shown_.attribute()};
+  for (Cell& cell : want)
+    if (!shows[cell.ch]) cell.ch = ' ';
+  const Cursor cur{shown_.column(), shown_.row(), cursor_known_, shown_.attribute(), attribute_known_};
   Draft best;
   best.end = cur;
-  bool same = valid_ && cursor_known_ && target.column() == shown_.column() && target.row() == shown_.row();
+  bool same = valid_ && cursor_known_ && column == shown_.column() && row == shown_.row();
   for (int r = 1; r <= kRows && same; ++r) same = SameRow(want, r, shown_, r);
   if (same) {
     // Nothing to draw; at most bells to ring.
   } else if (!valid_) {
     Screen blank = shown_;
     blank.Reset();
-    Planner p(avatar_, std::move(blank), cur, want);
-    p.Clear(true);
-    p.Draw(target.column(), target.row());
+    Cursor unknown = cur;
+    unknown.known = unknown.attr_known = false;
+    Planner p(avatar_, std::move(blank), unknown, want);
+    p.Clear();
+    p.Draw(column, row);
     best = std::move(p.out());
   } else {
     Planner over(avatar_, shown_, cur, want);
     const int changed = over.Changed();
-    over.Draw(target.column(), target.row());
+    over.Draw(column, row);
     best = std::move(over.out());
     if (changed >= kClearWorthTrying) {
       Planner cleared(avatar_, shown_, cur, want);
-      cleared.Clear(false);
-      cleared.Draw(target.column(), target.row());
+      cleared.Clear();
+      cleared.Draw(column, row);
       if (cleared.out().bytes.size() < best.bytes.size()) best = std::move(cleared.out());
       // The screen moved up (lines written at the bottom): the terminal scrolls too.
       if (const int lines = ScrolledBy(want, shown_); lines > 0) {
         Planner scrolled(avatar_, shown_, cur, want);
-        scrolled.Scroll(lines);
-        scrolled.Draw(target.column(), target.row());
-        if (scrolled.out().bytes.size() < best.bytes.size()) best = std::move(scrolled.out());
+        if (scrolled.Scroll(lines)) {
+          scrolled.Draw(column, row);
+          if (scrolled.out().bytes.size() < best.bytes.size()) best = std::move(scrolled.out());
+        }
       }
     }
   }
   Frame frame{std::move(best.bytes), std::move(best.cuts)};
   if (target.bells() > shown_.bells()) {
     frame.bytes.append(static_cast<size_t>(target.bells() - shown_.bells()), '\a');
-    frame.cuts.push_back({frame.bytes.size(), best.end.known});
+    frame.cuts.push_back({frame.bytes.size(), best.end.known, best.end.attr_known});
   }
   return frame;
 }
 
-void FrameRenderer::Sent(std::string_view bytes, bool cursor_known) {
+void FrameRenderer::Sent(std::string_view bytes, const Frame::Cut& after) {
   shown_.Feed(bytes);
-  cursor_known_ = cursor_known;
+  cursor_known_ = after.cursor_known;
+  attribute_known_ = after.attribute_known;
   valid_ = true;
+}
+
+std::pair<int, int> RestingPlace(const Screen& screen) {
+  for (int r = kRows; r >= 1; --r)
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = screen.At(c, r);
+      if ((cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) || !OnBlack(cell.attr)) return {kColumns, r};
+    }
+  return {screen.column(), screen.row()};
 }
 
 }  // namespace doorkit
