@@ -54,6 +54,14 @@ class Shortest {
   std::optional<std::string> best_;
 };
 
+// Down n rows to column 1 by line feeds, from column c0: only in column 1,
+// as some terminals and hosts add a CR to a line feed.
+std::string LineFeeds(int c0, int n) {
+  std::string s = c0 == 1 ? "" : "\r";
+  s.append(static_cast<size_t>(n), '\n');
+  return s;
+}
+
 // ---- ANSI moves ----
 
 std::string AnsiAbsolute(int c, int r) {
@@ -73,7 +81,8 @@ std::optional<std::string> AnsiHorizontal(int c0, int c) {
     best.Consider(Csi(c0 - c, 'D'));
     if (c0 - c <= 4) best.Consider(std::string(static_cast<size_t>(c0 - c), '\b'));
   }
-  best.Consider("\r" + Csi(c - 1, 'C'));
+  std::string back = "\r";
+  best.Consider(back.append(Csi(c - 1, 'C')));
   return best.Take();
 }
 
@@ -182,9 +191,7 @@ std::string AnsiMoveCode(int c0, int r0, int c, int r) {
     best.Consider(AnsiHorizontal(c0, c));
   } else {
     best.Consider(Csi(r > r0 ? r - r0 : r0 - r, r > r0 ? 'B' : 'A'), AnsiHorizontal(c0, c));
-    // Line feeds only in column 1: some terminals and hosts add a CR.
-    if (r > r0 && r - r0 <= 4)
-      best.Consider((c0 == 1 ? "" : "\r") + std::string(static_cast<size_t>(r - r0), '\n'), AnsiHorizontal(1, c));
+    if (r > r0 && r - r0 <= 4) best.Consider(LineFeeds(c0, r - r0), AnsiHorizontal(1, c));
   }
   return *best.Take();
 }
@@ -195,8 +202,7 @@ std::string AvatarMoveCode(int c0, int r0, int c, int r) {
   best.Consider(AvatarNearby(c, r));
   if (c0 < 1) return *best.Take();
   best.Consider(AvatarSteps(r0, r, '\x03', '\x04'), AvatarHorizontal(c0, c));
-  if (r > r0 && r - r0 <= 4)
-    best.Consider((c0 == 1 ? "" : "\r") + std::string(static_cast<size_t>(r - r0), '\n'), AvatarHorizontal(1, c));
+  if (r > r0 && r - r0 <= 4) best.Consider(LineFeeds(c0, r - r0), AvatarHorizontal(1, c));
   return *best.Take();
 }
 

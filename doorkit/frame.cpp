@@ -74,9 +74,9 @@ class Drafter {
   std::string AttributeCode(int from, int to) const {
     return avatar_ ? AvatarAttributeCode(from, to) : AnsiAttributeCode(from, to);
   }
-  // What a colour change costs from the draft's colour.
+  // What a colour change costs from the draft's colour; none to -1.
   size_t AttributeSize(int from, bool from_known, int to) const {
-    if (from_known && from == to) return 0;
+    if (to < 0 || (from_known && from == to)) return 0;
     return AttributeCode(from_known ? from : -1, to).size();
   }
 
@@ -111,34 +111,77 @@ class Drafter {
     Emit(code);
   }
 
-  // The cursor to `column` of `row`, over the cells in between by writing
-  // them again where that is shorter than a move (they show `want` there);
+  // The cursor to `column` of `row`: by a move, or from a place on the row
+  // (where the cursor is, column 1, a few cells before) over the cells in
+  // between by writing them again as they are to be, whichever is shortest;
   // right after column 80 of the row above, from its column 1 on.
-  void Reach(int column, int row, const Cells& want) {
+  void Reach(int column, int row, const Cells& want, bool to_write = true) {
     const Cursor c = d_.end;
-    const bool wrapping = c.wrap_row != 0 && c.wrap_row + 1 == row;
-    const int from = wrapping ? 1 : c.column;
-    if ((wrapping || (c.known && c.row == row)) && from <= column) {
-      if (from == column && !wrapping) return;
-      const size_t move = MoveCode(column, row).size();
-      size_t cost = 0;
-      int attr = c.attr;
-      bool attr_known = c.attr_known;
-      for (int x = from; x < column && cost < move; ++x) {
-        const Cell& cell = want[Index(x, row)];
-        cost += AttributeSize(attr, attr_known, cell.attr) + GlyphSize(cell.ch);
-        attr = cell.attr;
-        attr_known = true;
+    if (c.known && c.column == column && c.row == row) return;
+    if (to_write && c.wrap_row != 0 && c.wrap_row + 1 == row && column == 1) return;  // the glyph goes there
+    // Each way with the colour change the cell there then needs (none
+    // where the cursor is only to stand there).
+    const int next = to_write ? want[Index(column, row)].attr : -1;
+    size_t best = MoveCode(column, row).size() + AttributeSize(c.attr, c.attr_known, next);
+    int best_from = 0;       // 0: the move
+    bool best_moves = false;  // a move to best_from first
+    auto consider = [&](int from, bool moves) {
+      if (from < 1 || from >= column) return;
+      const size_t move = moves ? MoveCode(from, row).size() : 0;
+      if (move >= best) return;
+      const size_t cost = move + RewriteCost(from, column, row, want, best - move, next);
+      if (cost < best) {
+        best = cost;
+        best_from = from;
+        best_moves = moves;
       }
-      if (cost < move) {
-        for (int x = from; x < column; ++x) Glyph(want[Index(x, row)]);
-        return;
-      }
+    };
+    if (c.wrap_row != 0 && c.wrap_row + 1 == row) consider(1, false);
+    if (c.known && c.row == row) consider(c.column, false);
+    consider(1, true);
+    for (int k = 1; k <= 3; ++k) consider(column - k, true);
+    if (best_from == 0) {
+      MoveTo(column, row);
+      return;
     }
-    MoveTo(column, row);
+    if (best_moves) MoveTo(best_from, row);
+    Rewrite(best_from, column, row, want);
   }
 
  private:
+  // Cells `from` up to `to` of `row` as they are to be: glyphs, and (AVATAR)
+  // runs where four or more repeat.
+  template <typename Sink>
+  void Stretch(int from, int to, int row, const Cells& want, Sink&& sink) const {
+    for (int x = from; x < to;) {
+      const Cell& cell = want[Index(x, row)];
+      int n = 1;
+      if (avatar_)
+        while (x + n < to && want[Index(x + n, row)] == cell) ++n;
+      if (n < 4) n = 1;
+      sink(cell, n);
+      x += n;
+    }
+  }
+  size_t RewriteCost(int from, int to, int row, const Cells& want, size_t enough, int next) const {
+    size_t cost = 0;
+    int attr = d_.end.attr;
+    bool known = d_.end.attr_known;
+    Stretch(from, to, row, want, [&](const Cell& cell, int n) {
+      if (cost >= enough) return;
+      cost += AttributeSize(attr, known, cell.attr) + (n > 1 ? AvatarRun(cell.ch, n).size() : GlyphSize(cell.ch));
+      attr = cell.attr;
+      known = true;
+    });
+    return cost + AttributeSize(attr, known, next);
+  }
+  void Rewrite(int from, int to, int row, const Cells& want) {
+    Stretch(from, to, row, want, [&](const Cell& cell, int n) {
+      if (n > 1) Run(cell, n);
+      else Glyph(cell);
+    });
+  }
+
   void Advance(int n) {
     Cursor& c = d_.end;
     if (c.wrap_row != 0) {  // the glyph goes to the next row
@@ -178,12 +221,17 @@ class Planner {
 
   Draft& out() { return out_; }
 
-  // Everything, over what the terminal shows, then the cursor.
-  void Draw(int column, int row) {
+  // Everything, over what the terminal shows, then the cursor. Layered
+  // (AVATAR): the rows' backgrounds first, with what is written in their
+  // colours, then the rest colour by colour, as a picture with fields is
+  // drawn.
+  void Draw(int column, int row, bool layered = false) {
     DrawCorner();
-    for (int r = 1; r <= kRows; ++r) DrawRow(r);
+    std::vector<int> later;  // cells left for the second pass
+    for (int r = 1; r <= kRows; ++r) DrawRow(r, layered ? &later : nullptr);
+    if (!later.empty()) DrawLater(later);
     Drafter d(avatar_, out_.end);
-    d.Reach(column, row, want_);
+    d.Reach(column, row, want_, false);
     if (!d.cursor().known) d.MoveTo(column, row);  // not left waiting for the wrap
     Commit(d.draft());
   }
@@ -276,61 +324,159 @@ class Planner {
     Commit(d.draft());
   }
 
-  void DrawRow(int r) {
+  // What a row draft paints first over cells `from` to `to` (0: nothing):
+  // an erase to the end of the row, or (AVATAR) a run of one cell; the
+  // cells that are to differ from it are written over it after.
+  struct Underlay {
+    int from = 0, to = 0;
+    Cell cell;
+    bool erase = false;
+  };
+
+  // The cells left for later, colour after colour in the order the
+  // colours first come, each colour's cells in reading order.
+  void DrawLater(const std::vector<int>& later) {
+    std::vector<int> colours;
+    for (int i : later)
+      if (std::find(colours.begin(), colours.end(), want_[static_cast<size_t>(i)].attr) == colours.end())
+        colours.push_back(want_[static_cast<size_t>(i)].attr);
+    for (int attr : colours) {
+      Drafter d(avatar_, out_.end);
+      for (size_t k = 0; k < later.size(); ++k) {
+        const int i = later[k];
+        const Cell& want = want_[static_cast<size_t>(i)];
+        if (want.attr != attr) continue;
+        const int column = i % kColumns + 1, row = i / kColumns + 1;
+        // Equal cells that follow go as one run.
+        int n = 1;
+        while (k + 1 < later.size() && later[k + 1] == i + n && (i + n) % kColumns != 0 &&
+               want_[static_cast<size_t>(i + n)] == want) {
+          ++n;
+          ++k;
+        }
+        d.Reach(column, row, want_);
+        if (n >= 4) {
+          d.Run(want, n);
+        } else {
+          for (int m = 0; m < n; ++m) d.Glyph(want);
+        }
+      }
+      Commit(d.draft());
+    }
+  }
+
+  void DrawRow(int r, std::vector<int>* later = nullptr) {
     if (SameRow(want_, r, work_, r)) return;
+    const int limit = r == kRows ? kColumns - 1 : kColumns;
     // The blank tail: from column `tail` on, every cell is to be a blank
     // of one colour, which an erase to the end of the row makes.
     int tail = kColumns + 1;
-    const int tail_attr = Want(kColumns, r).attr;
-    if (Erasable(Want(kColumns, r)))
-      while (tail > 1 && Want(tail - 1, r) == Cell{' ', static_cast<unsigned char>(tail_attr)}) --tail;
-    int first_changed = 0, first_in_tail = 0;
+    const Cell tail_cell = Want(kColumns, r);
+    if (Erasable(tail_cell))
+      while (tail > 1 && Want(tail - 1, r) == tail_cell) --tail;
+    int first_changed = 0, last_changed = 0, first_in_tail = 0;
     for (int c = 1; c <= kColumns; ++c) {
       if (Want(c, r) == work_.At(c, r)) continue;
       if (first_changed == 0) first_changed = c;
+      last_changed = c;
       if (c >= tail && first_in_tail == 0) first_in_tail = c;
     }
     // The last cell of the screen, when it is still to change, can only be erased.
     const bool must_erase = r == kRows && !(Want(kColumns, kRows) == work_.At(kColumns, kRows));
     Draft best;
     bool have = false;
-    auto consider = [&](int erase_at) {
-      Draft d = RowDraft(r, erase_at, tail_attr);
-      if (!have || d.bytes.size() < best.bytes.size()) {
+    // Each draft with the way on to the next row that changes: one that
+    // ends after column 80 goes on there for nothing.
+    int next_column = 0, next_row = 0;
+    for (int r2 = r + 1; r2 <= kRows && next_row == 0; ++r2)
+      if (!SameRow(want_, r2, work_, r2))
+        for (int c = 1; c <= kColumns; ++c)
+          if (!(Want(c, r2) == work_.At(c, r2))) {
+            next_column = c;
+            next_row = r2;
+            break;
+          }
+    std::vector<int> best_later;
+    size_t best_cost = 0;
+    auto consider = [&](const Underlay& under) {
+      std::vector<int> left;
+      Draft d = RowDraft(r, under, later ? &left : nullptr);
+      size_t cost = d.bytes.size();
+      if (next_row) {
+        Drafter on(avatar_, d.end);
+        on.Reach(next_column, next_row, want_);
+        cost += on.draft().bytes.size();
+      }
+      if (!have || cost < best_cost) {
         best = std::move(d);
+        best_cost = cost;
+        best_later = std::move(left);
         have = true;
       }
     };
-    if (!must_erase) consider(0);
-    if (first_in_tail) consider(first_in_tail);
-    if (tail <= kColumns && first_changed && first_changed < tail) consider(first_changed);
+    if (!must_erase) consider({});
+    if (first_in_tail) consider({first_in_tail, kColumns, tail_cell, true});
+    if (tail <= kColumns && first_changed < tail) consider({first_changed, kColumns, tail_cell, true});
+    if (avatar_ && !must_erase && last_changed - first_changed >= 8) {
+      // A run of the cell most of the changed stretch is to show, and the
+      // rest over it: the background of a panel first, then its texts.
+      std::array<int, 256> count{};
+      int most = 0;
+      Cell under;
+      for (int c = first_changed; c <= std::min(last_changed, limit); ++c) {
+        const Cell& w = Want(c, r);
+        if (w.ch != ' ') continue;
+        if (++count[w.attr] > most) {
+          most = count[w.attr];
+          under = w;
+        }
+      }
+      if (most >= 6) {
+        int to = std::min(last_changed, limit);
+        while (to < limit && Want(to + 1, r) == under) ++to;
+        int from = first_changed;
+        consider({from, to, under, false});
+        while (from < to && !(Want(from, r) == under)) ++from;
+        if (from != first_changed) consider({from, to, under, false});
+      }
+    }
     if (have) Commit(best);
+    if (later) later->insert(later->end(), best_later.begin(), best_later.end());
   }
 
-  // Row r, erasing from `erase_at` (0: not) in `erase_attr`.
-  Draft RowDraft(int r, int erase_at, int erase_attr) const {
+  // Row r, with `under` painted first; with `later`, the cells over the
+  // underlay in other colours are left for later.
+  Draft RowDraft(int r, const Underlay& under, std::vector<int>* later = nullptr) const {
     Drafter d(avatar_, out_.end);
     const int limit = r == kRows ? kColumns - 1 : kColumns;
-    const Cell blank{' ', static_cast<unsigned char>(erase_attr)};
-    auto shown = [&](int c) -> Cell { return erase_at && c >= erase_at ? blank : work_.At(c, r); };
+    auto shown = [&](int c) -> Cell {
+      return under.from && c >= under.from && c <= under.to ? under.cell : work_.At(c, r);
+    };
     for (int c = 1; c <= kColumns; ++c) {
-      if (c == erase_at) {
+      if (c == under.from) {
         d.Reach(c, r, want_);
-        if (d.cursor().wrap_row) d.MoveTo(c, r);  // the erase needs the cursor's place
-        d.Attribute(erase_attr);
-        d.EraseToEnd();
+        if (d.cursor().wrap_row && under.erase) d.MoveTo(c, r);  // the erase needs the cursor's place
+        d.Attribute(under.cell.attr);
+        if (under.erase) d.EraseToEnd();
+        else d.Run(under.cell, under.to - c + 1);
       }
       if (c > limit) break;
       const Cell& want = Want(c, r);
       if (want == shown(c)) continue;
+      if (later && under.from && c >= under.from && c <= under.to && want.attr != under.cell.attr) {
+        later->push_back(Index(c, r));
+        continue;
+      }
       d.Reach(c, r, want_);
       if (avatar_) {
-        // A run of equal cells, up to its last changed one and not past an
-        // erase still to come.
-        const int end = erase_at && c < erase_at ? erase_at - 1 : limit;
+        // A run of equal cells, up to its last changed one and not into
+        // an underlay still to come.
+        const int end = under.from && c < under.from ? under.from - 1 : limit;
         int n = 1;
         for (int k = 1; c + k <= end && Want(c + k, r) == want; ++k)
           if (!(Want(c + k, r) == shown(c + k))) n = k + 1;
+        // A run of 10 or 13 would be cut in two: one cell more where that cell is to be the same.
+        if ((n == 10 || n == 13) && c + n <= end && Want(c + n, r) == want) ++n;
         if (n >= 4) {
           d.Run(want, n);
           c += n - 1;
@@ -347,6 +493,36 @@ class Planner {
   const Cells& want_;
   Draft out_;
 };
+
+// AVATAR runs of one cell that follow each other with nothing between (the
+// end of a row and the start of the next, mostly) become one run: the
+// second would start where the first ends. Codes stay whole.
+void JoinRuns(Draft& d) {
+  std::string bytes;
+  std::vector<Frame::Cut> cuts;
+  size_t start = 0;
+  for (const Frame::Cut& cut : d.cuts) {
+    const std::string_view piece = std::string_view(d.bytes).substr(start, cut.end - start);
+    start = cut.end;
+    const bool run = piece.size() == 3 && piece[0] == '\x19';
+    if (run && !cuts.empty() && cuts.back().end >= 3 && bytes.size() - cuts.back().end == 0) {
+      const size_t last = cuts.back().end - 3;
+      const bool previous_run = (cuts.size() == 1 ? last == 0 : cuts[cuts.size() - 2].end == last) &&
+                                bytes[last] == '\x19' && bytes[last + 1] == piece[1];
+      const int total = static_cast<unsigned char>(bytes[last + 2]) + static_cast<unsigned char>(piece[2]);
+      if (previous_run && total <= 255 && total != 10 && total != 13) {
+        bytes[last + 2] = static_cast<char>(total);
+        cuts.back() = cut;
+        cuts.back().end = bytes.size();
+        continue;
+      }
+    }
+    bytes += piece;
+    cuts.push_back({bytes.size(), cut.cursor_known, cut.attribute_known});
+  }
+  d.bytes = std::move(bytes);
+  d.cuts = std::move(cuts);
+}
 
 // How many rows (1 to 3) the screen `want` has moved up from what `shown`
 // shows, when most of its rows are found one to three rows lower; 0 if not.
@@ -372,8 +548,10 @@ void FrameRenderer::SetAvatar(bool on) {
   shown_.SetAvatar(on);
 }
 
-Frame FrameRenderer::Render(const Screen& target, int column, int row) const {
-  // What the terminal is to show; a byte that it cannot show is a blank.
+namespace {
+
+// What the terminal is to show of `target`; a byte that it cannot show is a blank.
+void Wanted(const Screen& target, bool avatar, Cells& want) {
   static const std::array<std::array<bool, 256>, 2> kShows = [] {
     std::array<std::array<bool, 256>, 2> t{};
     for (int c = 0; c < 256; ++c) {
@@ -382,14 +560,29 @@ Frame FrameRenderer::Render(const Screen& target, int column, int row) const {
     }
     return t;
   }();
-  const auto& shows = kShows[avatar_ ? 1 : 0];
-  column = std::clamp(column, 1, kColumns);
-  row = std::clamp(row, 1, kRows);
-  Cells want;
+  const auto& shows = kShows[avatar ? 1 : 0];
   for (int r = 1; r <= kRows; ++r)
     std::memcpy(&want[static_cast<size_t>(Index(1, r))], &target.At(1, r), sizeof(Cell) * kColumns);
   for (Cell& cell : want)
     if (!shows[cell.ch]) cell.ch = ' ';
+}
+
+}  // namespace
+
+bool FrameRenderer::ShowsCells(const Screen& target) const {
+  if (!valid_ || target.bells() > shown_.bells()) return false;
+  Cells want;
+  Wanted(target, avatar_, want);
+  for (int r = 1; r <= kRows; ++r)
+    if (!SameRow(want, r, shown_, r)) return false;
+  return true;
+}
+
+Frame FrameRenderer::Render(const Screen& target, int column, int row) const {
+  column = std::clamp(column, 1, kColumns);
+  row = std::clamp(row, 1, kRows);
+  Cells want;
+  Wanted(target, avatar_, want);
   const Cursor cur{shown_.column(), shown_.row(), cursor_known_, shown_.attribute(), attribute_known_};
   Draft best;
   best.end = cur;
@@ -400,22 +593,33 @@ Frame FrameRenderer::Render(const Screen& target, int column, int row) const {
   } else if (!valid_) {
     Screen blank = shown_;
     blank.Reset();
+    best.bytes.clear();
     Cursor unknown = cur;
     unknown.known = unknown.attr_known = false;
-    Planner p(avatar_, std::move(blank), unknown, want);
-    p.Clear();
-    p.Draw(column, row);
-    best = std::move(p.out());
+    for (const bool layered : {false, true}) {
+      if (layered && !avatar_) continue;
+      Planner p(avatar_, blank, unknown, want);
+      p.Clear();
+      p.Draw(column, row, layered);
+      if (!layered || p.out().bytes.size() < best.bytes.size()) best = std::move(p.out());
+    }
   } else {
     Planner over(avatar_, shown_, cur, want);
     const int changed = over.Changed();
     over.Draw(column, row);
     best = std::move(over.out());
     if (changed >= kClearWorthTrying) {
-      Planner cleared(avatar_, shown_, cur, want);
-      cleared.Clear();
-      cleared.Draw(column, row);
-      if (cleared.out().bytes.size() < best.bytes.size()) best = std::move(cleared.out());
+      for (const bool layered : {false, true}) {
+        if (layered && !avatar_) continue;
+        Planner cleared(avatar_, shown_, cur, want);
+        cleared.Clear();
+        cleared.Draw(column, row, layered);
+        if (cleared.out().bytes.size() < best.bytes.size()) best = std::move(cleared.out());
+        if (!layered) continue;
+        Planner layers(avatar_, shown_, cur, want);
+        layers.Draw(column, row, true);
+        if (layers.out().bytes.size() < best.bytes.size()) best = std::move(layers.out());
+      }
       // The screen moved up (lines written at the bottom): the terminal scrolls too.
       if (const int lines = ScrolledBy(want, shown_); lines > 0) {
         Planner scrolled(avatar_, shown_, cur, want);
@@ -426,6 +630,7 @@ Frame FrameRenderer::Render(const Screen& target, int column, int row) const {
       }
     }
   }
+  if (avatar_) JoinRuns(best);
   Frame frame{std::move(best.bytes), std::move(best.cuts)};
   if (target.bells() > shown_.bells()) {
     frame.bytes.append(static_cast<size_t>(target.bells() - shown_.bells()), '\a');

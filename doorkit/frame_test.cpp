@@ -196,6 +196,9 @@ TEST(Frame, TheShortestCodes) {
     row5_text_grey.push_back({{c, 5}, c <= 2 ? Cell{'t', 7} : Cell{' ', 0x70}});
   }
   for (int c = 10; c < 20; ++c) row13_ten.push_back({{c, 13}, Cell{'x', 7}});
+  std::vector<std::pair<std::pair<int, int>, Cell>> grey_across;
+  for (int c = 70; c <= 80; ++c) grey_across.push_back({{c, 5}, Cell{' ', 0x70}});
+  for (int c = 1; c <= 9; ++c) grey_across.push_back({{c, 6}, Cell{' ', 0x70}});
   row5_short.push_back({{1, 5}, Cell{'t', 7}});
   const Case cases[] = {
       {"nothing changed, cursor where it was", false, {{{3, 3}, x}}, {{{3, 3}, x}}, {1, 1}, ""},
@@ -207,8 +210,8 @@ TEST(Frame, TheShortestCodes) {
        "yxy"},  // the terminal is still in the colour the last frame ended in
       {"unchanged cells in another colour are moved over", false, {{{2, 1}, y}, {{3, 1}, y}},
        {{{1, 1}, x}, {{2, 1}, y}, {{3, 1}, y}, {{4, 1}, x}}, {5, 1}, "\x1b[0mx\x1b[2Cx"},
-      {"the end of a row becomes blank with one erase", false, row5_text, row5_short, {1, 1},
-       "\x1b[5;2H\x1b[K\x1b[H"},
+      {"the end of a row becomes blank with one erase (a cell written again is shorter than a column)", false,
+       row5_text, row5_short, {1, 1}, "\x1b[5Ht\x1b[K\x1b[H"},
       {"the erase in the colour the row is to have", false, row5_text, row5_text_blue, {1, 1},
        "\x1b[5;3H\x1b[30;44m\x1b[K\x1b[H"},
       {"after column 80 the writing goes on in the row below (wrapped at once or held, the next glyph goes there)",
@@ -217,10 +220,10 @@ TEST(Frame, TheShortestCodes) {
        "\x1b[3;80Hx\x1b[4;60Hx"},
       {"the last cell goes in sideways", false, {}, {{{80, 25}, x}}, {1, 1},
        "\x1b[25;79Hx\b\x1b[@ \x1b[H"},
-      {"AVATAR: a run; column 10 is reached from column 9 (no LF in a code)", true, {}, row5_dashes, {1, 1},
-       "\x16\x08\x05\x09\x16\x06\x16\x01\x03\x19\xc4\x28\x16\x08\x01\x01"},
+      {"AVATAR: a run; column 10 reached from column 9, its blank written again (no LF in a code)", true, {},
+       row5_dashes, {1, 1}, "\x16\x08\x05\x09 \x16\x01\x03\x19\xc4\x28\x16\x08\x01\x01"},
       {"AVATAR: row 13 from row 12 and a run of ten cut in two (no CR or LF in a code)", true, {}, row13_ten, {1, 1},
-       "\x16\x08\x0c\x09\x16\x04\x16\x06\x19x\x09x\x16\x08\x01\x01"},
+       "\x16\x08\x0c\x09\x16\x04 \x19x\x09x\x16\x08\x01\x01"},
       {"AVATAR: bright green and bright magenta on black as SGR, blinking with ^V^A 8D and ^V^B", true, {},
        {{{1, 1}, Cell{'g', 0x0A}}, {{2, 1}, Cell{'m', 0x8D}}, {{3, 1}, Cell{'n', 0x0D}}}, {4, 1},
        "\x1b[1;32mg\x16\x01\x8d\x16\x02m\x1b[0;1;35mn"},
@@ -228,6 +231,8 @@ TEST(Frame, TheShortestCodes) {
        "\x16\x08\x05\x02\x16\x07\x16\x08\x01\x01"},
       {"AVATAR: a blank end of a row in grey is a run (qodem erases in black)", true, row5_text, row5_text_grey,
        {1, 1}, "\x16\x08\x05\x03\x16\x01\x70\x19\x20\x4e\x16\x08\x01\x01"},
+      {"AVATAR: runs that meet at the end of a row are one run", true, {}, grey_across, {1, 1},
+       "\x16\x08\x05\x46\x16\x01\x70\x19\x20\x14\x16\x08\x01\x01"},
       {"AVATAR: the last cell written at column 79 and pushed right in insert mode", true, {}, {{{80, 25}, x}},
        {1, 1}, "\x16\x08\x19\x4fx\x16\x05\x16\x09 \x16\x05\x16\x08\x01\x01"},
   };
@@ -265,6 +270,40 @@ TEST(Frame, FirstFrameResetsClearsAndDrawsEverything) {
   Send(ansi, ansi.Render(Build(cells, 2, 1)));
   ansi.Invalidate();
   EXPECT_EQ(ansi.Render(Build(cells, 2, 1)).bytes, "\x1b[0;1;33;44m\x1b[2J\x1b[HA");
+}
+
+// A screen drawn after a clear costs no more than the door's own writing of
+// it in the same codes: a panel's background first, its fields over it
+// (AVATAR), or an erase in the panel's colour (ANSI).
+TEST(Frame, FirstDrawCostsNoMoreThanTheScreenAsWritten) {
+  // Rows 3 to 21 grey, in runs of three rows.
+  std::string avatar = "\x0c\x16\x08\x03\x01\x16\x01\x70";
+  for (int i = 0; i < 6; ++i) avatar += "\x19 \xf0";
+  avatar += "\x19 \x50";
+  std::string ansi = "\x1b[0;30;47m\x1b[2J\x1b[H";
+  avatar += "\x16\x01\x7e";
+  ansi += "\x1b[1;33m";
+  // Fields in rows the subset reaches with one move (not row 13: a CR).
+  for (int r = 3; r <= 21; r += 2)
+    for (int c : {4, 33, 43, 53, 60, 71}) {
+      if (r == 13) continue;
+      avatar += std::string{'\x16', '\x08', static_cast<char>(r), static_cast<char>(c)} + "1480";
+      ansi += "\x1b[" + std::to_string(r) + ";" + std::to_string(c) + "H1480";
+    }
+  for (const auto& [written, is_avatar] : {std::pair(avatar, true), std::pair(ansi, false)}) {
+    // The terminal shows the screen before, in a colour on black.
+    Screen before, want;
+    before.SetAvatar(is_avatar);
+    before.Feed("Hallo");
+    want.SetAvatar(is_avatar);
+    want.Feed(written);
+    FrameRenderer r(is_avatar);
+    Send(r, r.Render(before));
+    const Frame f = r.Render(want);
+    EXPECT_LE(f.bytes.size(), written.size()) << (is_avatar ? "AVATAR" : "ANSI");
+    Send(r, f);
+    EXPECT_TRUE(SameScreen(r.shown(), want, is_avatar));
+  }
 }
 
 TEST(Frame, MostlyNewScreenIsClearedFirst) {
