@@ -19,12 +19,15 @@
 #include "doorkit/testing/work_dir.h"
 #include "frontend/display_codes.h"
 #include "games/directory.h"
+#include "games/directory_view.h"
 #include "games/gamerecord.h"
 #include "games/logbook.h"
 #include "play/gamescreen.h"
 #include "players/best_lists.h"
 #include "players/player_file.h"
+#include "players/player_file_view.h"
 #include "players/player_lists.h"
+#include "players/player_lists_view.h"
 
 namespace {
 

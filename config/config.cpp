@@ -11,13 +11,16 @@
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
+#include "doorkit/text_lines.h"
 
 namespace config {
 namespace {
 
 using doorkit::operator""_cp;
 
-constexpr char kEndOfFileMark = 26;
+// CR LF, LF or a lone CR end a line; ^Z ends the file.
+constexpr doorkit::LineRules kConfigLines{
+    .end = doorkit::LineEnd::kCrOrLf, .eof_mark = true, .max_length = kMaxConfigLine};
 
 bool IsBlank(unsigned char c) { return c == 0 || c == 9 || c == 32 || c == 255; }
 
@@ -27,20 +30,19 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-bool AtEnd(const ConfigLineReader& r) {
-  return r.position >= r.contents.size() || r.contents[r.position] == kEndOfFileMark;
+// The rest of the file from the reader's position.
+doorkit::LineReader Rest(const ConfigLineReader& r) {
+  return doorkit::LineReader(std::string_view(r.contents).substr(std::min(r.position, r.contents.size())),
+                             kConfigLines);
 }
+
+bool AtEnd(const ConfigLineReader& r) { return Rest(r).AtEnd(); }
 
 // One physical line without its line end, cut to kMaxConfigLine characters.
 std::string ReadPhysicalLine(ConfigLineReader& r) {
-  const std::string& s = r.contents;
-  size_t start = r.position;
-  size_t end = start;
-  while (end < s.size() && s[end] != '\r' && s[end] != '\n' && s[end] != kEndOfFileMark) ++end;
-  std::string line = s.substr(start, std::min(end - start, kMaxConfigLine));
-  r.position = end;
-  if (r.position < s.size() && s[r.position] == '\r') ++r.position;
-  if (r.position < s.size() && s[r.position] == '\n') ++r.position;
+  doorkit::LineReader rest = Rest(r);
+  std::string line(rest.Next().value_or(""));
+  r.position += rest.position();
   return line;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "doorkit/codes.h"
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
 #include "doorkit/kit_start.h"
@@ -42,13 +43,13 @@ void Console::MoveCursor(int column, int row) {
 void Console::SetForeground(int colour) {
   const int old = screen_.attribute();
   const int blink = colour >= 16 ? 0x80 : 0;
-  screen_.Feed(Screen::AnsiAttributeCode(static_cast<unsigned char>(old),
+  screen_.Feed(AnsiAttributeCode(static_cast<unsigned char>(old),
                                          static_cast<unsigned char>((old & 0x70) | (colour & 15) | blink)));
 }
 
 void Console::SetBackground(int colour) {
   const int old = screen_.attribute();
-  screen_.Feed(Screen::AnsiAttributeCode(static_cast<unsigned char>(old),
+  screen_.Feed(AnsiAttributeCode(static_cast<unsigned char>(old),
                                          static_cast<unsigned char>((old & 0x8F) | ((colour & 7) << 4))));
 }
 
@@ -89,6 +90,19 @@ void Console::Finish() {
   out_("\x1b[0m");
 }
 
+namespace {
+
+/// The end of such a program by a run-time error, in its own words: no door
+/// and no BBS are there to go back to. The same line goes to stderr and to
+/// the kit's log beside the program.
+void Fail(const std::string& program, const std::string& what, int code) {
+  const std::string line = program + ": " + what + " (Runtime error " + std::to_string(code) + ")";
+  std::fprintf(stderr, "%s\n", line.c_str());
+  LogWithoutDoor(ExecutableDir(), 0, line);
+}
+
+}  // namespace
+
 int RunOnConsole(std::string_view program, const std::function<int(Console&)>& work) {
   // DOS run-time error number for a failure that is no I/O error.
   constexpr int kUnhandledError = 217;
@@ -101,14 +115,11 @@ int RunOnConsole(std::string_view program, const std::function<int(Console&)>& w
     return code;
   } catch (const RuntimeError& error) {
     console.Finish();
-    std::fprintf(stderr, "%s: %s (Runtime error %d)\n", name.c_str(), Cp437ToUtf8(error.detail()).c_str(),
-                 error.exit_code());
-    LogWithoutDoor(ExecutableDir(), 0, name + ": " + error.reason() + " (" + error.detail() + ")");
+    Fail(name, Cp437ToUtf8(error.detail()), error.exit_code());
     return error.exit_code();
   } catch (const std::exception& error) {
     console.Finish();
-    std::fprintf(stderr, "%s: %s (Runtime error %d)\n", name.c_str(), error.what(), kUnhandledError);
-    LogWithoutDoor(ExecutableDir(), 0, name + ": " + RuntimeErrorLogLine(kUnhandledError) + " (" + error.what() + ")");
+    Fail(name, error.what(), kUnhandledError);
     return kUnhandledError;
   }
 }

@@ -247,8 +247,6 @@ void Door::Bell() {
   if (renderer_) ++bells_;
   EmitChar(7);
 }
-void Door::ToneOn(int) {}
-void Door::ToneOff() {}
 
 std::string Door::GraphPath(std::string_view name) const {
   std::string path = info_.program_dir + "GRAPH/" + std::string(name) + extension_;

@@ -38,6 +38,7 @@ namespace doorkit {
 class Door;
 class FrameRenderer;
 class LocalRenderer;
+class TerminalQuery;
 
 /// Sees every text of Write before it reaches the terminal. The door's
 /// display codes are one; it calls back into the Door for colours, moves
@@ -64,6 +65,7 @@ struct CallInfo {
   bool drop_file_is_dorinfo = false;
   std::string drop_file_given;    // the drop file named by the options (-D), read or not
   bool utf8 = false;              // the caller's terminal speaks UTF-8 (-U)
+  TerminalQuery* terminal = nullptr;  // the caller's line, asked what his terminal is; null: not asked
 };
 
 struct DoorTimings {
@@ -130,8 +132,6 @@ class Door {
   void WriteRun(unsigned char c, int count);
   static std::string CharRun(unsigned char c, int count);
   void Bell();
-  void ToneOn(int hertz);
-  void ToneOff();
 
   /// Shows a file; a missing file shows nothing (returns false). A key of
   /// `stop_keys` typed while it is being sent ends it early: the caller's
@@ -163,6 +163,9 @@ class Door {
   void WaitKey();
   /// Waits for Enter.
   void WaitEnter();
+  /// Throws away every key typed so far and not yet read (as after a
+  /// screen file), so that none of them answers the next prompt.
+  void DropTypedAhead();
   /// Edits `text` in a field of `max_length` cells at the cursor, empty cells
   /// shown as `fill`. The first typed character replaces the old text;
   /// Backspace deletes; a character outside `allowed` rings the bell.
@@ -193,7 +196,6 @@ class Door {
   void CheckTime();
   void SendCodes(std::string_view bytes);
   void PollStopKeys();
-  void DropTypedAhead();
   void Output(std::string_view bytes);
   void SendFrame(bool resting = false);
   [[noreturn]] void LoseCarrier();

@@ -22,24 +22,14 @@
 
 #include "doorkit/cp437.h"
 #include "doorkit/paths.h"
+#include "doorkit/text_lines.h"
 
 namespace doorkit {
 namespace {
 
 constexpr int kMinMinutes = 1, kMaxMinutes = 1440;
 
-std::vector<std::string> SplitLines(std::string_view contents) {
-  std::vector<std::string> lines;
-  while (!contents.empty()) {
-    size_t nl = contents.find('\n');
-    std::string_view line = contents.substr(0, nl);
-    contents.remove_prefix(nl == std::string_view::npos ? contents.size() : nl + 1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-      line.remove_suffix(1);
-    lines.emplace_back(line);
-  }
-  return lines;
-}
+constexpr LineRules kDropFileLines{.end = LineEnd::kLf, .cut_trailing_blanks = true};
 
 // Line `n` (1-based), empty when the file is shorter.
 const std::string& LineAt(const std::vector<std::string>& lines, size_t n) {
@@ -61,11 +51,17 @@ bool IsRegularFile(const std::string& path) {
 }  // namespace
 
 KitDropFile ParseKitDropFile(std::string_view contents, KitDropFile::Kind kind) {
-  const std::vector<std::string> lines = SplitLines(contents);
+  const std::vector<std::string> lines = SplitLines(contents, kDropFileLines);
   KitDropFile d;
   d.kind = kind;
   if (kind == KitDropFile::Kind::kDorinfo) {
     d.bbs_name = LineAt(lines, 1);
+    // The kit's name of the caller, for its log and the text codes: the
+    // halves that are there, blanks cut. It is not the door's player name:
+    // the door reads the DORINFO file itself (frontend/door_startup.cpp) and
+    // names the player exactly as written, first name, one blank, last
+    // name, cut to 24 ("Hans " is another player than "Hans"), a line this
+    // reading would change.
     const std::string& first = LineAt(lines, 7);
     const std::string& last = LineAt(lines, 8);
     d.caller_name = first.empty() || first == last ? last : last.empty() ? first : first + " " + last;
@@ -96,13 +92,10 @@ std::optional<KitDropFile::Kind> DropFileKindFromName(std::string_view path) {
   return std::nullopt;
 }
 
-namespace {
-
-std::optional<std::string> FindFirst(const std::string& dir, int node, bool door32) {
+std::optional<std::string> FindDropFile(const std::string& dir, int node) {
   std::string base = NormalizeSeparators(dir);
   if (!base.empty() && base.back() != '/') base += '/';
-  std::vector<std::string> names;
-  if (door32) names.push_back("door32.sys");
+  std::vector<std::string> names = {"door32.sys"};
   if (node >= 1 && node <= 9) {
     names.push_back("dorinfo" + std::to_string(node) + ".def");
   } else if (node >= 10 && node <= 35) {
@@ -114,14 +107,6 @@ std::optional<std::string> FindFirst(const std::string& dir, int node, bool door
     if (auto found = FindPath(base + name); found && IsRegularFile(*found)) return found;
   }
   return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::string> FindDropFile(const std::string& dir, int node) { return FindFirst(dir, node, true); }
-
-std::optional<std::string> FindDorinfoFile(const std::string& dir, int node) {
-  return FindFirst(dir, node, false);
 }
 
 }  // namespace doorkit

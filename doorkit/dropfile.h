@@ -34,7 +34,4 @@ std::optional<KitDropFile::Kind> DropFileKindFromName(std::string_view path);
 /// and 0), then DORINFO1.DEF, any case. Returns the path found.
 std::optional<std::string> FindDropFile(const std::string& dir, int node);
 
-/// FindDropFile without DOOR32.SYS: the DORINFO file a host writes beside it.
-std::optional<std::string> FindDorinfoFile(const std::string& dir, int node);
-
 }  // namespace doorkit

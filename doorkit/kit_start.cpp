@@ -12,6 +12,7 @@
 #include "doorkit/options.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/terminal_query.h"
 
 namespace doorkit {
 namespace {
@@ -105,6 +106,14 @@ Kit DoorStart(const std::vector<std::string>& args) {
   Kit kit;
   kit.clock = MakeSystemClock();
   kit.random = MakeRandom();
+  // A caller's ANSI terminal is asked at once what it is and how big; the
+  // answers come back while the door starts (doorkit/terminal_query.h).
+  if (!options.local && info.ansi) {
+    auto query = std::make_unique<TerminalQuery>(std::move(line), *kit.clock);
+    query->Ask();
+    info.terminal = query.get();
+    line = std::move(query);
+  }
   DoorTimings timings;
   timings.no_pause = options.no_pause;
   if (drop_path.empty() && !options.local)

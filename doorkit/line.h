@@ -23,6 +23,17 @@ class Line {
   virtual bool Receive(std::string& out, int timeout_ms) = 0;
   /// True for the local console (output is rendered from the local screen).
   virtual bool IsLocal() const { return false; }
+
+  /// The caller's window size as his telnet client reports it (NAWS), on
+  /// a line that speaks telnet itself.
+  struct WindowSize {
+    enum class State { kNoTelnet, kAsked, kReported, kRefused } state = State::kNoTelnet;
+    int columns = 0;
+    int rows = 0;
+  };
+  /// Asks the client for its window size (a line without telnet does nothing).
+  virtual void AskWindowSize() {}
+  virtual WindowSize ReportedWindowSize() const { return {}; }
 };
 
 /// How long a send may find the caller's side taking no bytes at all before

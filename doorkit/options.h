@@ -1,11 +1,8 @@
 // The kit's own start options (the door's programs read none of their own):
-//   -N <node>    node number 1-255
-//   -D <path>    drop file (DOOR32.SYS or DORINFOx.DEF)
-//   -S <handle>  inherited socket handle
-//   -P <port>    connect to the host's local port and use that connection
-//   -U           the caller's terminal speaks UTF-8
-//   -L           local mode on the sysop's own terminal
-//   --no-pause   every Pause returns at once
+// node (-N), drop file (-D), socket handle (-S) or the host's local port
+// (-P), UTF-8 terminal (-U), local mode (-L), --no-pause, the sysop's
+// --check, and the node and socket hosts append without letters. They are one table in options.cpp,
+// which both the parser and KitUsage read.
 // Options may be written "-N3" or "-N 3", in any case.
 #pragma once
 
@@ -25,6 +22,7 @@ struct KitOptions {
   bool utf8 = false;
   bool local = false;
   bool no_pause = false;
+  bool check = false;      // check the installation instead of a call
   std::string error;       // non-empty: the options were wrong; says why
 };
 

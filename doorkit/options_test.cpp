@@ -12,10 +12,10 @@ KitOptions Parse(std::vector<std::string> args) {
 
 TEST(KitOptionsTest, AcceptsEveryWriting) {
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"-N3", "-D/bbs/node3/door32.sys", "-S7", "-P2323", "-U", "-L", "--no-pause"},
-           {"-N", "3", "-D", "/bbs/node3/door32.sys", "-S", "7", "-P", "2323", "-U", "-L", "--no-pause"},
-           {"-n", "3", "-d", "/bbs/node3/door32.sys", "-s7", "-p2323", "-u", "-l", "--NO-PAUSE"},
-           {"/N3", "/D", "/bbs/node3/door32.sys", "/S", "7", "/P", "2323", "/U", "/L", "--no-pause"}}) {
+           {"-N3", "-D/bbs/node3/door32.sys", "-S7", "-P2323", "-U", "-L", "--no-pause", "--check"},
+           {"-N", "3", "-D", "/bbs/node3/door32.sys", "-S", "7", "-P", "2323", "-U", "-L", "--no-pause", "--check"},
+           {"-n", "3", "-d", "/bbs/node3/door32.sys", "-s7", "-p2323", "-u", "-l", "--NO-PAUSE", "--Check"},
+           {"/N3", "/D", "/bbs/node3/door32.sys", "/S", "7", "/P", "2323", "/U", "/L", "--no-pause", "/check"}}) {
     KitOptions o = Parse(args);
     EXPECT_EQ(o.error, "") << args[0];
     EXPECT_EQ(o.node, 3);
@@ -25,6 +25,7 @@ TEST(KitOptionsTest, AcceptsEveryWriting) {
     EXPECT_TRUE(o.utf8);
     EXPECT_TRUE(o.local);
     EXPECT_TRUE(o.no_pause);
+    EXPECT_TRUE(o.check);
   }
   // Hosts hand out nodes past 9.
   EXPECT_EQ(Parse({"-N", "10"}).node, 10);
@@ -39,6 +40,7 @@ TEST(KitOptionsTest, DefaultsWithoutArguments) {
   EXPECT_EQ(o.socket, -1);
   EXPECT_FALSE(o.local);
   EXPECT_FALSE(o.no_pause);
+  EXPECT_FALSE(o.check);
   EXPECT_EQ(ParseKitOptions({}).error, "");
 }
 
@@ -74,7 +76,7 @@ TEST(KitOptionsTest, ErrorsNameTheCulprit) {
 
 TEST(KitOptionsTest, UsageNamesEveryOption) {
   std::string usage = KitUsage("vemofang");
-  for (const char* opt : {"vemofang", "-N", "-D", "-S", "-P", "-U", "-L", "--no-pause"})
+  for (const char* opt : {"vemofang", "-N", "-D", "-S", "-P", "-U", "-L", "--no-pause", "--check"})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 

@@ -536,13 +536,6 @@ std::string Screen::Dump() const {
 
 // ---- images -------------------------------------------------------------------------
 
-std::string Screen::AnsiAttributeCode(unsigned char from, unsigned char to) {
-  return doorkit::AnsiAttributeCode(from, to);
-}
-
-std::string Screen::AvatarAttributeCode(unsigned char from, unsigned char to) {
-  return doorkit::AvatarAttributeCode(from, to);
-}
 
 namespace {
 
@@ -561,7 +554,7 @@ class ImageWriter {
   static int Index(int column, int row) { return (row - 1) * Screen::kColumns + column - 1; }
 
   void Attribute(unsigned char a) {
-    out_ += avatar_ ? Screen::AvatarAttributeCode(attr_, a) : Screen::AnsiAttributeCode(attr_, a);
+    out_ += avatar_ ? AvatarAttributeCode(attr_, a) : AnsiAttributeCode(attr_, a);
     attr_ = a;
   }
 

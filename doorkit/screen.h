@@ -60,11 +60,6 @@ class Screen {
   std::string AnsiImage() const;
   /// The same in AVATAR codes, for a Screen with AVATAR on.
   std::string AvatarImage() const;
-  /// The shortest SGR sequence that turns attribute `from` into `to`
-  /// (empty when equal); dark after bright and blink off go through `0;`.
-  static std::string AnsiAttributeCode(unsigned char from, unsigned char to);
-  /// The AVATAR codes that turn attribute `from` into `to` (empty when equal).
-  static std::string AvatarAttributeCode(unsigned char from, unsigned char to);
 
  private:
   // Implementation state; see screen.cpp for the parser table.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/codes.h"
+
 namespace doorkit {
 namespace {
 
@@ -325,16 +327,16 @@ TEST(ScreenTest, SequencesSplitAnywhereGiveTheSameScreen) {
 TEST(ScreenTest, AttributeCodesReachEveryAttributeFromEveryOther) {
   for (int from = 0; from < 256; ++from) {
     Screen ansi;
-    ansi.Feed(Screen::AnsiAttributeCode(7, static_cast<unsigned char>(from)));
+    ansi.Feed(AnsiAttributeCode(7, static_cast<unsigned char>(from)));
     ASSERT_EQ(ansi.attribute(), from);
     Screen avt;
     avt.SetAvatar(true);
-    avt.Feed(Screen::AvatarAttributeCode(7, static_cast<unsigned char>(from)));
+    avt.Feed(AvatarAttributeCode(7, static_cast<unsigned char>(from)));
     ASSERT_EQ(avt.attribute(), from);
     for (int to = 0; to < 256; ++to) {
       Screen a = ansi, b = avt;
-      a.Feed(Screen::AnsiAttributeCode(static_cast<unsigned char>(from), static_cast<unsigned char>(to)));
-      b.Feed(Screen::AvatarAttributeCode(static_cast<unsigned char>(from), static_cast<unsigned char>(to)));
+      a.Feed(AnsiAttributeCode(static_cast<unsigned char>(from), static_cast<unsigned char>(to)));
+      b.Feed(AvatarAttributeCode(static_cast<unsigned char>(from), static_cast<unsigned char>(to)));
       ASSERT_EQ(a.attribute(), to) << from;
       ASSERT_EQ(b.attribute(), to) << from;
     }
@@ -352,7 +354,7 @@ TEST(ScreenTest, AttributeCodesReachEveryAttributeFromEveryOther) {
       {3, 0x83, "\x1b[5m"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Screen::AnsiAttributeCode(static_cast<unsigned char>(c.from), static_cast<unsigned char>(c.to)),
+    EXPECT_EQ(AnsiAttributeCode(static_cast<unsigned char>(c.from), static_cast<unsigned char>(c.to)),
               c.code);
 }
 
@@ -366,7 +368,7 @@ std::string RandomScreenBytes(std::mt19937& rng, bool avatar) {
         out += "\x1b[" + std::to_string(pick(25) + 1) + ";" + std::to_string(pick(80) + 1) + "H";
         break;
       case 1:
-        out += Screen::AnsiAttributeCode(static_cast<unsigned char>(pick(256)), static_cast<unsigned char>(pick(256)));
+        out += AnsiAttributeCode(static_cast<unsigned char>(pick(256)), static_cast<unsigned char>(pick(256)));
         out += "\x1b[" + std::to_string(pick(2)) + ";" + std::to_string(30 + pick(8)) + ";" +
                std::to_string(40 + pick(8)) + "m";
         break;

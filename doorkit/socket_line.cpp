@@ -45,6 +45,21 @@ class SocketLine : public Line {
     return Alive() && (alive_ = SendRaw(telnet_ ? telnet::Encode(bytes) : std::string(bytes)));
   }
 
+  void AskWindowSize() override {
+    if (telnet_ && Alive()) alive_ = SendRaw(telnet_->AskWindowSize());
+  }
+
+  WindowSize ReportedWindowSize() const override {
+    WindowSize size;
+    if (!telnet_) return size;
+    size.columns = telnet_->window_columns();
+    size.rows = telnet_->window_rows();
+    size.state = size.rows > 0 ? WindowSize::State::kReported
+                 : telnet_->window_size_refused() ? WindowSize::State::kRefused
+                                                  : WindowSize::State::kAsked;
+    return size;
+  }
+
   bool Receive(std::string& out, int timeout_ms) override {
     if (!Alive()) return false;
     if (!telnet_) return alive_ = ReceiveInput(fd_, true, timeout_ms, out);

@@ -50,6 +50,24 @@ std::string Decoder::StartNegotiation() {
   return out;
 }
 
+std::string Decoder::AskWindowSize() {
+  std::string out;
+  naws_asked_ = true;
+  State& state = remote_[kOptNaws];
+  if (state == State::kYes || state == State::kWantYes) return out;
+  state = State::kWantYes;
+  Reply(out, kDo, kOptNaws);
+  return out;
+}
+
+void Decoder::EndSubnegotiation() {
+  // NAWS: option, width (two bytes, high first), height (two bytes).
+  if (sb_length_ == 5 && sb_[0] == kOptNaws) {
+    naws_columns_ = sb_[1] << 8 | sb_[2];
+    naws_rows_ = sb_[3] << 8 | sb_[4];
+  }
+}
+
 void Decoder::Negotiate(unsigned char verb, unsigned char option, std::string& replies) {
   // WILL/WONT speak of the caller's side, DO/DONT of ours.
   const bool remote_side = verb == kWill || verb == kWont;
@@ -105,10 +123,12 @@ void Decoder::Take(unsigned char b, std::string& data, std::string& replies) {
       return;
     case Phase::kInSbIac:
       if (b == kSe) {
+        EndSubnegotiation();
         phase_ = Phase::kData;
         return;
       }
       if (b == kIac) {
+        if (sb_length_ < static_cast<int>(sb_.size())) sb_[static_cast<size_t>(sb_length_)] = b;
         ++sb_length_;
         phase_ = Phase::kInSb;
         return;
@@ -138,8 +158,12 @@ void Decoder::Take(unsigned char b, std::string& data, std::string& replies) {
         Take(b, data, replies);
         return;
       }
+      if (b == kIac) {
+        phase_ = Phase::kInSbIac;
+        return;
+      }
+      if (sb_length_ < static_cast<int>(sb_.size())) sb_[static_cast<size_t>(sb_length_)] = b;
       ++sb_length_;
-      if (b == kIac) phase_ = Phase::kInSbIac;
       return;
   }
 }

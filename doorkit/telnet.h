@@ -39,13 +39,22 @@ class Decoder {
   /// SGA, IAC DO SGA, IAC WILL BINARY, IAC DO BINARY. Marks them as asked.
   std::string StartNegotiation();
 
+  /// Asks the caller's client for its window size: IAC DO NAWS, unless
+  /// asked already. Its answer (a NAWS sub-negotiation) is kept.
+  std::string AskWindowSize();
+
   /// Decodes `in`: the caller's data bytes are appended to `data`, the
   /// answers to send back to `replies`.
   void Decode(std::string_view in, std::string& data, std::string& replies);
 
-  /// True when the option is in force on our side (we WILL) / theirs (they WILL).
+  /// True when the option is in force on our side (we WILL).
   bool LocalEnabled(unsigned char option) const { return local_[option] == State::kYes; }
-  bool RemoteEnabled(unsigned char option) const { return remote_[option] == State::kYes; }
+
+  /// The window size of the client's last NAWS report; 0 x 0 before one.
+  int window_columns() const { return naws_columns_; }
+  int window_rows() const { return naws_rows_; }
+  /// True once the client has refused NAWS after we asked for it.
+  bool window_size_refused() const { return naws_asked_ && remote_[kOptNaws] == State::kNo; }
 
  private:
   enum class State : uint8_t { kNo, kYes, kWantYes, kWantNo };
@@ -53,10 +62,17 @@ class Decoder {
 
   void Take(unsigned char b, std::string& data, std::string& replies);
   void Negotiate(unsigned char verb, unsigned char option, std::string& replies);
+  void EndSubnegotiation();
 
   Phase phase_ = Phase::kData;
   unsigned char verb_ = 0;
   int sb_length_ = 0;
+  // The bytes of the sub-negotiation being read (IAC IAC as one 255), as
+  // far as a NAWS report needs them.
+  std::array<unsigned char, 5> sb_{};
+  bool naws_asked_ = false;
+  int naws_columns_ = 0;
+  int naws_rows_ = 0;
   std::array<State, 256> local_{};
   std::array<State, 256> remote_{};
 };

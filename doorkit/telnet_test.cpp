@@ -112,5 +112,33 @@ TEST(TelnetTest, EncodedDataDecodesToItself) {
   EXPECT_EQ(replies, "");
 }
 
+TEST(TelnetTest, KeepsTheWindowSizeTheClientReports) {
+  struct Case {
+    std::string in;
+    int columns, rows;
+    bool refused;
+  };
+  const Case cases[] = {
+      {B({kIac, kWill, kOptNaws, kIac, kSb, kOptNaws, 0, 80, 0, 24, kIac, kSe}), 80, 24, false},
+      // 255 columns: the byte doubled inside the sub-negotiation.
+      {B({kIac, kSb, kOptNaws, 0, 255, 255, 0, 25, kIac, kSe}), 255, 25, false},
+      // Split reports and another option's sub-negotiation change nothing.
+      {B({kIac, kSb, kOptTtype, 0, 'A', 'N', 'S', 'I', kIac, kSe}), 0, 0, false},
+      {B({kIac, kSb, kOptNaws, 0, 80, 0, kIac, kSe}), 0, 0, false},
+      {B({kIac, kWont, kOptNaws}), 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    Decoder d;
+    EXPECT_EQ(d.AskWindowSize(), B({kIac, kDo, kOptNaws}));
+    EXPECT_EQ(d.AskWindowSize(), "");  // asked once
+    std::string data, replies;
+    d.Decode(c.in, data, replies);
+    EXPECT_EQ(data, "");
+    EXPECT_EQ(d.window_columns(), c.columns);
+    EXPECT_EQ(d.window_rows(), c.rows);
+    EXPECT_EQ(d.window_size_refused(), c.refused);
+  }
+}
+
 }  // namespace
 }  // namespace doorkit::telnet

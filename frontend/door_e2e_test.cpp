@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -135,6 +136,16 @@ TEST_F(DoorEndToEnd, EveryHostsWayOfStartingTheDoor) {
       {"a host that appends <node> <socket>", Caller::Mode::kTelnetSocket,
        {"-D", node1 + "door32.sys", "4", "{socket}"}, "",
        DoorInstallation::Door32(2, "{socket}", "Hans Meier", 1, 60, 4), 4, "Hans Meier", ""},
+      // Synchronet leaves old drop files in the node directory: a DORINFO
+      // door's caller stays there, in upper case, beside the DOOR32.SYS of
+      // every later call.
+      {"Synchronet, standard I/O, a stale DORINFO1.DEF beside", Caller::Mode::kPty,
+       {"-N", "1", "-D", node1 + "DOOR32.SYS"}, lf_only(DoorInstallation::Dorinfo("Testbox", "OTTO", "MEIER", 1)),
+       lf_only(DoorInstallation::Door32(2, "0", "Rita Hahn", 1, 60, 1)), 1, "Rita Hahn", ""},
+      {"Synchronet, socket I/O, a stale DORINFO1.DEF beside", Caller::Mode::kTelnetSocket,
+       {"-N", "1", "-D", node1 + "DOOR32.SYS", "-S", "{socket}"},
+       lf_only(DoorInstallation::Dorinfo("Testbox", "PAUL", "KRAUS", 1)),
+       lf_only(DoorInstallation::Door32(2, "{socket}", "Rita Hahn", 1, 60, 1)), 1, "Rita Hahn", ""},
       {"ENiGMA without dropFileType: the placeholder left as it is", Caller::Mode::kPty,
        {"-N", "1", "-D", "{dropFilePath}"}, "", "", 1, "", "Datei :{dropFilePath} nicht gefunden !!"},
       {"a DOOR32.SYS that names nobody", Caller::Mode::kPty, {"-N", "1", "-D", node1 + "door32.sys"}, "",
@@ -176,7 +187,7 @@ TEST_F(DoorEndToEnd, EveryHostsWayOfStartingTheDoor) {
     EXPECT_EQ(c->WaitExit(), 0);
     const std::string players = install_->ReadFile("PLAYERS.DAT");
     EXPECT_NE(players.find(host.player), std::string::npos);
-    EXPECT_EQ(players.find(host.player + " " + host.player), std::string::npos);
+    EXPECT_EQ(players.size(), 67u) << "one player, the caller, and nobody else";
   }
 }
 
@@ -325,6 +336,45 @@ TEST(DoorInstall, AFreshInstallIsADoorDirectory) {
   EXPECT_EQ(c->output().find("nicht gefunden"), std::string::npos) << c->screen().Dump();
   std::ifstream players(dir / "PLAYERS.DAT", std::ios::binary);
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(players), {}).find("Erika Mustermann"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+// vemofang --check in a fresh installation: all is well, and it wrote
+// nothing there (no log either); a fault planted afterwards is named.
+TEST(DoorInstall, TheSysopsCheckPassesAFreshInstallAndWritesNothing) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vemo-check-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const std::string command = "cmake --install '" + std::string(VEMO_BINARY_DIR) + "' --prefix '" + dir.string() +
+                              "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto listing = [&dir] {
+    std::string all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+      all += e.path().string() + " " + std::to_string(e.last_write_time().time_since_epoch().count()) + "\n";
+    return all;
+  };
+  auto check = [&dir](const std::string& options, std::string& out) {
+    FILE* p = ::popen(("cd '" + dir.string() + "' && ./vemofang --check " + options + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    const int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const std::string before = listing();
+  std::string out;
+  EXPECT_EQ(check("-N 3", out), 0) << out;
+  EXPECT_NE(out.find("vemofang --check: all is well"), std::string::npos) << out;
+  EXPECT_EQ(listing(), before);
+
+  std::ofstream(dir / "vemofang.cf3", std::ios::binary) << "MAXGAMES\r\n";
+  out.clear();
+  EXPECT_EQ(check("-N 3", out), 1) << out;
+  EXPECT_NE(out.find("        ■ Missing '=' in line 1"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(check("-N 0", out), 1);  // wrong options: the usage, no log
+  EXPECT_NE(out.find("usage:"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "DOORKIT.LOG"));
   std::filesystem::remove_all(dir);
 }
 

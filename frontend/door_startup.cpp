@@ -9,12 +9,15 @@
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/terminal_query.h"
+#include "doorkit/text_lines.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
 #include "games/cleanup.h"
 #include "housekeeping/timeout_sweep.h"
 #include "players/best_lists.h"
 #include "players/player_file.h"
+#include "players/player_file_view.h"
 #include "players/results.h"
 #include "screens/fields.h"
 
@@ -23,15 +26,12 @@ namespace frontend {
 using doorkit::operator""_cp;
 
 DropFileValues ParseDoorDropFile(std::string_view contents) {
+  // LF or CR LF; blanks are kept: the names are the caller's identity as
+  // written, and "Hans " is another player than "Hans".
+  constexpr doorkit::LineRules kDorinfoLines{.end = doorkit::LineEnd::kLf, .max_length = 255, .max_lines = 12};
   std::string lines[12];
-  size_t pos = 0;
-  for (int i = 0; i < 12 && pos < contents.size(); ++i) {
-    size_t end = contents.find('\n', pos);
-    std::string_view line = contents.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines[i] = std::string(line.substr(0, 255));
-    pos = end == std::string_view::npos ? contents.size() : end + 1;
-  }
+  doorkit::LineReader reader(contents, kDorinfoLines);
+  for (std::string& line : lines) line = reader.Next().value_or("");
   DropFileValues v;
   v.bbs_name = lines[0];
   v.sysop_first = lines[1];
@@ -49,6 +49,9 @@ DropFileValues ParseDoorDropFile(std::string_view contents) {
 }
 
 std::string MakeCallerName(const std::string& first, const std::string& last) {
+  // The player's identity in the player file and the games, so the lines
+  // are taken as written (the kit's own reading of the same file cuts
+  // blanks and drops a missing half: that name is for its log only).
   // Hosts that know only an alias (ENiGMA) write it as first and last name.
   std::string name = !first.empty() && first == last ? first : first + " " + last;
   if (name.size() > 24) name.resize(24);
@@ -83,22 +86,15 @@ std::string FileName(const std::string& path) {
 }
 
 /// The DORINFO files that may name the caller, in order: the configured
-/// BBSPATH + DROPFILE, the DORINFO file the kit was started with, the one
-/// the host wrote beside the kit's DOOR32.SYS.
+/// BBSPATH + DROPFILE, then the DORINFO file the kit was started with. A
+/// DORINFO file that merely lies beside the kit's DOOR32.SYS is never read:
+/// hosts leave old drop files in a node directory, and such a file names
+/// whoever called a DORINFO door there last.
 std::vector<std::string> DorinfoCandidates(const doorkit::Door& door, const config::Config& config) {
   std::vector<std::string> paths;
   if (!config.dropfile.empty()) paths.push_back(config.DropFilePath());
   const doorkit::CallInfo& kit = door.info();
-  if (!kit.drop_file.empty()) {
-    if (kit.drop_file_is_dorinfo) {
-      paths.push_back(kit.drop_file);
-    } else {
-      std::string kit_path = doorkit::NormalizeSeparators(kit.drop_file);
-      size_t slash = kit_path.rfind('/');
-      std::string dir = slash == std::string::npos ? "." : kit_path.substr(0, slash + 1);
-      if (auto found = doorkit::FindDorinfoFile(dir, door.NodeNumber())) paths.push_back(*found);
-    }
-  }
+  if (!kit.drop_file.empty() && kit.drop_file_is_dorinfo) paths.push_back(kit.drop_file);
   return paths;
 }
 
@@ -106,7 +102,7 @@ bool IsBlank(std::string_view name) { return name.find_first_not_of(' ') == std:
 
 /// Finds the caller's name (start-up steps 4 and 5): from the first DORINFO
 /// file that can be read and names him, else from the kit's DOOR32.SYS
-/// (its handle, or the real name). A call without a name ends here: every
+/// (its handle, or the real name), the drop file the host gave for this call. A call without a name ends here: every
 /// caller would otherwise become the one blank player.
 void FindCaller(doorkit::Door& door, Call& call) {
   // What was wrong with the first file tried, for the caller's message.
@@ -231,6 +227,11 @@ void ChooseGraphics(doorkit::Door& door) {
       {10, 10, "[3] AVATAR - Grafik ohne Animation"},
       {12, 9, "[4] AVATAR - Grafik mit Animation *** the best ***"},
   };
+  // What the caller's terminal said of itself at the start: its answers
+  // are waited for here, before the question, a moment at most and once
+  // (keys typed meanwhile are kept for the question).
+  const doorkit::TerminalReport* terminal =
+      door.info().terminal != nullptr ? &door.info().terminal->Answers() : nullptr;
   for (const auto& offer : kOffers) {
     if (offer.row != 2) door.SetForeground(offer.colour);
     door.MoveCursor(2, offer.row);
@@ -239,6 +240,7 @@ void ChooseGraphics(doorkit::Door& door) {
   door.SetForeground(14);
   const int key = door.GetKeyFrom("01234");
   door.MoveCursor(2, 18);
+  bool avatar = false;
   switch (key) {
     case '0':
       door.WriteLn("ASCII wird (noch) nicht unterstuetzt ");
@@ -256,12 +258,31 @@ void ChooseGraphics(doorkit::Door& door) {
       door.WriteLn(key == '3' ? "AVT - Grafik ohne Animation gewählt "_cp
                               : "AVT - Grafik mit Animation gewählt "_cp);
       door.MoveCursor(2, 19);
-      door.WriteLn("Gute Wahl - AVT codes sind wesentlich schneller ");
-      door.Pause(2000);
-      door.SetDisplayMode(".AVT", key == '4');
-      return;
+      // AVATAR goes on the line as it is, except to a UTF-8 terminal (the
+      // kit draws those in ANSI anyway): a terminal known to draw none of it
+      // gets the same screens in ANSI.
+      if (terminal != nullptr && terminal->LacksAvatar() && !door.info().utf8) {
+        door.WriteLn("Dein Terminal (" + std::string(terminal->terminal->name) +
+                     ") kann kein AVT - weiter mit ANSI ");
+        door.Log("The caller's terminal (" + std::string(terminal->terminal->name) + ", answer " +
+                 doorkit::PrintableAnswer(terminal->attributes) + ") draws no AVATAR: choice [" +
+                 static_cast<char>(key) + "] drawn in ANSI");
+        door.SetDisplayMode(".ANS", key == '4');
+      } else {
+        door.WriteLn("Gute Wahl - AVT codes sind wesentlich schneller ");
+        avatar = true;
+      }
+  }
+  // The door's screens have 25 rows: on fewer they scroll into each other.
+  if (terminal != nullptr && terminal->rows > 0 && terminal->rows < doorkit::Screen::kRows) {
+    door.MoveCursor(2, 21);
+    door.WriteLn("Dein Terminal hat nur " + std::to_string(terminal->rows) +
+                 " Zeilen - bitte Statuszeile abschalten");
+    door.Log("The caller's terminal has " + std::to_string(terminal->rows) + " rows (" +
+             (terminal->size_from_telnet ? "telnet window size" : "cursor report") + "): caller warned");
   }
   door.Pause(2000);
+  if (avatar) door.SetDisplayMode(".AVT", key == '4');
 }
 
 void RunDoor(doorkit::Door& door) {

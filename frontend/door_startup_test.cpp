@@ -93,13 +93,14 @@ TEST_F(DoorInProcess, DropFileReplacesTheBbsNameAndNamesTheCaller) {
 }
 
 // Where the caller's name comes from: the configured DORINFO file, else
-// the kit's DORINFO file, else the one beside the kit's DOOR32.SYS, else the
-// DOOR32.SYS itself (handle, then real name). A call with no name found
+// the kit's DORINFO file, else the kit's DOOR32.SYS (handle, then real
+// name); a DORINFO file beside that DOOR32.SYS names an earlier caller. A call with no name found
 // never becomes a player: its message stands, the log says why, the call
 // ends.
 TEST_F(DoorInProcess, TheCallersNameFromTheFirstDropFileThatNamesHim) {
   const std::string dorinfo = "Mailbox Nord\r\nS\r\nL\r\nCOM1\r\n2400\r\n0\r\nErika\r\nMustermann\r\nX\r\n1\r\n";
   const std::string door32 = "2\r\n5\r\n38400\r\nBBS\r\n1\r\nErika Mustermann\r\nErika\r\n10\r\n60\r\n1\r\n1\r\n";
+  const std::string stale = "Mailbox Nord\r\nS\r\nL\r\nCOM1\r\n2400\r\n0\r\nOTTO\r\nMEIER\r\nX\r\n1\r\n";
   const std::string door32_real = "2\r\n5\r\n38400\r\nBBS\r\n1\r\nErika Mustermann\r\n\r\n10\r\n60\r\n1\r\n1\r\n";
   struct Case {
     const char* what;
@@ -112,7 +113,7 @@ TEST_F(DoorInProcess, TheCallersNameFromTheFirstDropFileThatNamesHim) {
   } cases[] = {
       {"configured", "DROPFILE=dorinfo1.def\r\n", "", dorinfo, "", "Erika Mustermann", ""},
       {"kit's DORINFO", "", "DORINFO1.DEF", dorinfo, "", "Erika Mustermann", ""},
-      {"DORINFO beside DOOR32.SYS", "", "DOOR32.SYS", dorinfo, "Erika", "Erika Mustermann", ""},
+      {"a stale DORINFO beside DOOR32.SYS", "", "DOOR32.SYS", stale, "Erika", "Erika", ""},
       {"DOOR32.SYS handle", "", "DOOR32.SYS", "", "Erika", "Erika", ""},
       {"configured one missing, the kit's found", "DROPFILE=gone.def\r\n", "DORINFO1.DEF", dorinfo, "",
        "Erika Mustermann", ""},
@@ -148,7 +149,7 @@ TEST_F(DoorInProcess, TheCallersNameFromTheFirstDropFileThatNamesHim) {
     } else {
       ReadCallValues(h.door(), call);
       EXPECT_EQ(call.caller_name, c.caller);
-      EXPECT_EQ(call.config.boxname, c.dorinfo_file.empty() ? "Konfig-Box" : "Mailbox Nord");
+      EXPECT_EQ(call.config.boxname, kit == "DOOR32.SYS" ? "Konfig-Box" : "Mailbox Nord");
     }
   }
 }
@@ -261,6 +262,34 @@ TEST_F(DoorInProcess, AGameEndAKilledDoorLeftHalfDoneIsCountedAtTheNextStart) {
   }
   EXPECT_EQ(players::ParseBestList(ReadBack("VEMOFANG.MYS"))[0], (players::BestListEntry{"Otto Wal", "1010"}));
   EXPECT_EQ(players::ParseBestList(ReadBack("VEMOFANG.DET"))[0], (players::BestListEntry{"Lea Eck", "1060"}));
+}
+
+// A limit below 0 refuses every start or join as 0 does, and the caller
+// reads what it allows: 0, not the configured -1.
+TEST_F(DoorInProcess, LimitsBelowZeroRefuseAsZero) {
+  struct Case {
+    const char *maxgames, *maxinit, *maxgamesplayer;
+    int key;
+    std::string_view text;
+  } cases[] = {
+      {"-5", "3", "3", 'N', "nur 0 aktive Spiele erlaubt!"},
+      {"10", "-1", "3", 'N', "Du darfst nur 0 Spiele starten !"},
+      {"10", "3", "-2", 'N', "Du darfst nur in 0 Spielen mitspielen !"},
+      {"10", "3", "-2", 'M', "Du darfst bloss in 0 Spielen mitspielen !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    DoorHarness h(Info());
+    Call call;
+    call.caller_name = "Erika Mustermann";
+    call.max_games = doorkit::Int16FromText(c.maxgames);
+    call.config.maxinit = c.maxinit;
+    call.config.maxgamesplayer = c.maxgamesplayer;
+    h.Type(" ");
+    MenuAction(h.door(), call, c.key);
+    EXPECT_TRUE(ScreenReads(h.screen(), 22, 11, c.text));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "GAME0001.DAT"));
+  }
 }
 
 TEST_F(DoorInProcess, HelpSequenceShowsItsExampleLineAndWaitsForEachPage) {

@@ -135,6 +135,31 @@ TEST_F(GameScreenTest, TheCallersTicketsDestinationsAndTheTimeOfMrXsLastMove) {
   EXPECT_TRUE(ScreenReads(Now(), 13, 22, "   "));
   EXPECT_TRUE(ScreenReads(Now(), 13, 51, "   "));
   EXPECT_TRUE(ScreenReads(Now(), 2, 69, "   "));
+
+  // A travel record that cannot be read leaves all five empty.
+  std::filesystem::remove("GAME0001.TIM");
+  Play("Eva Hai", {"Q"});
+  EXPECT_EQ(Now().Text(3, 68, 2) + Now().Text(3, 71, 2) + Now().Text(3, 74, 4), std::string(8, ' '));
+  EXPECT_EQ(Now().Text(4, 69, 2) + Now().Text(4, 72, 2), std::string(4, ' '));
+}
+
+// A game that lost its logbook, message book and travel record is played
+// on: the readers say what is missing, and no move, message or time-out
+// makes a file anew.
+TEST_F(GameScreenTest, AGameWithoutItsBooksIsPlayedOnAndNoneIsMade) {
+  for (const char* name : {"GAME0001.LOG", "GAME0001.MSG", "GAME0001.TIM"}) std::filesystem::remove(name);
+  Play("Eva Hai", {"F", "x", "L", "x", "S", "Hallo\r", "R", "2", "13\r", "Q"});
+  EXPECT_TRUE(h_->Showed("Fahrtenbuch nicht gefunden !"));
+  EXPECT_TRUE(h_->Showed("Messagebuch nicht gefunden !"));
+  EXPECT_EQ(OnDisk().Slot(2).town, 13);
+  EXPECT_EQ(OnDisk().Slot(2).move, 1);
+  for (int k = 3; k <= 6; ++k) game_.Slot(k).move = 1;
+  game_.Slot(2) = OnDisk().Slot(2);
+  WriteGame();
+  Play("Otto Wal", {"R", "3", "21\r", "Q"});
+  EXPECT_EQ(OnDisk().Slot(1).town, 21);
+  EXPECT_EQ(OnDisk().Slot(1).move, 2);
+  for (const char* name : {"GAME0001.LOG", "GAME0001.MSG", "GAME0001.TIM"}) EXPECT_FALSE(Exists(name)) << name;
 }
 
 TEST_F(GameScreenTest, TurnControlAnswersAtTheirPlaces) {
@@ -355,6 +380,16 @@ TEST_F(GameScreenTest, ExchangeThenAMoveWithTheNewTicket) {
   EXPECT_EQ(game.Slot(2).tickets, (std::array<uint8_t, 4>{2, 9, 12, 0}));
   EXPECT_EQ(game.Slot(2).town, 16);
   EXPECT_EQ(game.Slot(1).Tickets(TicketKind::kShip), 3);
+}
+
+// One plane ticket and 253 bus tickets: B would give 257, and says so.
+TEST_F(GameScreenTest, AnExchangePastTheCeilingOf255HasItsOwnText) {
+  game_.Slot(2).tickets = {1, 9, 253, 0};
+  WriteGame();
+  Play("Eva Hai", {"R", "S", "B", "Q"});
+  EXPECT_TRUE(Reads(16, 5, "Mehr als 255 Bustickets gehen nicht"));
+  EXPECT_FALSE(h_->Showed("Du hast keine Flugtickets"));
+  EXPECT_EQ(OnDisk().Slot(2).tickets, (std::array<uint8_t, 4>{1, 9, 253, 0}));
 }
 
 // ---- capture and escape -----------------------------------------------------------

@@ -1,12 +1,14 @@
 #include "frontend/main_menu.h"
 
+#include <algorithm>
+
 #include "doorkit/cp437.h"
 #include "doorkit/data_refusal.h"
-#include "games/directory.h"
-#include "games/start_join.h"
+#include "games/directory_view.h"
+#include "games/start_join_view.h"
 #include "play/gamescreen.h"
-#include "players/best_lists.h"
-#include "players/player_lists.h"
+#include "players/best_lists_view.h"
+#include "players/player_lists_view.h"
 #include "screens/fields.h"
 
 namespace frontend {
@@ -29,11 +31,13 @@ void HelpSequence(doorkit::Door& door) {
 
 namespace {
 
+// A limit below 0 refuses every start or join, as 0 does, and is shown as
+// what it allows: "Du darfst nur 0 Spiele starten !", never "-1 Spiele".
 games::Limits Limits(const Call& call) {
   games::Limits limits;
-  limits.max_games = call.max_games;
-  limits.max_init = doorkit::NumberFromText(call.config.maxinit);
-  limits.max_games_player = doorkit::NumberFromText(call.config.maxgamesplayer);
+  limits.max_games = std::max(0, static_cast<int>(call.max_games));
+  limits.max_init = std::max(0, doorkit::NumberFromText(call.config.maxinit));
+  limits.max_games_player = std::max(0, doorkit::NumberFromText(call.config.maxgamesplayer));
   return limits;
 }
 

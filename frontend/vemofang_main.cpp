@@ -1,16 +1,21 @@
 // VEMOFANG, the door: started by the BBS for one caller on one node.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "doorkit/cp437.h"
 #include "doorkit/errors.h"
-#include "doorkit/paths.h"
 #include "doorkit/kit_start.h"
+#include "doorkit/options.h"
+#include "doorkit/paths.h"
 #include "frontend/door_startup.h"
+#include "frontend/install_check.h"
 
 namespace {
 
@@ -18,10 +23,32 @@ namespace {
 constexpr int kHeapOverflow = 203;
 constexpr int kUnhandledError = 217;
 
+/// --check: the installation is checked and no call starts. Nothing is
+/// written, not even the kit's log (wrong options go to stderr only).
+bool IsCheck(const std::vector<std::string>& args) {
+  return std::any_of(args.begin() + (args.empty() ? 0 : 1), args.end(), [](const std::string& arg) {
+    return doorkit::EqualsNoCase(arg, "--check") || doorkit::EqualsNoCase(arg, "/check");
+  });
+}
+
+int Check(const std::vector<std::string>& args) {
+  const doorkit::KitOptions options = doorkit::ParseKitOptions(args);
+  if (!options.error.empty()) {
+    std::cerr << options.error << '\n' << doorkit::KitUsage(args.empty() ? "vemofang" : args[0]);
+    return 1;
+  }
+  return frontend::RunInstallCheck({.program_dir = doorkit::ExecutableDir(),
+                                    .node = options.node,
+                                    .drop_file = options.drop_file,
+                                    .now = std::time(nullptr)},
+                                   std::cout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  if (IsCheck(args)) return Check(args);
   doorkit::Kit kit;
   try {
     kit = doorkit::DoorStart(args);

@@ -2,10 +2,13 @@
 //
 // A start writes a game's companions first and its record last, so a start
 // that was killed leaves companions without a record: no game, and removed
-// here. A record without its companions comes only from outside (a sysop
-// who deleted files, an older door): it gets them back with their first
-// lines, as a start would have written them. Links and other things that
-// are no plain file are left for the sysop to see to.
+// here. A record whose logbook, message book or travel record is gone (a
+// sysop who deleted files, a disk that lost them) is still the game: it is
+// played on, its readers tell the caller the book is missing, and the log
+// names what is missing at every start. Nothing is made anew: a logbook
+// begun today in a game at move 4 would tell the players a false story.
+// Links and other things that are no plain file are left for the sysop to
+// see to.
 #include "games/cleanup.h"
 
 #include <sys/stat.h>
@@ -20,7 +23,6 @@
 #include "games/directory.h"
 #include "games/gamerecord.h"
 #include "games/journal.h"
-#include "games/logbook.h"
 
 namespace games {
 namespace {
@@ -32,15 +34,6 @@ bool IsPlainFile(const std::string& name) {
 
 constexpr GamePart kCompanions[] = {GamePart::kLogbook, GamePart::kMessageBook, GamePart::kTravelRecord};
 
-/// The first lines of a companion of a game whose Mr. X is `mr_x`.
-std::string FirstLines(GamePart part, int number, const std::string& mr_x, const doorkit::DateTime& now) {
-  switch (part) {
-    case GamePart::kLogbook: return GameStartedLines(number, mr_x, now);
-    case GamePart::kMessageBook: return MessageBookStartedLines(number);
-    default: return std::string(kNewTravelRecord);
-  }
-}
-
 const std::string& PathOf(const GameFiles& files, GamePart part) {
   switch (part) {
     case GamePart::kRecord: return files.dat;
@@ -50,7 +43,9 @@ const std::string& PathOf(const GameFiles& files, GamePart part) {
   }
 }
 
-void Repair(doorkit::Door& door, const GameFilesOnDisk& disk, int number) {
+/// Names in the log what is wrong with a game record: no whole record, or
+/// companions that are missing.
+void CheckRecord(doorkit::Door& door, const GameFilesOnDisk& disk, int number) {
   const GameFiles files = FilesOf(number);
   std::optional<std::string> bytes;
   try {
@@ -69,19 +64,8 @@ void Repair(doorkit::Door& door, const GameFilesOnDisk& disk, int number) {
   }
   for (GamePart part : kCompanions) {
     if (disk.Has(number, part)) continue;
-    const std::string& path = PathOf(files, part);
-    int err = 0;
-    bool made = false;
-    try {
-      made = doorkit::CreateExclusive(path, FirstLines(part, number, game.Slot(1).name, door.clock().Now()), &err);
-    } catch (const doorkit::RuntimeError&) {
-      err = EIO;
-    }
-    if (made)
-      door.Log(path + " was missing: made anew with its first lines");
-    else
-      door.Log(path + " is missing and cannot be made (" + std::strerror(err) + "): game " +
-               std::to_string(number) + " is not listed");
+    door.Log(PathOf(files, part) + " is missing: game " + std::to_string(number) +
+             " is played on without it");
   }
 }
 
@@ -114,7 +98,7 @@ void CleanUpAfterKills(doorkit::Door& door, int min_temp_age_seconds) {
   const GameFilesOnDisk disk;
   for (int n = 1; n <= kMaxGameNumber; ++n) {
     if (disk.Has(n, GamePart::kRecord)) {
-      Repair(door, disk, n);
+      CheckRecord(door, disk, n);
       continue;
     }
     for (GamePart part : kCompanions) {

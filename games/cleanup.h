@@ -10,11 +10,11 @@ namespace games {
 
 /// Removes the temporary files of writers that are gone (over
 /// `min_temp_age_seconds` old and unlocked) and the parts of games that
-/// have no game record (a start that never finished); gives a game record
-/// that lacks a companion the missing files with their first lines (left
-/// out of the listing, with a log line, when that fails); logs damaged
-/// records. Holds the directory's lock, so no start is cut into. Every
-/// change is a line in the kit's log.
+/// have no game record (a start that never finished); completes steps
+/// that killed doors left half done; logs damaged records and the
+/// companions a game record has lost (the game is played on without them;
+/// nothing is made anew). Holds the directory's lock, so no start is cut
+/// into. Every change is a line in the kit's log.
 void CleanUpAfterKills(doorkit::Door& door, int min_temp_age_seconds = 60);
 
 }  // namespace games

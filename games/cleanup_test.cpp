@@ -12,8 +12,9 @@
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
+#include "games/directory_view.h"
 #include "games/journal.h"
-#include "games/start_join.h"
+#include "games/start_join_view.h"
 #include "games/test_support.h"
 
 namespace games {
@@ -31,12 +32,13 @@ class CleanUp : public testing::InTempDir {
   }
 };
 
-TEST_F(CleanUp, RemovesWhatKilledStartsLeftAndRepairsRecords) {
+TEST_F(CleanUp, RemovesWhatKilledStartsLeftAndMakesNothingAnew) {
   WriteGame(1, {"Otto Wal", "Eva Hai"});
   // A start killed before its record: parts of a game that is not one.
   WriteFile("GAME0002.LOG", "Fahrtenbuch\r\n");
   WriteFile("game0002.tim", " ");
-  // A record whose logbook and travel record went missing.
+  // A record whose logbook and travel record went missing: still the game,
+  // and nothing is made anew.
   WriteGame(3, {"Uwe Ast"});
   std::filesystem::remove("GAME0003.LOG");
   std::filesystem::remove("GAME0003.TIM");
@@ -52,45 +54,46 @@ TEST_F(CleanUp, RemovesWhatKilledStartsLeftAndRepairsRecords) {
   CleanUpAfterKills(h.door(), -1);
 
   EXPECT_EQ(Files(), (std::vector<std::string>{"GAME0001.DAT", "GAME0001.LOG", "GAME0001.MSG", "GAME0001.TIM",
-                                               "GAME0003.DAT", "GAME0003.LOG", "GAME0003.MSG", "GAME0003.TIM",
-                                               "GAME0004.DAT", "GAME0004.LOG", "GAME0004.MSG", "GAME0004.TIM",
-                                               "GAME0005.LOG"}));
-  EXPECT_EQ(ReadFile("GAME0003.LOG"), std::string("Fahrtenbuch f\x81r Spiel : 3\r\n") + std::string(26, '\xC4') +
-                                          "\r\nUwe Ast initialisiert Spiel am 14.3.2026 um 12:30 Uhr\r\n");
-  EXPECT_EQ(ReadFile("GAME0003.TIM"), " ");
+                                               "GAME0003.DAT", "GAME0003.MSG", "GAME0004.DAT", "GAME0004.LOG",
+                                               "GAME0004.MSG", "GAME0004.TIM", "GAME0005.LOG"}));
   EXPECT_EQ(ReadFile("GAME0003.MSG"), "Messagebuch\r\n");
   EXPECT_EQ(ReadFile("GAME0004.DAT"), "torn");
   EXPECT_TRUE(std::filesystem::is_symlink("GAME0005.LOG"));
   const std::string log = h.Log();
   for (const char* line : {"GAME0002.LOG belonged to a start that did not finish: removed",
                            "game0002.tim belonged to a start that did not finish: removed",
-                           "GAME0003.LOG was missing: made anew with its first lines",
+                           "GAME0003.LOG is missing: game 3 is played on without it",
+                           "GAME0003.TIM is missing: game 3 is played on without it",
                            "GAME0004.DAT is no whole game record (4 bytes): listed as damaged",
                            "Removed 1 temporary file(s) of writers that are gone"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
-// Steps a killed door left half done are completed at the next start; a
-// journal whose game is gone goes too.
+// Steps a killed door left half done are completed at the next start (a
+// logbook that is gone meanwhile only misses its lines); a journal whose
+// game is gone goes too.
 TEST_F(CleanUp, CompletesHalfDoneSteps) {
   WriteGame(1, {"Otto Wal"});
+  WriteGame(3, {"Uwe Ast"});
   GameStep step;
   step.logbook = "Zeile\r\n";
   WriteFile(".GAME0001.JNL", JournalText(step, {static_cast<long long>(ReadFile("GAME0001.LOG").size()), 0, 0}));
   WriteFile(".GAME0002.JNL", JournalText(step, {0, 0, 0}));
+  WriteFile(".GAME0003.JNL", JournalText(step, {static_cast<long long>(ReadFile("GAME0003.LOG").size()), 0, 0}));
+  std::filesystem::remove("GAME0003.LOG");
   doorkit::testing::DoorHarness h;
   CleanUpAfterKills(h.door(), -1);
   EXPECT_EQ(ReadFile("GAME0001.LOG"), "Fahrtenbuch\r\nZeile\r\n");
-  EXPECT_FALSE(Exists(".GAME0001.JNL"));
-  EXPECT_FALSE(Exists(".GAME0002.JNL"));
+  EXPECT_FALSE(Exists("GAME0003.LOG"));
+  for (const char* journal : {".GAME0001.JNL", ".GAME0002.JNL", ".GAME0003.JNL"}) EXPECT_FALSE(Exists(journal));
   EXPECT_NE(h.Log().find("The step a killed door left in .GAME0001.JNL was completed"), std::string::npos);
   EXPECT_NE(h.Log().find(".GAME0002.JNL belonged to a game that is gone: removed"), std::string::npos);
 }
 
-// A record without its companions is no game for the listing, and a
-// damaged one (torn, or a link to some other file) is listed among all
-// games only, in light red: its bytes never show as names.
-TEST_F(CleanUp, ListingShowsOnlyWholeGames) {
+// A record is a game for the listing also without a companion; a damaged
+// one (torn, or a link to some other file) is listed among all games only,
+// in light red: its bytes never show as names.
+TEST_F(CleanUp, ListingShowsEveryRecordDamagedOnesInRed) {
   WriteGame(1, {"Otto Wal"});
   WriteGame(2, {"Eva Hai"});
   std::filesystem::remove("GAME0002.MSG");
@@ -102,15 +105,16 @@ TEST_F(CleanUp, ListingShowsOnlyWholeGames) {
   std::filesystem::create_symlink("passwd", "GAME0004.DAT");
   doorkit::testing::DoorHarness h;
   ListingResults r = DrawGameList(h.door(), "Eva Hai");
-  EXPECT_EQ(r.games_listed, 3);
-  EXPECT_EQ(r.callers_games, 0);
+  EXPECT_EQ(r.games_listed, 4);
+  EXPECT_EQ(r.callers_games, 1);
   const auto& s = h.screen();
-  EXPECT_EQ(s.Text(6, 17, 12), "1  3  4  \xFE  ");
+  EXPECT_EQ(s.Text(6, 17, 15), "1  2  3  4  \xFE  ");
   EXPECT_EQ(s.At(17, 6).attr, 0x72);  // a game: green
-  EXPECT_EQ(s.At(20, 6).attr, 0x7C);  // damaged: light red
-  EXPECT_EQ(s.At(23, 6).attr, 0x7C);
-  EXPECT_EQ(s.Text(10, 17, 3), "1  ");  // waiting with one player: only game 1
-  EXPECT_EQ(s.Text(15, 17, 3), "   ");  // none of them is the caller's
+  EXPECT_EQ(s.At(20, 6).attr, 0x72);  // without its message book: a game all the same
+  EXPECT_EQ(s.At(23, 6).attr, 0x7C);  // damaged: light red
+  EXPECT_EQ(s.At(26, 6).attr, 0x7C);
+  EXPECT_EQ(s.Text(10, 17, 6), "1  2  ");  // waiting with one player: games 1 and 2
+  EXPECT_EQ(s.Text(15, 17, 3), "2  ");     // the caller's: game 2 only
   EXPECT_EQ(NewGameNumber(), 5);
 }
 

@@ -1,17 +1,15 @@
 // The game directory: the set of games is whatever game records lie in the
-// working directory. Numbering, the overview on the main screen, counting a
-// caller's games, and choosing a game by number.
+// working directory. Numbering, the games a listing shows, and counting a
+// caller's games. Nothing here waits for a key; the overview on the main
+// screen and choosing a game by number are games/directory_view.h.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "games/gamerecord.h"
-
-namespace doorkit {
-class Door;
-}
 
 namespace games {
 
@@ -43,6 +41,17 @@ bool GameExists(int number);
 /// The lowest number 1-80 without a game record; 81 when all are in use.
 int NewGameNumber();
 
+/// One game a listing shows: a game record with its three companions (a
+/// start that did not finish is no game).
+struct ListedGame {
+  int number;
+  std::optional<Game> game;  // nullopt: the record could not be read
+  bool damaged = false;      // no whole game record, or no plain file
+};
+
+/// The games of the working directory in number order, from one look at it.
+std::vector<ListedGame> ListGames();
+
 /// What a listing found.
 struct ListingResults {
   int games_listed = 0;
@@ -51,30 +60,11 @@ struct ListingResults {
   int current_game = 0;         // the last game listed
 };
 
+/// Counts one listed game into `results`: every game is listed, a damaged
+/// one or one that could not be read counts for nobody.
+void CountListed(const ListedGame& listed, const std::string& caller_name, ListingResults& results);
+
 /// Counts the games as the listing does, without drawing.
 ListingResults CountGames(const std::string& caller_name);
-
-/// Draws the overview of all games over the main screen: all games (rows
-/// 6-9), games waiting for players (rows 10-14 by player count), the
-/// caller's games (rows 15-17) and finished games (rows 17-18). A game
-/// record is listed only with its three companions (a start that did not
-/// finish is no game); a damaged record is listed among all games in light
-/// red and nowhere else.
-ListingResults DrawGameList(doorkit::Door& door, const std::string& caller_name);
-
-/// Opens game `number` into a fresh in-memory game. When there is no such
-/// game, tells the caller "Dieses Spiel gibt es nicht ! " and returns
-/// nullopt; a damaged record is refused with "Spiel n ist beschädigt -
-/// Informiere Sysop" and a line in the kit's log. Numbers outside 1-80
-/// never name a game. A record whose name is a link or no plain file
-/// throws doorkit::NotPlainFile.
-std::optional<Game> OpenGame(doorkit::Door& door, int number);
-
-/// Tells the caller at the message line that game `number` is damaged, and
-/// logs it.
-void RefuseDamagedGame(doorkit::Door& door, int number);
-
-/// Asks for a game number at row 19 and opens that game (OpenGame).
-std::optional<Game> AskAndOpenGame(doorkit::Door& door);
 
 }  // namespace games

@@ -1,4 +1,5 @@
 #include "games/directory.h"
+#include "games/directory_view.h"
 
 #include <gtest/gtest.h>
 

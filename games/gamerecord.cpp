@@ -28,28 +28,28 @@ namespace games {
 
 std::array<uint8_t, kSlotSize> PackSlot(const GameSlot& slot) {
   std::array<uint8_t, kSlotSize> b{};
-  b[0] = slot.slot;
+  b[kSlotNumberAt] = slot.slot;
   std::size_t len = std::min<std::size_t>(slot.name.size(), kNameLength);
-  b[1] = static_cast<uint8_t>(len);
-  for (std::size_t i = 0; i < len; ++i) b[2 + i] = static_cast<uint8_t>(slot.name[i]);
-  b[26] = static_cast<uint8_t>(slot.move);
-  b[27] = slot.town;
-  for (int k = 0; k < kTicketKinds; ++k) b[28 + static_cast<std::size_t>(k)] = slot.tickets[static_cast<std::size_t>(k)];
+  b[kSlotNameLengthAt] = static_cast<uint8_t>(len);
+  for (std::size_t i = 0; i < len; ++i) b[kSlotNameAt + i] = static_cast<uint8_t>(slot.name[i]);
+  b[kSlotMoveAt] = static_cast<uint8_t>(slot.move);
+  b[kSlotTownAt] = slot.town;
+  for (std::size_t k = 0; k < kTicketKinds; ++k) b[kSlotTicketsAt + k] = slot.tickets[k];
   auto score = static_cast<uint16_t>(slot.score);
-  b[32] = static_cast<uint8_t>(score & 0xFF);
-  b[33] = static_cast<uint8_t>(score >> 8);
+  b[kSlotScoreAt] = static_cast<uint8_t>(score & 0xFF);
+  b[kSlotScoreAt + 1] = static_cast<uint8_t>(score >> 8);
   return b;
 }
 
 GameSlot UnpackSlot(const uint8_t* b) {
   GameSlot slot;
-  slot.slot = b[0];
-  std::size_t len = std::min<std::size_t>(b[1], kNameLength);
-  slot.name.assign(reinterpret_cast<const char*>(b + 2), len);
-  slot.move = static_cast<int8_t>(b[26]);
-  slot.town = b[27];
-  for (std::size_t k = 0; k < kTicketKinds; ++k) slot.tickets[k] = b[28 + k];
-  slot.score = static_cast<int16_t>(static_cast<uint16_t>(b[32] | (b[33] << 8)));
+  slot.slot = b[kSlotNumberAt];
+  std::size_t len = std::min<std::size_t>(b[kSlotNameLengthAt], kNameLength);
+  slot.name.assign(reinterpret_cast<const char*>(b + kSlotNameAt), len);
+  slot.move = static_cast<int8_t>(b[kSlotMoveAt]);
+  slot.town = b[kSlotTownAt];
+  for (std::size_t k = 0; k < kTicketKinds; ++k) slot.tickets[k] = b[kSlotTicketsAt + k];
+  slot.score = static_cast<int16_t>(static_cast<uint16_t>(b[kSlotScoreAt] | (b[kSlotScoreAt + 1] << 8)));
   return slot;
 }
 
@@ -92,9 +92,37 @@ bool IsWholeGameRecord(std::string_view bytes) {
   if (bytes.empty() || bytes.size() % kSlotSize != 0 || bytes.size() > kSlots * kSlotSize) return false;
   for (std::size_t k = 0; k < bytes.size() / kSlotSize; ++k) {
     const auto* slot = reinterpret_cast<const uint8_t*>(bytes.data()) + k * kSlotSize;
-    if (slot[0] != k + 1 || slot[1] > kNameLength) return false;
+    if (slot[kSlotNumberAt] != k + 1 || slot[kSlotNameLengthAt] > kNameLength) return false;
   }
   return true;
+}
+
+RecordDamage DamageOf(std::string_view bytes) {
+  RecordDamage damage;
+  damage.slots = bytes.size() / kSlotSize;
+  damage.stray_bytes = bytes.size() % kSlotSize;
+  for (std::size_t k = 0; k < std::min<std::size_t>(damage.slots, kSlots); ++k) {
+    const auto* slot = reinterpret_cast<const uint8_t*>(bytes.data()) + k * kSlotSize;
+    if (damage.misnumbered == 0 && slot[0] != k + 1) damage.misnumbered = static_cast<int>(k + 1);
+    if (damage.long_name == 0 && slot[1] > kNameLength) damage.long_name = static_cast<int>(k + 1);
+  }
+  return damage;
+}
+
+std::string DamageText(std::string_view bytes) {
+  const RecordDamage damage = DamageOf(bytes);
+  std::vector<std::string> parts;
+  if (damage.slots == 0) parts.push_back("no slot");
+  if (damage.slots > static_cast<std::size_t>(kSlots)) parts.push_back(std::to_string(damage.slots) + " slots");
+  if (damage.stray_bytes > 0) parts.push_back(std::to_string(damage.stray_bytes) + " stray bytes");
+  if (damage.misnumbered > 0) {
+    const auto number = static_cast<unsigned char>(bytes[static_cast<std::size_t>(damage.misnumbered - 1) * kSlotSize]);
+    parts.push_back("slot " + std::to_string(damage.misnumbered) + " numbered " + std::to_string(number));
+  }
+  if (damage.long_name > 0) parts.push_back("slot " + std::to_string(damage.long_name) + "'s name too long");
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
 }
 
 void ParseGameRecord(std::string_view bytes, Game& game) {

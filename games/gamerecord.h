@@ -24,6 +24,17 @@ inline constexpr int kSlots = 6;
 inline constexpr int kMaxGameNumber = 80;
 inline constexpr int kNameLength = 24;
 inline constexpr std::size_t kSlotSize = 34;
+/// Where a slot's fields lie in its 34 bytes (the layout: gamerecord.cpp).
+inline constexpr std::size_t kSlotNumberAt = 0;
+inline constexpr std::size_t kSlotNameLengthAt = 1;  // the characters follow
+inline constexpr std::size_t kSlotNameAt = 2;
+inline constexpr std::size_t kSlotMoveAt = 26;
+inline constexpr std::size_t kSlotTownAt = 27;
+inline constexpr std::size_t kSlotTicketsAt = 28;   // plane, train, bus, ship
+inline constexpr std::size_t kSlotScoreAt = 32;     // two bytes, low byte first
+static_assert(kSlotNameAt == kSlotNameLengthAt + 1 && kSlotMoveAt == kSlotNameAt + kNameLength);
+static_assert(kSlotTownAt == kSlotMoveAt + 1 && kSlotTicketsAt == kSlotTownAt + 1);
+static_assert(kSlotScoreAt == kSlotTicketsAt + kTicketKinds && kSlotSize == kSlotScoreAt + 2);
 /// The move number every slot gets when the game is over.
 inline constexpr int kGameOverMove = 26;
 
@@ -84,6 +95,19 @@ void Clear(Game& game);
 /// slot k numbered k, each name at most 24 characters long. Anything else
 /// (a record torn by a crash, a file that is no game record) is damaged.
 bool IsWholeGameRecord(std::string_view bytes);
+
+/// What keeps bytes from being a whole game record (nothing for a whole one).
+struct RecordDamage {
+  std::size_t slots = 0;        // whole 34-byte records, also beyond the sixth
+  std::size_t stray_bytes = 0;  // after the last whole record
+  int misnumbered = 0;          // the first of slots 1-6 not numbered by its place; 0: none
+  int long_name = 0;            // the first of slots 1-6 whose name length is above 24; 0: none
+};
+RecordDamage DamageOf(std::string_view bytes);
+/// The damage in a few English words for the kit's log: "7 slots, 3 stray
+/// bytes, slot 2 numbered 5, slot 4's name too long" (as far as they apply;
+/// "no slot" for a record without one).
+std::string DamageText(std::string_view bytes);
 
 /// Fills the slots from the bytes of a game record (after Clear). Whole
 /// records go into slots 1, 2, ...; records beyond the sixth and a trailing

@@ -7,8 +7,14 @@
 #include "games/gamerecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   games::Game game;
-  games::ParseGameRecord(std::string_view(reinterpret_cast<const char*>(data), size), game);
+  games::ParseGameRecord(bytes, game);
+  // What is wrong with it is said exactly when something is.
+  const games::RecordDamage damage = games::DamageOf(bytes);
+  const bool sound = damage.slots >= 1 && damage.slots <= games::kSlots && damage.stray_bytes == 0 &&
+                     damage.misnumbered == 0 && damage.long_name == 0;
+  if (sound == game.damaged || games::DamageText(bytes).empty() != sound) __builtin_trap();
   if (game.player_count < 0 || game.player_count > games::kSlots) __builtin_trap();
   for (int k = 1; k <= games::kSlots; ++k) {
     const games::GameSlot& slot = game.Slot(k);

@@ -12,6 +12,7 @@
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/fuzz_dir.h"
 #include "games/directory.h"
+#include "games/directory_view.h"
 
 using doorkit::testing::WriteBytes;
 

@@ -194,8 +194,8 @@ TEST(ScreenTable, HoldsTheDoorsWritePositions) {
       {"main", 17, 17, 2},    {"main", 74, 18, 2},     {"main", 45, 19, 4},
       {"main", 11, 22, 61},   // name + ", du bist Spieler Nr.6 in diesem Game"
       {"help", 25, 22, 35},
-      {"top10mys", 4, 7, 21}, {"top10det", 4, 9, 76},  {"top10det", 4, 19, 76},
-      {"top10det", 4, 21, 76},
+      {"top10mys", 4, 7, 21}, {"top10det", 4, 9, 75},  {"top10det", 4, 19, 75},
+      {"top10det", 4, 21, 75},
       {"bestlist", 7, 8, 24}, {"bestlist", 33, 18, 6}, {"bestlist", 44, 10, 24},
       {"bestlist", 70, 16, 6},
       {"gamer1", 69, 2, 2},   {"gamer1", 68, 3, 2},    {"gamer1", 71, 3, 2},
@@ -217,7 +217,7 @@ TEST(ScreenTable, HoldsTheDoorsWritePositions) {
       {"rbuero", 71, 2, 7},   {"rbuero", 71, 14, 6},   {"rbuero", 73, 13, 5},
       {"rbuero", 23, 20, 22},
       {"rbuero", 62, 14, 14}, {"rbuero", 79, 18, 2},   {"rbuero", 1, 19, 12},  // ZIEL GECHECKT
-      {"zugani", 23, 20, 22}, {"umtausch", 5, 16, 31}, {"gameover", 19, 18, 43},
+      {"zugani", 23, 20, 22}, {"umtausch", 5, 16, 38}, {"gameover", 19, 18, 43},
       {"logkopf", 1, 6, 79},  {"logkopf", 1, 23, 79},  {"notkopf", 5, 23, 72},
       {"gambler", 36, 3, 4},  {"gambler", 72, 5, 4},   {"gambler", 35, 8, 6},
       {"gambler", 71, 8, 6},  {"gambler", 35, 18, 8},  {"gambler", 25, 22, 43},
@@ -231,6 +231,38 @@ TEST(ScreenTable, HoldsTheDoorsWritePositions) {
       for (const auto& f : s->fields) inside = inside || Contains(f, c, w.row);
       EXPECT_TRUE(inside) << w.screen << ": " << Where(c, w.row) << " is in no field";
     }
+  }
+}
+
+// A label stands a blank from the text the door writes after it ("Dein Zug
+// Nr. 3", not "Nr.3"); only the separators of the date and time in the game
+// screen's head run on into their fields by design.
+TEST(ScreenFiles, LabelsLeaveABlankBeforeTheDoorsText) {
+  const std::set<std::pair<std::string_view, std::string_view>> separators = {
+      {"gamer1", "month"}, {"gamer1", "year"}, {"gamer1", "minute"}};
+  for (const auto& s : kScreens) {
+    Picture p = BuildScreen(s.screen, ReadAll(kSourceDir / (std::string(s.screen) + ".scr")));
+    for (const auto& f : s.fields) {
+      if (f.column == 1 || separators.count({s.screen, f.name})) continue;
+      for (int r = f.row; r < f.row + f.height; ++r) {
+        unsigned char left = p.grid[r - 1][f.column - 2].ch;
+        EXPECT_FALSE(std::isalnum(left) || left == '.' || left == ':')
+            << s.screen << " " << f.name << ": '" << left << "' touches the door's text at " << Where(f.column, r);
+      }
+    }
+  }
+}
+
+// Every animation holds its last frame a while before the door goes on, so
+// that the arrival is seen.
+TEST(ScreenFiles, AnimationsHoldTheirLastFrame) {
+  for (const auto& s : kScreens) {
+    if (s.fields.data() != kAnimationFields) continue;
+    SCOPED_TRACE(std::string(s.screen));
+    Picture p = BuildScreen(s.screen, ReadAll(kSourceDir / (std::string(s.screen) + ".scr")));
+    ASSERT_GE(p.steps.size(), 2u);
+    EXPECT_GE(p.steps.back().pauses, 1);
+    EXPECT_EQ(p.steps.back().grid, p.steps[p.steps.size() - 2].grid);
   }
 }
 
@@ -451,16 +483,16 @@ std::vector<int> Numbers(const std::string& text) {
 // Every town of a map stands once on its atlas pages, with its number and
 // name, and under each ticket kind exactly its destinations, in columns
 // that are the same on every page (a long list goes on in its column on the
-// next row).
+// next row) and two blanks apart, so that no list reads on into the next.
 TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
   struct Column {
     const char* heading;
     int column, width;
     games::TicketKind kind;
   };
-  const Column columns[] = {{"Flug", 23, 9, games::TicketKind::kPlane},
-                            {"Bahn", 34, 19, games::TicketKind::kTrain},
-                            {"Bus", 54, 19, games::TicketKind::kBus},
+  const Column columns[] = {{"Flug", 24, 9, games::TicketKind::kPlane},
+                            {"Bahn", 35, 15, games::TicketKind::kTrain},
+                            {"Bus", 53, 19, games::TicketKind::kBus},
                             {"Schiff", 74, 7, games::TicketKind::kShip}};
   for (int map = 1; map <= 8; ++map) {
     SCOPED_TRACE("atlas" + std::to_string(map));
@@ -469,6 +501,9 @@ TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
     for (const doorkit::Screen& page : pages) {
       for (const Column& c : columns)
         EXPECT_EQ(page.Text(4, c.column, static_cast<int>(std::strlen(c.heading))), c.heading);
+      for (int row = 6; row <= 23; ++row)
+        for (const Column& c : columns)
+          EXPECT_EQ(page.Text(row, c.column - 2, 2), "  ") << "before " << c.heading << " in row " << row;
       for (int row = 5; row <= 24; ++row) {
         std::string number = page.Text(row, 1, 3);
         if (number.find_first_not_of(' ') == std::string::npos || !std::isdigit(number[2])) continue;

@@ -1,4 +1,4 @@
-// Starting and joining a game.
+// Starting and joining a game, as stored.
 //
 // Several nodes may start or join at the same moment, and a door may be
 // killed at any instant. Both hold the directory's lock (doorkit/
@@ -8,85 +8,31 @@
 //
 // A start writes the game's logbook, message book and travel record first
 // and its record last: the record gets its name by one link, complete and
-// locked, and only a record with its three companions is a game (the
-// listing shows no other). A start that fails on the way removes what it
-// made; one that is killed leaves parts without a record, which the next
+// locked, and the record alone makes a game (the listing shows no other). A
+// start that fails on the way removes what it made; one that is killed
+// leaves parts without a record, which the next
 // start of that number overwrites and the start-up clean-up removes.
 //
 // A join takes the record's lock after the directory's, checks the record
 // again under it and stores the new slot with its logbook lines in one step
-// (games/journal.h). No lock is held while the caller is asked for a key.
+// (games/journal.h). Nothing here waits for a key.
 #include "games/start_join.h"
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
-#include "doorkit/cp437.h"
-#include "doorkit/door.h"
+#include "doorkit/clock.h"
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
 #include "games/journal.h"
 #include "games/logbook.h"
-#include "screens/fields.h"
 
 namespace games {
 namespace {
 
-using doorkit::operator""_cp;
-
-/// One limit of the configuration: the count it bounds and its message.
-struct LimitCheck {
-  int ListingResults::*count;
-  int Limits::*limit;
-  std::string_view before, after;
-  bool line_end;
-};
-
-constexpr LimitCheck kStartLimits[] = {
-    {&ListingResults::games_listed, &Limits::max_games, "nur ", " aktive Spiele erlaubt!", true},
-    {&ListingResults::callers_games_as_mr_x, &Limits::max_init, "Du darfst nur ", " Spiele starten !", true},
-    {&ListingResults::callers_games, &Limits::max_games_player, "Du darfst nur in ", " Spielen mitspielen !", false},
-};
-constexpr LimitCheck kJoinLimits[] = {
-    {&ListingResults::callers_games, &Limits::max_games_player, "Du darfst bloss in ", " Spielen mitspielen !",
-     false},
-};
-
-/// The cursor to the main screen's message line.
-void Message(doorkit::Door& door) {
-  constexpr const screens::Field& kMessage = screens::ScreenField("main", "message");
-  door.MoveCursor(kMessage.column, kMessage.row);
-}
-
-/// The first limit that `counts` have reached, or nullptr.
-template <std::size_t N>
-const LimitCheck* Reached(const LimitCheck (&checks)[N], const ListingResults& counts, const Limits& limits) {
-  for (const LimitCheck& check : checks)
-    if (counts.*check.count >= limits.*check.limit) return &check;
-  return nullptr;
-}
-
-void RefuseLimit(doorkit::Door& door, const LimitCheck& check, const Limits& limits) {
-  Message(door);
-  door.Write(check.before);
-  door.Write(limits.*check.limit);
-  door.Write(check.after);
-  if (check.line_end) door.WriteLn();
-  door.WaitKey();
-}
-
-void CannotCreate(doorkit::Door& door, const std::string& why) {
-  door.Log("A game could not be started: " + why);
-  Message(door);
-  door.Write("Spiel kann nicht angelegt werden - Informiere Sysop");
-  door.WaitKey();
-}
-
-/// Draws a start town from the one random source of the call.
-uint8_t DrawStartTown(doorkit::Door& door) { return static_cast<uint8_t>(door.random().Below(kTownCount) + 1); }
+uint8_t DrawStartTown(doorkit::Random& random) { return static_cast<uint8_t>(random.Below(kTownCount) + 1); }
 
 GameSlot NewSlot(int number, const std::string& name, uint8_t town) {
   GameSlot slot;
@@ -100,14 +46,6 @@ GameSlot NewSlot(int number, const std::string& name, uint8_t town) {
 std::string Bytes(const GameSlot& slot) {
   auto b = PackSlot(slot);
   return {reinterpret_cast<const char*>(b.data()), b.size()};
-}
-
-void YouArePlayer(doorkit::Door& door, const std::string& caller_name, int slot) {
-  Message(door);
-  door.WriteData(caller_name);
-  door.Write(", du bist Spieler Nr.");
-  door.Write(slot);
-  door.Write(" in diesem Game");
 }
 
 /// The files a start has made so far; those left when it goes are removed.
@@ -155,107 +93,105 @@ std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doork
 
 }  // namespace
 
-void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits& limits) {
-  if (const LimitCheck* reached = Reached(kStartLimits, CountGames(caller_name), limits))
-    return RefuseLimit(door, *reached, limits);
+int LimitValue(const Limits& limits, Limit limit) {
+  switch (limit) {
+    case Limit::kMaxGames: return limits.max_games;
+    case Limit::kMaxInit: return limits.max_init;
+    case Limit::kMaxGamesPlayer: return limits.max_games_player;
+  }
+  return 0;
+}
+
+std::optional<Limit> ReachedLimit(std::span<const Limit> checked, const std::string& caller_name,
+                                  const Limits& limits) {
+  const ListingResults counts = CountGames(caller_name);
+  for (Limit limit : checked) {
+    const int count = limit == Limit::kMaxGames  ? counts.games_listed
+                      : limit == Limit::kMaxInit ? counts.callers_games_as_mr_x
+                                                 : counts.callers_games;
+    if (count >= LimitValue(limits, limit)) return limit;
+  }
+  return std::nullopt;
+}
+
+StartResult StoreStart(const std::string& caller_name, const Limits& limits, doorkit::Random& random,
+                       doorkit::Clock& clock) {
+  using Outcome = StartResult::Outcome;
+  StartResult result;
+  auto refused = [&](Outcome outcome, std::optional<Limit> limit = {}, std::string failure = {}) {
+    result.outcome = outcome;
+    if (limit) result.limit = *limit;
+    result.failure = std::move(failure);
+    return result;
+  };
+  if (auto reached = ReachedLimit(kStartLimits, caller_name, limits)) return refused(Outcome::kLimitReached, reached);
 
   int err = 0;
   std::optional<doorkit::DirectoryLock> directory = doorkit::DirectoryLock::Take(".", &err);
-  if (!directory) return CannotCreate(door, std::string("the directory cannot be locked: ") + std::strerror(err));
+  if (!directory)
+    return refused(Outcome::kNotCreated, {}, std::string("the directory cannot be locked: ") + std::strerror(err));
   // Counted again on files that stay as they are until the start is done.
-  if (const LimitCheck* reached = Reached(kStartLimits, CountGames(caller_name), limits)) {
-    directory.reset();
-    return RefuseLimit(door, *reached, limits);
-  }
+  if (auto reached = ReachedLimit(kStartLimits, caller_name, limits)) return refused(Outcome::kLimitReached, reached);
   const int number = NewGameNumber();
-  if (number > kMaxGameNumber) {
-    directory.reset();
-    Message(door);
-    door.Write("Alle ");
-    door.Write(kMaxGameNumber);
-    door.Write(" Spielnummern sind belegt !");
-    door.WaitKey();
-    return;
-  }
-  const GameSlot mr_x = NewSlot(1, caller_name, DrawStartTown(door));
-  const std::string failure = CreateGame(FilesOf(number), mr_x, door.clock().Now());
-  directory.reset();
-  if (!failure.empty()) return CannotCreate(door, failure);
-
-  Message(door);
-  door.SetForeground(2);
-  door.SetBackground(7);
-  door.Write("Spiel : ");
-  door.Write(number);
-  door.Write(" ist initialisiert");
-  door.WaitKey();
-  YouArePlayer(door, caller_name, 1);
-  door.WaitKey();
+  if (number > kMaxGameNumber) return refused(Outcome::kAllNumbersUsed);
+  const GameSlot mr_x = NewSlot(1, caller_name, DrawStartTown(random));
+  std::string failure = CreateGame(FilesOf(number), mr_x, clock.Now());
+  if (!failure.empty()) return refused(Outcome::kNotCreated, {}, std::move(failure));
+  result.outcome = Outcome::kStarted;
+  result.number = number;
+  return result;
 }
 
-void JoinGame(doorkit::Door& door, const std::string& caller_name, const Limits& limits) {
-  if (const LimitCheck* reached = Reached(kJoinLimits, CountGames(caller_name), limits))
-    return RefuseLimit(door, *reached, limits);
-
-  std::optional<Game> chosen = AskAndOpenGame(door);
-  if (!chosen) return;
-  const GameFiles files = chosen->files;
-
-  int slot_number = 0;
-  {
-    int err = 0;
-    auto directory = doorkit::DirectoryLock::Take(".", &err);
-    if (!directory) {
-      door.Log(std::string("A game could not be joined: the directory cannot be locked: ") + std::strerror(err));
-      return;
-    }
-    if (const LimitCheck* reached = Reached(kJoinLimits, CountGames(caller_name), limits)) {
-      directory.reset();
-      return RefuseLimit(door, *reached, limits);
-    }
-    auto locked = LockedGame::Open(files.number);
-    if (!locked) return;
-    const Game& game = locked->game();
-    if (!locked->completed_step().empty()) door.Log(locked->completed_step());
-    if (game.damaged) {
-      locked.reset();
-      directory.reset();
-      return RefuseDamagedGame(door, files.number);
-    }
-    if (game.player_count >= kSlots || game.SlotOf(caller_name) != 0) {
-      locked.reset();
-      directory.reset();
-      Message(door);
-      if (game.player_count >= kSlots)
-        door.Write("Spiel läuft bereits :-)"_cp);
-      else
-        door.Write("In diesem Spiel spielst du schon mit :-)");
-      door.WaitKey();
-      return;
-    }
-    // The new slot and its logbook lines in one step (a logbook that is
-    // refused leaves the game as it was; one that is missing only misses
-    // the lines).
-    slot_number = game.player_count + 1;
-    const GameSlot detective = NewSlot(slot_number, caller_name, DrawStartTown(door));
-    GameStep step;
-    step.record = locked->bytes() + Bytes(detective);
-    step.logbook = PlayerJoinsLine(detective.name, door.clock().Now());
-    if (slot_number == kSlots) step.logbook += PlayBeginsLines();
-    try {
-      StoreStep(*locked, step);
-    } catch (const doorkit::RuntimeError& error) {
-      locked.reset();
-      directory.reset();
-      door.Log("A game could not be joined: " + error.detail());
-      Message(door);
-      door.Write("Spiel kann nicht gespeichert werden - Informiere Sysop");
-      door.WaitKey();
-      return;
-    }
+JoinResult StoreJoin(int number, const std::string& caller_name, const Limits& limits, doorkit::Random& random,
+                     doorkit::Clock& clock) {
+  using Outcome = JoinResult::Outcome;
+  JoinResult result;
+  int err = 0;
+  auto directory = doorkit::DirectoryLock::Take(".", &err);
+  if (!directory) {
+    result.outcome = Outcome::kNotLocked;
+    result.failure = std::string("the directory cannot be locked: ") + std::strerror(err);
+    return result;
   }
-  YouArePlayer(door, caller_name, slot_number);
-  door.WaitKey();
+  if (auto reached = ReachedLimit(kJoinLimits, caller_name, limits)) {
+    result.outcome = Outcome::kLimitReached;
+    result.limit = *reached;
+    return result;
+  }
+  auto locked = LockedGame::Open(number);
+  if (!locked) {
+    result.outcome = Outcome::kUnopenable;
+    return result;
+  }
+  const Game& game = locked->game();
+  result.completed_step = locked->completed_step();
+  if (game.damaged) {
+    result.outcome = Outcome::kDamaged;
+    return result;
+  }
+  if (game.player_count >= kSlots || game.SlotOf(caller_name) != 0) {
+    result.outcome = game.player_count >= kSlots ? Outcome::kFull : Outcome::kAlreadyPlaying;
+    return result;
+  }
+  // The new slot and its logbook lines in one step (a logbook that is
+  // refused leaves the game as it was; one that is missing only misses
+  // the lines).
+  const int slot_number = game.player_count + 1;
+  const GameSlot detective = NewSlot(slot_number, caller_name, DrawStartTown(random));
+  GameStep step;
+  step.record = locked->bytes() + Bytes(detective);
+  step.logbook = PlayerJoinsLine(detective.name, clock.Now());
+  if (slot_number == kSlots) step.logbook += PlayBeginsLines();
+  try {
+    StoreStep(*locked, step);
+  } catch (const doorkit::RuntimeError& error) {
+    result.outcome = Outcome::kNotStored;
+    result.failure = error.detail();
+    return result;
+  }
+  result.outcome = Outcome::kJoined;
+  result.slot = slot_number;
+  return result;
 }
 
 }  // namespace games

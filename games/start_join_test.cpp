@@ -1,4 +1,5 @@
 #include "games/start_join.h"
+#include "games/start_join_view.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

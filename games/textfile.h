@@ -5,11 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "doorkit/text_lines.h"
+
 namespace games {
 
-/// The lines of a text file. A line ends at CR LF, LF or a lone CR; text
-/// after the last line end is a last line; an empty text has no line. Each
-/// line is cut to `max_length` characters, the rest of it skipped.
-std::vector<std::string> SplitTextLines(std::string_view text, std::size_t max_length);
+/// The lines of a game's text file: a line ends at CR LF, LF or a lone CR;
+/// ^Z is a character like any other; each line is cut to `max_length`
+/// characters, the rest of it skipped.
+inline std::vector<std::string> SplitTextLines(std::string_view text, std::size_t max_length) {
+  return doorkit::SplitLines(text, {.end = doorkit::LineEnd::kCrOrLf, .max_length = max_length});
+}
 
 }  // namespace games

@@ -3,6 +3,7 @@
 // opens it with key W and reads the logbook with F.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "doorkit/cp437.h"
@@ -106,6 +107,66 @@ TEST_F(SixCallersThroughTheDoor, StartFillAndReadTheLogbook) {
   c->WaitQuiet(150);
   c->Type("q");
   Goodbye(*c);
+}
+
+// A running game whose logbook is gone, as the start-up finds it: listed,
+// opened, its reader says so, and a move is stored without a logbook made.
+TEST(ThroughTheDoor, AGameThatLostItsLogbookIsPlayedOnWithoutOne) {
+  DoorInstallation install(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
+  install.WriteFile("vemofang.cf1", install.NodeConfig(1, /*countdown=*/13));  // no time-outs on any weekday
+  const std::string names[] = {"Mara Xander", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
+  std::string record;
+  for (int k = 1; k <= 6; ++k) {
+    games::GameSlot slot;
+    slot.slot = static_cast<uint8_t>(k);
+    slot.name = names[k - 1];
+    slot.move = static_cast<int8_t>(k == 1 ? 4 : 3);
+    slot.town = static_cast<uint8_t>(k == 2 ? 14 : 100 + k);  // Eva Hai in Bremen: trains to 13 and 16
+    slot.tickets = {4, 9, 12, 0};
+    const auto bytes = games::PackSlot(slot);
+    record.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  install.WriteFile("GAME0001.DAT", record);
+  install.WriteFile("GAME0001.MSG", "Messagebuch\r\n");
+  std::string travel(" ");
+  for (int move = 1; move <= 4; ++move) travel += games::TravelBlockText(move, games::TicketKind::kTrain, 102, {});
+  install.WriteFile("GAME0001.TIM", travel);
+  install.WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Eva", "Hai", 1));
+
+  auto c = Caller::Start({.program = install.program_path(),
+                          .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
+                          .cwd = install.dir()});
+  ASSERT_TRUE(c->Answer("Welche Grafikdarstellung", "1")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Version 1.2", "x")) << c->screen().Dump();
+  // Listed among all games and as hers.
+  ASSERT_TRUE(c->WaitFor("1  \xFE", 6, 17)) << c->screen().Dump();
+  EXPECT_EQ(c->screen().Text(15, 17, 2), "1 ");
+  ASSERT_TRUE(c->Answer("Deine Spiele", "w")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer(">\xFE\xFE<", "1\r")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Dein Zug Nr. 3", "f")) << c->screen().Dump();
+  ASSERT_TRUE(c->WaitFor("Fahrtenbuch nicht gefunden !")) << c->screen().Dump();
+  int row = 1;
+  while (row < 23 && c->screen().RowText(row).find("Fahrtenbuch nicht gefunden !") == std::string::npos) ++row;
+  // The empty line between them (the page's binding stands in column 80).
+  EXPECT_EQ(c->screen().Text(row + 1, 1, 79), std::string(79, ' ')) << c->screen().Dump();
+  EXPECT_EQ(c->screen().Text(row + 2, 1, 17), "Informiere Sysop ") << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Informiere Sysop", "x")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Dein Zug Nr. 3", "r")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Was darf es sein?", "2")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("In welche Stadt moechten sie reisen  ?", "13\r")) << c->screen().Dump();
+  ASSERT_TRUE(c->WaitFor("Oldenburg", 7, 58)) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Dein Zug Nr. 4", "q")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Deine Spiele", "q")) << c->screen().Dump();
+  EXPECT_TRUE(c->WaitFor("...bis zum naechsten Mal !")) << c->screen().Dump();
+  EXPECT_EQ(c->WaitExit(), 0);
+
+  games::Game game;
+  games::ParseGameRecord(install.ReadFile("GAME0001.DAT"), game);
+  EXPECT_EQ(game.Slot(2).town, 13);
+  EXPECT_EQ(game.Slot(2).move, 4);
+  EXPECT_FALSE(std::filesystem::exists(install.dir() + "/GAME0001.LOG"));
+  EXPECT_NE(install.ReadFile("DOORKIT.LOG").find("GAME0001.LOG is missing: game 1 is played on without it"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "doorkit/door.h"
 #include "doorkit/numbers.h"
 #include "games/directory.h"
+#include "games/directory_view.h"
 #include "play/game_end.h"
 #include "play/logbook_view.h"
 #include "play/maps.h"
@@ -63,12 +64,15 @@ std::vector<games::TravelBlock> TravelBlocks(const games::Game& game) {
   return games::ReadTravelRecord(game.files).value_or(std::vector<games::TravelBlock>{});
 }
 
+/// A travel record that cannot be read leaves the five fields empty; one
+/// without a move shows 0, 0, nothing, 0, 0.
 void DrawLastMoveTime(doorkit::Door& door, const games::Game& game) {
-  const std::vector<games::TravelBlock> blocks = TravelBlocks(game);
+  const std::optional<std::vector<games::TravelBlock>> blocks = games::ReadTravelRecord(game.files);
+  if (!blocks) return;
   door.SetBackground(7);
   door.SetForeground(1);
   for (std::size_t i = 0; i < std::size(kWhen); ++i) {
-    std::string text = blocks.empty() ? std::string() : blocks.back()[3 + i];
+    std::string text = blocks->empty() ? std::string() : blocks->back()[3 + i];
     if (i != 2 && doorkit::NumberFromText(text) < 10) text = "0" + text;  // the year stands as it is
     WriteField(door, *kWhen[i], text);
   }

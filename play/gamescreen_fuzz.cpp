@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      std::min<size_t>(size - 1, games::kSlotSize * static_cast<size_t>(slots)));
   record.resize(games::kSlotSize * static_cast<size_t>(slots), '\0');
   for (int k = 0; k < slots; ++k) {
-    record[games::kSlotSize * static_cast<size_t>(k)] = static_cast<char>(k + 1);
-    char& length = record[games::kSlotSize * static_cast<size_t>(k) + 1];
+    record[games::kSlotSize * static_cast<size_t>(k) + games::kSlotNumberAt] = static_cast<char>(k + 1);
+    char& length = record[games::kSlotSize * static_cast<size_t>(k) + games::kSlotNameLengthAt];
     length = static_cast<char>(static_cast<uint8_t>(length) % (games::kNameLength + 1));
   }
   const size_t used = std::min(size, 1 + record.size());

@@ -36,14 +36,14 @@ const Exchange* ExchangeFor(int key) {
   return nullptr;
 }
 
-bool ApplyExchange(games::GameSlot& slot, const Exchange& exchange) {
-  for (std::size_t k = 0; k < games::kTicketKinds; ++k) {
-    const int after = slot.tickets[k] - exchange.give[k] + exchange.get[k];
-    if (slot.tickets[k] < exchange.give[k] || after > kMaxTickets) return false;
-  }
+Exchanged ApplyExchange(games::GameSlot& slot, const Exchange& exchange) {
+  for (std::size_t k = 0; k < games::kTicketKinds; ++k)
+    if (slot.tickets[k] < exchange.give[k]) return Exchanged::kLacking;
+  for (std::size_t k = 0; k < games::kTicketKinds; ++k)
+    if (slot.tickets[k] - exchange.give[k] + exchange.get[k] > kMaxTickets) return Exchanged::kFull;
   for (std::size_t k = 0; k < games::kTicketKinds; ++k)
     slot.tickets[k] = static_cast<uint8_t>(slot.tickets[k] - exchange.give[k] + exchange.get[k]);
-  return true;
+  return Exchanged::kDone;
 }
 
 Prize PrizeOf(int n) {

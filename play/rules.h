@@ -41,21 +41,27 @@ struct Exchange {
   char key;                                   // 'A' to 'E'
   std::array<int, games::kTicketKinds> give;  // plane, train, bus, ship
   std::array<int, games::kTicketKinds> get;
-  std::string_view refusal;
+  std::string_view refusal;                   // the caller lacks what it gives
+  std::string_view full;                      // a count would pass 255
 };
 inline constexpr Exchange kExchanges[] = {
-    {'A', {2, 0, 0, 0}, {0, 0, 0, 1}, "Du hast keine 2 Flugtickets"},
-    {'B', {1, 0, 0, 0}, {0, 0, 4, 0}, "Du hast keine Flugtickets"},
-    {'C', {1, 0, 0, 0}, {0, 2, 0, 0}, "Du hast keine Flugtickets"},
-    {'D', {0, 1, 0, 0}, {0, 0, 2, 0}, "Du hast keine Bahntickets"},
-    {'E', {0, 0, 0, 1}, {2, 0, 0, 0}, "Du hast kein Schiffticket"},
+    {'A', {2, 0, 0, 0}, {0, 0, 0, 1}, "Du hast keine 2 Flugtickets", "Mehr als 255 Schifftickets gehen nicht"},
+    {'B', {1, 0, 0, 0}, {0, 0, 4, 0}, "Du hast keine Flugtickets", "Mehr als 255 Bustickets gehen nicht"},
+    {'C', {1, 0, 0, 0}, {0, 2, 0, 0}, "Du hast keine Flugtickets", "Mehr als 255 Bahntickets gehen nicht"},
+    {'D', {0, 1, 0, 0}, {0, 0, 2, 0}, "Du hast keine Bahntickets", "Mehr als 255 Bustickets gehen nicht"},
+    {'E', {0, 0, 0, 1}, {2, 0, 0, 0}, "Du hast kein Schiffticket", "Mehr als 255 Flugtickets gehen nicht"},
 };
 /// The exchange of key 'A' to 'E', or nullptr.
 const Exchange* ExchangeFor(int key);
 
-/// Applies `exchange` to the slot's tickets. False, with the tickets left
+enum class Exchanged {
+  kDone,
+  kLacking,  // the slot lacks what the exchange gives (told first)
+  kFull      // a count would pass 255
+};
+/// Applies `exchange` to the slot's tickets; refused, with the tickets left
 /// alone, when the slot lacks what it gives or a count would pass 255.
-bool ApplyExchange(games::GameSlot& slot, const Exchange& exchange);
+Exchanged ApplyExchange(games::GameSlot& slot, const Exchange& exchange);
 
 // ---- the gamble -------------------------------------------------------------
 

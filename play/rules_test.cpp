@@ -54,27 +54,30 @@ TEST(RevealMoves, GameScreenAlsoAfterTheEndMapsAndMoveTableNot) {
 }
 
 TEST(Exchange, RatesRefusalsAndTheCeilingOf255) {
+  constexpr Exchanged kDone = Exchanged::kDone, kLacking = Exchanged::kLacking, kFull = Exchanged::kFull;
   struct Case {
     char key;
     std::array<uint8_t, 4> before;
-    bool done;
+    Exchanged result;
     std::array<uint8_t, 4> after;
   } cases[] = {
-      {'A', {2, 0, 0, 0}, true, {0, 0, 0, 1}},     {'A', {1, 5, 5, 5}, false, {1, 5, 5, 5}},
-      {'B', {1, 0, 0, 0}, true, {0, 0, 4, 0}},     {'B', {0, 9, 12, 0}, false, {0, 9, 12, 0}},
-      {'C', {3, 1, 0, 0}, true, {2, 3, 0, 0}},     {'C', {0, 9, 12, 0}, false, {0, 9, 12, 0}},
-      {'D', {0, 1, 0, 0}, true, {0, 0, 2, 0}},     {'D', {4, 0, 12, 0}, false, {4, 0, 12, 0}},
-      {'E', {0, 0, 0, 1}, true, {2, 0, 0, 0}},     {'E', {4, 9, 12, 0}, false, {4, 9, 12, 0}},
-      // A count would pass 255: refused, not wrapped.
-      {'B', {1, 0, 252, 0}, false, {1, 0, 252, 0}}, {'B', {1, 0, 251, 0}, true, {0, 0, 255, 0}},
-      {'E', {254, 0, 0, 1}, false, {254, 0, 0, 1}}, {'A', {2, 0, 0, 255}, false, {2, 0, 0, 255}},
+      {'A', {2, 0, 0, 0}, kDone, {0, 0, 0, 1}},     {'A', {1, 5, 5, 5}, kLacking, {1, 5, 5, 5}},
+      {'B', {1, 0, 0, 0}, kDone, {0, 0, 4, 0}},     {'B', {0, 9, 12, 0}, kLacking, {0, 9, 12, 0}},
+      {'C', {3, 1, 0, 0}, kDone, {2, 3, 0, 0}},     {'C', {0, 9, 12, 0}, kLacking, {0, 9, 12, 0}},
+      {'D', {0, 1, 0, 0}, kDone, {0, 0, 2, 0}},     {'D', {4, 0, 12, 0}, kLacking, {4, 0, 12, 0}},
+      {'E', {0, 0, 0, 1}, kDone, {2, 0, 0, 0}},     {'E', {4, 9, 12, 0}, kLacking, {4, 9, 12, 0}},
+      // A count would pass 255: refused, not wrapped; what is lacking is told first.
+      {'B', {1, 0, 252, 0}, kFull, {1, 0, 252, 0}}, {'B', {1, 0, 251, 0}, kDone, {0, 0, 255, 0}},
+      {'E', {254, 0, 0, 1}, kFull, {254, 0, 0, 1}}, {'A', {2, 0, 0, 255}, kFull, {2, 0, 0, 255}},
+      {'C', {1, 254, 0, 0}, kFull, {1, 254, 0, 0}}, {'D', {0, 1, 254, 0}, kFull, {0, 1, 254, 0}},
+      {'B', {0, 0, 253, 0}, kLacking, {0, 0, 253, 0}},
   };
   for (const Case& c : cases) {
     games::GameSlot slot;
     slot.tickets = c.before;
     const Exchange* exchange = ExchangeFor(c.key);
     ASSERT_NE(exchange, nullptr);
-    EXPECT_EQ(ApplyExchange(slot, *exchange), c.done) << c.key;
+    EXPECT_EQ(ApplyExchange(slot, *exchange), c.result) << c.key;
     EXPECT_EQ(slot.tickets, c.after) << c.key;
   }
   EXPECT_EQ(ExchangeFor('Q'), nullptr);

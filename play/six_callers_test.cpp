@@ -7,7 +7,8 @@
 #include "doorkit/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
-#include "games/start_join.h"
+#include "games/directory_view.h"
+#include "games/start_join_view.h"
 #include "games/test_support.h"
 #include "play/gamescreen.h"
 

@@ -213,8 +213,8 @@ Stored StoreExchange(int game_number, int slot, const std::string& name, const E
   Game& game = locked->game();
   const Turn turn = TurnNow(game, slot, name);
   if (turn != Turn::kTravel) return Refused(turn, game);
-  if (!ApplyExchange(game.Slot(slot), exchange)) {
-    stored.outcome = Outcome::kLacking;
+  if (const Exchanged result = ApplyExchange(game.Slot(slot), exchange); result != Exchanged::kDone) {
+    stored.outcome = result == Exchanged::kLacking ? Outcome::kLacking : Outcome::kFull;
     stored.game = game;
     return stored;
   }

@@ -52,7 +52,8 @@ enum class Outcome {
   kSurrendered,  // Mr. X gave himself up: the game's end is stored
   kEscaped,      // Mr. X escaped: the game's end is stored
   kExchanged,    // tickets exchanged and saved
-  kLacking,      // the exchange needs tickets the caller lacks, or a count would pass 255
+  kLacking,      // the exchange needs tickets the caller lacks
+  kFull,         // the exchange would take a count past 255
   kRefused,      // no longer allowed: `turn` says why
   kChanged,      // still his turn, but the game changed under his choice
   kNotSaved      // the game record could not be written: nothing stored

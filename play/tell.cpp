@@ -4,6 +4,7 @@
 #include "doorkit/cp437.h"
 #include "doorkit/data_refusal.h"
 #include "doorkit/door.h"
+#include "players/best_lists_view.h"
 #include "screens/fields.h"
 
 namespace play {

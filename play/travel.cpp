@@ -186,10 +186,15 @@ void ExchangeTickets(doorkit::Door& door, const games::Game& game, int slot, con
   const Exchange* exchange = ExchangeFor(key);
   if (exchange == nullptr) return;
   const Stored stored = StoreExchange(game.number(), slot, caller_name, *exchange);
-  if (stored.outcome != Outcome::kExchanged && stored.outcome != Outcome::kLacking)
-    return TellNotStored(door, stored, game.number());
+  std::string_view told;
+  switch (stored.outcome) {
+    case Outcome::kExchanged: told = "Tickets wurden umgetauscht :-))"; break;
+    case Outcome::kLacking: told = exchange->refusal; break;
+    case Outcome::kFull: told = exchange->full; break;
+    default: return TellNotStored(door, stored, game.number());
+  }
   door.MoveCursor(kExchangeMessage.column, kExchangeMessage.row);
-  door.WriteLn(stored.outcome == Outcome::kLacking ? exchange->refusal : "Tickets wurden umgetauscht :-))");
+  door.WriteLn(told);
   door.Pause(2000);
 }
 

@@ -1,37 +1,16 @@
-// Entering results into the best lists and showing them.
+// The best-list files: their format, and results entered under the lock.
 #include "players/best_lists.h"
 
 #include <cerrno>
 #include <utility>
 
 #include "doorkit/cp437.h"
-#include "doorkit/data_refusal.h"
-#include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
 #include "players/results.h"
-#include "screens/fields.h"
 
 namespace players {
-
-using screens::LastColumn;
-using screens::LastRow;
-using screens::ScreenField;
 namespace {
-
-using doorkit::operator""_cp;
-
-constexpr std::string_view kCheckDirectory = "Bitte Verzeichnis überprüfen!"_cp;
-
-std::string_view MissingLine(BestList list) {
-  return list == BestList::kMrX ? "Datei VEMOFANG.MYS nicht gefunden !!"_cp
-                                : "Datei VEMOFANG.DET nicht gefunden !!"_cp;
-}
-
-void ShowMissing(doorkit::Door& door, BestList list) {
-  door.WriteLn(MissingLine(list));
-  door.WriteLn(kCheckDirectory);
-}
 
 std::vector<BestListEntry> ToEntries(const std::vector<SlotResult>& results) {
   std::vector<BestListEntry> out;
@@ -41,69 +20,14 @@ std::vector<BestListEntry> ToEntries(const std::vector<SlotResult>& results) {
   return out;
 }
 
-// The two lists' fields: names from the field's first column, scores from
-// a fixed column up to the field's last.
-struct ListPlace {
-  BestList list;
-  const screens::Field& field;
-  int score_column;
-};
-constexpr ListPlace kPlaces[] = {{BestList::kMrX, ScreenField("bestlist", "mrx"), 33},
-                                 {BestList::kDetectives, ScreenField("bestlist", "detectives"), 70}};
-constexpr const screens::Field& kMessage = ScreenField("bestlist", "message");
-
-// Entry 1 on the first row, entries 2 to 10 from two rows below it.
-static_assert(LastRow(kPlaces[0].field) == kPlaces[0].field.row + 10);
-static_assert(LastRow(kPlaces[1].field) == kPlaces[1].field.row + 10);
-
-// Draws one list into its field; at most ten entries.
-void DrawList(doorkit::Door& door, const std::vector<BestListEntry>& entries, const ListPlace& place) {
-  door.SetBackground(7);
-  door.SetForeground(14);
-  int row = place.field.row;
-  const std::size_t name_width = static_cast<std::size_t>(place.score_column - place.field.column);
-  const std::size_t score_width = static_cast<std::size_t>(LastColumn(place.field) - place.score_column + 1);
-  for (std::size_t k = 1; k <= entries.size() && k <= kBestListEntries; ++k) {
-    door.SetForeground(k == 1 ? 14 : k <= 4 ? 11 : k <= 7 ? 9 : 1);
-    door.MoveCursor(place.field.column, row);
-    door.WriteData(std::string_view(entries[k - 1].name).substr(0, name_width));
-    door.MoveCursor(place.score_column, row);
-    door.WriteData(std::string_view(entries[k - 1].score).substr(0, score_width));
-    row = k == 1 ? place.field.row + 2 : row + 1;
-  }
-}
-
 }  // namespace
 
 const char* BestListFile(BestList list) {
   return list == BestList::kMrX ? kMysListName : kDetListName;
 }
 
-std::vector<std::string> SplitTextLines(std::string_view data) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;  // characters since the last line end
-  std::size_t i = 0;
-  while (i < data.size()) {
-    char c = data[i];
-    if (c == '\x1A') break;
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      open = false;
-      i += (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ? 2 : 1;
-      continue;
-    }
-    if (line.size() < kMaxLineLength) line.push_back(c);
-    open = true;
-    ++i;
-  }
-  if (open) lines.push_back(std::move(line));
-  return lines;
-}
-
 std::vector<BestListEntry> ParseBestList(std::string_view data) {
-  std::vector<std::string> lines = SplitTextLines(data);
+  std::vector<std::string> lines = doorkit::SplitLines(data, kBestListLines);
   std::vector<BestListEntry> entries;
   entries.reserve((lines.size() + 1) / 2);
   for (std::size_t i = 0; i < lines.size(); i += 2)
@@ -137,6 +61,12 @@ std::string SerializeBestList(const std::vector<BestListEntry>& entries) {
     out += "\r\n";
   }
   return out;
+}
+
+std::optional<std::vector<BestListEntry>> ReadBestList(BestList list) {
+  auto data = doorkit::ReadSharedFile(BestListFile(list));
+  if (!data) return std::nullopt;
+  return ParseBestList(*data);
 }
 
 std::string ScoreLine(int16_t score) { return std::to_string(score); }
@@ -186,62 +116,6 @@ UpdateOutcome UpdateBestListFile(const std::string& path, const std::vector<Slot
     return UpdateOutcome::kNotRewritten;
   }
   return created ? UpdateOutcome::kCreated : UpdateOutcome::kDone;
-}
-
-void EnterResults(doorkit::Door& door, BestList list, const std::vector<SlotResult>& results) {
-  ReportUpdate(door, list, UpdateBestListFile(BestListFile(list), results));
-}
-
-void ReportUpdate(doorkit::Door& door, BestList list, UpdateOutcome outcome) {
-  switch (outcome) {
-    case UpdateOutcome::kDone:
-      return;
-    case UpdateOutcome::kNotPlainFile:
-      doorkit::ReportNotPlainFile(door, doorkit::NotPlainFile(BestListFile(list)));
-      door.WriteLn();
-      return;
-    default:
-      ShowMissing(door, list);
-  }
-}
-
-void EnterBestLists(doorkit::Door& door, const std::array<SlotResult, 6>& slots) {
-  EnterResults(door, BestList::kMrX, {slots[0]});
-  EnterResults(door, BestList::kDetectives, std::vector<SlotResult>(slots.begin() + 1, slots.end()));
-}
-
-// Both lists' messages side by side fit the message field's two rows.
-static_assert(kMessage.height == 2);
-static_assert(kPlaces[1].field.column - kPlaces[0].field.column + 36 <= kMessage.width);
-
-void ShowBestLists(doorkit::Door& door) {
-  door.ClearScreen();
-  door.ShowGraph("bestlist");
-  // A list that cannot be read is reported below its own column, starting
-  // where the screen left the cursor (the message field).
-  const int message_column = door.Column();
-  const int message_row = door.Row();
-  for (const ListPlace& place : kPlaces) {
-    const int column = message_column + place.field.column - kPlaces[0].field.column;
-    std::optional<std::string> data;
-    try {
-      data = doorkit::ReadSharedFile(BestListFile(place.list));
-    } catch (const doorkit::NotPlainFile& refused) {
-      // The line is too long for the column: it starts at the field's left.
-      door.MoveCursor(message_column, message_row + (place.list == BestList::kMrX ? 0 : 1));
-      doorkit::ReportNotPlainFile(door, refused);
-      continue;
-    }
-    if (!data) {
-      door.MoveCursor(column, message_row);
-      door.WriteLn(MissingLine(place.list));
-      door.MoveCursor(column, message_row + 1);
-      door.WriteLn(kCheckDirectory);
-      continue;
-    }
-    DrawList(door, ParseBestList(*data), place);
-  }
-  door.WaitKey();
 }
 
 }  // namespace players

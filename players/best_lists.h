@@ -6,20 +6,21 @@
 // blanks skipped; anything that is not a whole number in range counts as 0)
 // but kept as text: entries are written back exactly as they were read.
 // Lines are read up to 255 characters; LF, CR LF or a lone CR ends a line
-// and Ctrl-Z ends the file, as for every text file of the door.
+// and Ctrl-Z ends the file (kBestListLines).
+//
+// Nothing here waits for a key; the lists on the caller's screen are
+// players/best_lists_view.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "doorkit/text_lines.h"
 #include "players/player_file.h"
-
-namespace doorkit {
-class Door;
-}
 
 namespace players {
 
@@ -27,6 +28,8 @@ inline constexpr const char* kMysListName = "VEMOFANG.MYS";
 inline constexpr const char* kDetListName = "VEMOFANG.DET";
 inline constexpr std::size_t kBestListEntries = 10;
 inline constexpr std::size_t kMaxLineLength = 255;
+inline constexpr doorkit::LineRules kBestListLines{
+    .end = doorkit::LineEnd::kCrOrLf, .eof_mark = true, .max_length = kMaxLineLength};
 
 enum class BestList { kMrX, kDetectives };
 
@@ -39,8 +42,6 @@ struct BestListEntry {
   bool operator==(const BestListEntry&) const = default;
 };
 
-/// The lines of a text file (line ends removed).
-std::vector<std::string> SplitTextLines(std::string_view data);
 /// The entries of a list file in file order; a name line at the very end
 /// without its score line gets an empty score.
 std::vector<BestListEntry> ParseBestList(std::string_view data);
@@ -62,6 +63,11 @@ void InsertResult(std::vector<BestListEntry>& list, const BestListEntry& result)
 std::vector<BestListEntry> EnterIntoList(std::vector<BestListEntry> file_entries,
                                          const std::vector<BestListEntry>& results);
 
+/// The entries of a list file, read without a lock (a rewrite is an atomic
+/// rename); nullopt when it cannot be opened. A link or no plain file
+/// throws doorkit::NotPlainFile.
+std::optional<std::vector<BestListEntry>> ReadBestList(BestList list);
+
 /// The score line for a result.
 std::string ScoreLine(int16_t score);
 
@@ -76,21 +82,5 @@ enum class UpdateOutcome {
 
 /// Enters `results` in order into the list file at `path` under one lock.
 UpdateOutcome UpdateBestListFile(const std::string& path, const std::vector<SlotResult>& results);
-
-/// Enters results into a list; any failure shows the list's two-line
-/// message at the cursor.
-void EnterResults(doorkit::Door& door, BestList list, const std::vector<SlotResult>& results);
-
-/// Shows what EnterResults shows at the cursor for an update of `list`
-/// that went as `outcome` (nothing for kDone).
-void ReportUpdate(doorkit::Door& door, BestList list, UpdateOutcome outcome);
-
-/// Game end: Mr. X (slot 1) into VEMOFANG.MYS, then the detectives (slots 2
-/// to 6, in slot order) into VEMOFANG.DET.
-void EnterBestLists(doorkit::Door& door, const std::array<SlotResult, 6>& slots);
-
-/// Menu key A: clears the screen, shows "bestlist", writes both lists over
-/// it and waits for a key.
-void ShowBestLists(doorkit::Door& door);
 
 }  // namespace players

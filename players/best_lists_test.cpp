@@ -1,6 +1,7 @@
 // Best lists: the insertion rule with its ties, the files as they are
 // rewritten, the failure paths, and the lists on the screen.
 #include "players/best_lists.h"
+#include "players/best_lists_view.h"
 
 #include <filesystem>
 

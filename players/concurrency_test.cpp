@@ -13,6 +13,7 @@
 
 #include "doorkit/testing/fakes.h"
 #include "players/best_lists.h"
+#include "players/best_lists_view.h"
 #include "players/player_file.h"
 #include "players/test_support.h"
 

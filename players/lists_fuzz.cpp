@@ -11,8 +11,10 @@
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/fuzz_dir.h"
 #include "players/best_lists.h"
+#include "players/best_lists_view.h"
 #include "players/player_file.h"
 #include "players/player_lists.h"
+#include "players/player_lists_view.h"
 
 using doorkit::testing::WriteBytes;
 

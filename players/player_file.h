@@ -4,7 +4,9 @@
 //
 // Every change is one locked read-modify-write of the whole file with an
 // atomic rewrite (doorkit/sharedfile.h), so games ending on several nodes at
-// once are all counted. The file may hold any number of records.
+// once are all counted. The file may hold any number of records. Nothing
+// here waits for a key; the start-up scan on the caller's screen is
+// players/player_file_view.h.
 #pragma once
 
 #include <array>
@@ -13,10 +15,6 @@
 #include <vector>
 
 #include "players/player_record.h"
-
-namespace doorkit {
-class Door;
-}
 
 namespace players {
 
@@ -36,11 +34,27 @@ struct SlotResult {
   int16_t score = 0;
 };
 
-/// Clears the screen, scans PLAYERS.DAT for `caller_name` and adds him when
-/// he is new (creating the file only when it is missing). A file that exists
-/// but cannot be opened ends the program (EndProgram, exit code 0) after a
-/// message on the caller's screen.
-void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSession& session);
+/// What the log-on found in PLAYERS.DAT.
+struct LogOn {
+  enum class Outcome {
+    kFound,       // `record` at `position` is the caller's (the last of his name)
+    kAdded,       // he was new: `record` was appended at `position`
+    kUnopenable,  // the file exists but cannot be opened (errno in `err`)
+  };
+  Outcome outcome = Outcome::kUnopenable;
+  int err = 0;
+  std::size_t count = 0;  // records in the file as read
+  int position = 0;       // 1-based
+  PlayerRecord record;
+};
+
+/// Finds `caller_name` in PLAYERS.DAT under its lock and adds him when he
+/// is new (creating the file only when it is missing; creating it anew when
+/// it cannot be opened would wipe every player). Results of finished games
+/// that a killed door left waiting are entered first. A name that is a
+/// link or no plain file throws doorkit::NotPlainFile: it is never read or
+/// replaced.
+LogOn LogOnPlayer(const std::string& caller_name);
 
 /// Adds one finished game with score `score` in `role` to every record named
 /// `name` (exact comparison). Returns whether any record changed.

@@ -1,6 +1,7 @@
 // The player file: statistics arithmetic, the game-end update on disk and
 // the start-up scan as the caller sees it.
 #include "players/player_file.h"
+#include "players/player_file_view.h"
 
 #include <filesystem>
 

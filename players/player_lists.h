@@ -1,5 +1,6 @@
-// The two player rankings: the ten best players of a role by average score,
-// and the caller's own line below them.
+// The two player rankings as read from PLAYERS.DAT: the players of a role
+// ordered by average score, and the caller's own entry. Nothing here waits
+// for a key; the lists on the caller's screen are players/player_lists_view.h.
 #pragma once
 
 #include <string>
@@ -8,16 +9,17 @@
 #include "players/player_file.h"
 #include "players/player_record.h"
 
-namespace doorkit {
-class Door;
-}
-
 namespace players {
 
 struct ListEntry {
   std::string name;
   RoleStats stats;
 };
+
+/// The records of PLAYERS.DAT in file order, read without a lock: a rewrite
+/// is an atomic rename, so a reader always sees one whole version. None when
+/// the file cannot be opened.
+std::vector<PlayerRecord> ReadPlayers();
 
 /// The entries of `records` for `role`, in file order.
 std::vector<ListEntry> ListEntriesFor(const std::vector<PlayerRecord>& records, Role role);
@@ -28,13 +30,8 @@ std::vector<ListEntry> ListEntriesFor(const std::vector<PlayerRecord>& records, 
 /// procedure leaves it after `rows` outer passes).
 void ExchangeSort(std::vector<ListEntry>& entries, std::size_t rows);
 
-/// Draws the list of `role` over the screen that is showing: total, ten rows,
-/// the caller's line on row 21.
-void DrawPlayerList(doorkit::Door& door, const PlayerSession& session, Role role);
-
-/// Menu key U: screen "top10mys", the Mr. X list over it, then a key.
-void ShowMysList(doorkit::Door& door, const PlayerSession& session);
-/// Menu key D: screen "top10det", the detective list over it, then a key.
-void ShowDetList(doorkit::Door& door, const PlayerSession& session);
+/// The caller's own entry for `role`: the last record of his name in the
+/// file as it is now, else his record as it was at log-on.
+ListEntry CallersEntry(const PlayerSession& session, Role role);
 
 }  // namespace players

@@ -1,5 +1,6 @@
 // The player rankings: the exchange order, and the lists on the screen.
 #include "players/player_lists.h"
+#include "players/player_lists_view.h"
 
 #include <random>
 

@@ -12,6 +12,7 @@
 #include "players/best_lists.h"
 #include "players/player_file.h"
 #include "players/player_lists.h"
+#include "players/player_lists_view.h"
 
 namespace players {
 namespace {

@@ -59,12 +59,14 @@ inline constexpr Field kMainFields[] = {
 inline constexpr Field kHelpFields[] = {
     {"example", 22, 25, 36, 0},  // "Als Beispiel jetzt KARTE 8 - Bayern"
 };
-// Both player lists: name 4, best 33, worst 43, games 53, total 60, average 71.
+// Both player lists: name 4, best 33, worst 43, games 53, total 60, average 71
+// (to column 78: an average of eight characters; the table's frame and its
+// shadow stand in columns 79 and 80).
 inline constexpr Field kTop10Fields[] = {
     {"total", 7, 4, 30, 7},
-    {"first", 9, 4, 77, 7},
-    {"others", 11, 4, 77, 7, 9},
-    {"caller", 21, 4, 77, 7},
+    {"first", 9, 4, 75, 7},
+    {"others", 11, 4, 75, 7, 9},
+    {"caller", 21, 4, 75, 7},
 };
 inline constexpr Field kBestlistFields[] = {
     {"mrx", 8, 7, 33, 7, 11},         // names 7, scores 33, rows 8 and 10-18

@@ -11,23 +11,18 @@
 #include <vector>
 
 #include "doorkit/cp437.h"
+#include "doorkit/text_lines.h"
 
 namespace screens {
 namespace {
 
 // ---- parsing -------------------------------------------------------------
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+// A source's lines end in LF or CR LF.
+std::vector<std::string_view> SourceLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    pos = end + 1;
-  }
+  doorkit::LineReader reader(text, {.end = doorkit::LineEnd::kLf});
+  while (auto line = reader.Next()) lines.push_back(*line);
   return lines;
 }
 
@@ -288,94 +283,146 @@ struct Parser {
     }
   }
 
-  void Run(std::string_view source) {
-    auto lines = SplitLines(source);
-    size_t i = 0;
-    while (i < lines.size()) {
-      std::string_view line = lines[i];
-      int lineno = static_cast<int>(i) + 1;
-      auto words = Words(line);
-      ++i;
-      if (words.empty() || words[0][0] == '#') continue;
-      std::string_view cmd = words[0];
-      if (cmd == "colour") {
-        if (words.size() != 3 || words[1].size() != 1) throw SourceError(lineno, "usage: colour KEY HEX");
-        palette[words[1][0]] = ParseNumber(words[2], 16, lineno, 0, 255);
-      } else if (cmd == "default") {
-        if (words.size() != 2 || words[1].size() != 1) throw SourceError(lineno, "usage: default KEY");
-        AttrOf(words[1][0], lineno);
-        default_key = words[1][0];
-      } else if (cmd == "picture") {
-        if (have_picture) throw SourceError(lineno, "second picture");
-        Layer layer;
-        i = ReadLayer(lines, i, layer, kRows);
-        BuildPicture(layer);
-      } else if (cmd == "page") {
-        if (!have_picture) throw SourceError(lineno, "page before the picture");
-        Layer layer;
-        i = ReadLayer(lines, i, layer, kRows);
-        Step step{pending_pauses, {}, true};
-        pending_pauses = 0;
-        BuildGrid(layer, step.grid);
-        picture.steps.push_back(std::move(step));
-      } else if (cmd == "sprite") {
-        if (words.size() != 2) throw SourceError(lineno, "usage: sprite NAME");
-        Layer layer;
-        i = ReadLayer(lines, i, layer, kRows);
-        sprites[std::string(words[1])] = std::move(layer);
-      } else if (cmd == "pause") {
-        if (words.size() != 2) throw SourceError(lineno, "usage: pause SECONDS");
-        pending_pauses += ParseNumber(words[1], 10, lineno, 0, 10);
-      } else if (cmd == "frame") {
-        if (!have_picture) throw SourceError(lineno, "frame before the picture");
-        if ((words.size() - 1) % 3 != 0) throw SourceError(lineno, "usage: frame SPRITE COLUMN ROW ...");
-        Step step{pending_pauses, PageGrid()};
-        pending_pauses = 0;
-        for (size_t w = 1; w < words.size(); w += 3) {
-          auto it = sprites.find(std::string(words[w]));
-          if (it == sprites.end()) throw SourceError(lineno, "unknown sprite " + std::string(words[w]));
-          Stamp(step.grid, it->second, ParseNumber(words[w + 1], 10, lineno, -80, 160),
-                ParseNumber(words[w + 2], 10, lineno, -25, 50));
-        }
-        picture.steps.push_back(std::move(step));
-        if (picture.steps.size() > 60) throw SourceError(lineno, "too many frames");
-      } else if (cmd == "header") {
-        // header WIDTH TITLE [| SECOND LINE]
-        if (words.size() < 3) throw SourceError(lineno, "usage: header WIDTH TITLE [| LINE]");
-        Grid& grid = DecoratedPage(lineno);
-        int width = ParseNumber(words[1], 10, lineno, kHeaderText + 8, kColumns - 1);
-        std::string_view rest = line.substr(words[2].data() - line.data());
-        std::string_view second;
-        if (size_t bar = rest.find('|'); bar != std::string_view::npos) {
-          second = rest.substr(bar + 1);
-          rest = rest.substr(0, bar);
-        }
-        auto trim = [](std::string_view t) {
-          while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-          while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-          return t;
-        };
-        std::string title = TextRow(trim(rest), lineno), sub = TextRow(trim(second), lineno);
-        if (kHeaderText + std::max(title.size(), sub.size()) > static_cast<size_t>(width))
-          throw SourceError(lineno, "header text wider than the header");
-        DrawHeader(grid, width, title, sub);
-      } else if (cmd == "shadow") {
-        // shadow COLUMN ROW WIDTH HEIGHT: the box's drop shadow
-        if (words.size() != 5) throw SourceError(lineno, "usage: shadow COLUMN ROW WIDTH HEIGHT");
-        Grid& grid = DecoratedPage(lineno);
-        int column = ParseNumber(words[1], 10, lineno, 1, kColumns);
-        int row = ParseNumber(words[2], 10, lineno, 1, kRows);
-        int width = ParseNumber(words[3], 10, lineno, 1, kColumns);
-        int height = ParseNumber(words[4], 10, lineno, 1, kRows);
-        DropShadow(grid, column, row, width, height);
-      } else {
-        throw SourceError(lineno, "unknown command '" + std::string(cmd) + "'");
-      }
-    }
-    if (!have_picture) throw SourceError(static_cast<int>(lines.size()), "no picture");
-    if (pending_pauses > 0) picture.steps.push_back({pending_pauses, picture.steps.empty() ? picture.grid : picture.steps.back().grid});
+  // One command line of the source. `next` is the line reading goes on
+  // from: a command that reads a layer moves it past the layer's "end".
+  struct Command {
+    const std::vector<std::string_view>& lines;
+    size_t next;
+    std::string_view line;
+    std::vector<std::string_view> words;
+    int lineno;
+    std::string_view usage;
+
+    [[noreturn]] void Usage() const { throw SourceError(lineno, "usage: " + std::string(usage)); }
+  };
+
+  void Colour(Command& c) {
+    if (c.words.size() != 3 || c.words[1].size() != 1) c.Usage();
+    palette[c.words[1][0]] = ParseNumber(c.words[2], 16, c.lineno, 0, 255);
   }
+
+  void Default(Command& c) {
+    if (c.words.size() != 2 || c.words[1].size() != 1) c.Usage();
+    AttrOf(c.words[1][0], c.lineno);
+    default_key = c.words[1][0];
+  }
+
+  void PictureLayer(Command& c) {
+    if (have_picture) throw SourceError(c.lineno, "second picture");
+    Layer layer;
+    c.next = ReadLayer(c.lines, c.next, layer, kRows);
+    BuildPicture(layer);
+  }
+
+  void Page(Command& c) {
+    if (!have_picture) throw SourceError(c.lineno, "page before the picture");
+    Layer layer;
+    c.next = ReadLayer(c.lines, c.next, layer, kRows);
+    Step step{pending_pauses, {}, true};
+    pending_pauses = 0;
+    BuildGrid(layer, step.grid);
+    picture.steps.push_back(std::move(step));
+  }
+
+  void Sprite(Command& c) {
+    if (c.words.size() != 2) c.Usage();
+    Layer layer;
+    c.next = ReadLayer(c.lines, c.next, layer, kRows);
+    sprites[std::string(c.words[1])] = std::move(layer);
+  }
+
+  void Pause(Command& c) {
+    if (c.words.size() != 2) c.Usage();
+    pending_pauses += ParseNumber(c.words[1], 10, c.lineno, 0, 10);
+  }
+
+  void Frame(Command& c) {
+    if (!have_picture) throw SourceError(c.lineno, "frame before the picture");
+    if ((c.words.size() - 1) % 3 != 0) c.Usage();
+    Step step{pending_pauses, PageGrid()};
+    pending_pauses = 0;
+    for (size_t w = 1; w < c.words.size(); w += 3) {
+      auto it = sprites.find(std::string(c.words[w]));
+      if (it == sprites.end()) throw SourceError(c.lineno, "unknown sprite " + std::string(c.words[w]));
+      Stamp(step.grid, it->second, ParseNumber(c.words[w + 1], 10, c.lineno, -80, 160),
+            ParseNumber(c.words[w + 2], 10, c.lineno, -25, 50));
+    }
+    picture.steps.push_back(std::move(step));
+    if (picture.steps.size() > 60) throw SourceError(c.lineno, "too many frames");
+  }
+
+  void Header(Command& c) {
+    if (c.words.size() < 3) c.Usage();
+    Grid& grid = DecoratedPage(c.lineno);
+    int width = ParseNumber(c.words[1], 10, c.lineno, kHeaderText + 8, kColumns - 1);
+    std::string_view rest = c.line.substr(c.words[2].data() - c.line.data());
+    std::string_view second;
+    if (size_t bar = rest.find('|'); bar != std::string_view::npos) {
+      second = rest.substr(bar + 1);
+      rest = rest.substr(0, bar);
+    }
+    auto trim = [](std::string_view t) {
+      while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+      while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+      return t;
+    };
+    std::string title = TextRow(trim(rest), c.lineno), sub = TextRow(trim(second), c.lineno);
+    if (kHeaderText + std::max(title.size(), sub.size()) > static_cast<size_t>(width))
+      throw SourceError(c.lineno, "header text wider than the header");
+    DrawHeader(grid, width, title, sub);
+  }
+
+  void Shadow(Command& c) {
+    if (c.words.size() != 5) c.Usage();
+    Grid& grid = DecoratedPage(c.lineno);
+    int column = ParseNumber(c.words[1], 10, c.lineno, 1, kColumns);
+    int row = ParseNumber(c.words[2], 10, c.lineno, 1, kRows);
+    int width = ParseNumber(c.words[3], 10, c.lineno, 1, kColumns);
+    int height = ParseNumber(c.words[4], 10, c.lineno, 1, kRows);
+    DropShadow(grid, column, row, width, height);
+  }
+
+  void Run(std::string_view source);
 };
+
+// The commands of a screen source, with the words each takes.
+struct SourceCommand {
+  std::string_view name;
+  std::string_view usage;  // for the error when the words do not fit
+  void (Parser::*run)(Parser::Command&);
+};
+constexpr SourceCommand kSourceCommands[] = {
+    {"colour", "colour KEY HEX", &Parser::Colour},
+    {"default", "default KEY", &Parser::Default},
+    {"picture", "picture", &Parser::PictureLayer},  // the layer follows, up to "end"
+    {"page", "page", &Parser::Page},                // a new page, its layer follows
+    {"sprite", "sprite NAME", &Parser::Sprite},     // its layer follows
+    {"pause", "pause SECONDS", &Parser::Pause},
+    {"frame", "frame SPRITE COLUMN ROW ...", &Parser::Frame},
+    {"header", "header WIDTH TITLE [| LINE]", &Parser::Header},       // the header bar, one or two lines
+    {"shadow", "shadow COLUMN ROW WIDTH HEIGHT", &Parser::Shadow},  // a box's drop shadow
+};
+
+void Parser::Run(std::string_view source) {
+  auto lines = SourceLines(source);
+  size_t i = 0;
+  while (i < lines.size()) {
+    std::string_view line = lines[i];
+    int lineno = static_cast<int>(i) + 1;
+    auto words = Words(line);
+    ++i;
+    if (words.empty() || words[0][0] == '#') continue;
+    const SourceCommand* command = nullptr;
+    for (const SourceCommand& c : kSourceCommands)
+      if (c.name == words[0]) command = &c;
+    if (command == nullptr) throw SourceError(lineno, "unknown command '" + std::string(words[0]) + "'");
+    Command c{lines, i, line, std::move(words), lineno, command->usage};
+    (this->*command->run)(c);
+    i = c.next;
+  }
+  if (!have_picture) throw SourceError(static_cast<int>(lines.size()), "no picture");
+  if (pending_pauses > 0) picture.steps.push_back({pending_pauses, picture.steps.empty() ? picture.grid : picture.steps.back().grid});
+}
 
 // Grids of a picture in the order they are shown.
 std::vector<Grid*> AllGrids(Picture& p) {

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "doorkit/codes.h"
 #include "doorkit/cp437.h"
 
 namespace doorkit::testing {
@@ -302,8 +303,8 @@ void Caller::Show(std::string_view bytes) {
       screen_.Feed("\x1b[25;79H");
       screen_.Feed(bytes.substr(i, 1));
       screen_.Feed("\x1b[25;79H\x1b[@");
-      screen_.Feed(Screen::AnsiAttributeCode(attr, before.attr) + static_cast<char>(before.ch) +
-                   Screen::AnsiAttributeCode(before.attr, attr));
+      screen_.Feed(AnsiAttributeCode(attr, before.attr) + static_cast<char>(before.ch) +
+                   AnsiAttributeCode(before.attr, attr));
     } else {
       screen_.Feed(bytes.substr(i, 1));
     }

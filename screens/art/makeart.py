@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the title and game-end screens (screens/src/*.scr) as pictures.
+"""Draws the title, the game-end screens, the vehicle animations, the heads
+of the logbook and message book, the rankings and the ticket exchange
+(screens/src/*.scr) as pictures.
 
     screens/art/makeart.py
 
@@ -93,6 +95,19 @@ class Canvas:
         for i, ch in enumerate(s):
             self.text[(column + i, row)] = (ch, attr)
 
+    def box(self, column, row, width, height, attr, title=None, title_attr=None, double=False):
+        """A frame of box-drawing characters (text over the picture), with an
+        optional title in its top edge."""
+        h, v, corners = ("═", "║", "╔╗╚╝") if double else ("─", "│", "┌┐└┘")
+        right, bottom = column + width - 1, row + height - 1
+        self.put(column, row, corners[0] + h * (width - 2) + corners[1], attr)
+        self.put(column, bottom, corners[2] + h * (width - 2) + corners[3], attr)
+        for r in range(row + 1, bottom):
+            self.put(column, r, v, attr)
+            self.put(right, r, v, attr)
+        if title:
+            self.put(column + 2, row, f" {title} ", title_attr if title_attr is not None else attr)
+
     def centre(self, row, s, attr):
         self.put(41 - (len(s) + 1) // 2, row, s, attr)
 
@@ -147,7 +162,9 @@ class Canvas:
         return grid
 
 
-def write(name, comment, canvas):
+def write(name, comment, canvas, after=()):
+    """The canvas as a source; `after` are decoration lines (header, shadow)
+    that the generator draws over the picture."""
     grid = canvas.cells()
     keys = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
     attrs = sorted({a for row in grid for _, a in row})
@@ -161,14 +178,19 @@ def write(name, comment, canvas):
     out.append("colours")
     out += ["".join(key[a] for _, a in row) for row in grid]
     out.append("end")
+    out += list(after)
     with open(os.path.join(SRC, name + ".scr"), "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
+
+
+HOLD = 2  # seconds the last frame stays before the door goes on
 
 
 def write_animation(name, comment, base, frames):
     """The picture and one sprite per frame: the cells where that frame
     differs from the picture, stamped whole; a one-second pause before every
-    frame but the first."""
+    frame but the first, and after the last one a pause of HOLD seconds, so
+    that the arrival is seen before the door draws over it."""
     grid = base.cells()
     shots = [f.cells() for f in frames]
     keys = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
@@ -196,6 +218,7 @@ def write_animation(name, comment, base, frames):
         if i:
             out.append("pause 1")
         out.append(f"frame f{i + 1} 1 1")
+    out.append(f"pause {HOLD}")
     with open(os.path.join(SRC, name + ".scr"), "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
 
@@ -218,13 +241,18 @@ def title():
         c.text[(1, row)] = ("║", 0x09)
         c.text[(80, row)] = ("║", 0x09)
     c.rect(1, 2, 78, 19, 1)
-    for x, y in ((6, 4), (14, 16), (70, 5), (73, 15), (60, 3), (20, 3), (9, 11), (75, 10)):
+    for x, y in ((6, 4), (14, 16), (12, 7), (70, 16), (60, 3), (20, 3), (9, 11), (78, 3)):
         c.pixel(x, y, 15)
     c.banner("VEMOFANG", 2, [15, 14, 14, 12, 12, 4, 4], shadow=0, scale_x=1)
-    # A magnifying glass over the logo's right end.
-    c.ring(66, 9, 5, 1.3, 7)
-    c.rect(70, 13, 71, 14, 6)
-    c.rect(72, 15, 73, 16, 6)
+    # A magnifying glass beside the logo's right end, clear of the "G": a
+    # tinted lens with a highlight in a steel rim, the handle down to the right.
+    c.disc(71, 8, 4.2, Texture("░", 11, 1))
+    c.ring(71, 8, 5.4, 1.4, 7)
+    c.pixel(69, 6, 15)
+    c.pixel(68, 7, 15)
+    for k in range(4):
+        c.rect(75 + k, 12 + k, 76 + k, 12 + k, 6)
+        c.pixel(75 + k, 13 + k, 4)
     c.put(10, 11, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀", 0x01)
     c.centre(12, "─── Die Jagd auf den Unbekannten ───", 0x0F)
     c.centre(13, "Ein Verfolgungsspiel quer durch Deutschland", 0x0B)
@@ -303,14 +331,223 @@ def gefangen():
 
 def gameover():
     c = Canvas(0)
-    c.banner("GAME", 2, [15, 15, 12, 12, 12, 4, 4], shadow=5)
-    c.banner("OVER", 18, [15, 15, 12, 12, 12, 4, 4], shadow=5)
-    c.centre(17, "Das Spiel ist vorbei.", 0x0F)
-    c.rect(0, 34, 79, 35, 4)
-    c.centre(22, "Das Fahrtenbuch erzählt, wie es dazu kam.", 0x03)
+    # A stage: the curtain comes down on the game. Red curtains in folds
+    # gathered at the sides under a valance with a gold fringe, the words in
+    # between, the stage floor with its footlights, the red apron (the door
+    # writes its hint there: row 18, columns 19 to 61) and the audience in
+    # the dark below.
+    c.rect(0, 34, 79, 35, 4)                       # the apron, row 18
+    c.rect(0, 28, 79, 33, Texture("▒", 6, 0))      # the boards
+    c.rect(0, 33, 79, 33, 6)
+    for x in range(3, 80, 6):                      # footlights
+        c.pixel(x, 33, 14)
+    # The props left on the boards in a spotlight: the hat and the glass.
+    for y in range(29, 33):
+        half = int(13 * (1 - ((y - 30.5) / 3.2) ** 2) ** 0.5)
+        c.rect(40 - half, y, 39 + half, y, 7)
+    hat(c, 26, 25, eyes=False)
+    magnifier(c, 41, 25)
+
+    def fold(x):
+        return (4, 12, 12, 4, 4)[x % 5]
+
+    for y in range(2, 34):
+        # The inner edges swing in to the tie-backs at y 22 and out below.
+        t = abs(y - 22) / 20
+        inner = int(5 + 9 * t)
+        for x in range(0, inner):
+            c.pixel(x, y, fold(x))
+            c.pixel(79 - x, y, fold(x))
+    c.rect(3, 21, 6, 22, 14)                      # the tie-backs
+    c.rect(73, 21, 76, 22, 14)
+    c.rect(0, 0, 79, 2, 4)                        # the valance
+    for x in range(0, 80):
+        c.pixel(x, 3, 14 if x % 2 else 6)
+    c.banner("GAME OVER", 4, [15, 15, 12, 12, 12, 4, 4], shadow=8)
+    c.centre(11, "Das Spiel ist vorbei.", 0x0F)
+    c.centre(12, "Das Fahrtenbuch erzählt, wie es dazu kam.", 0x03)
+    # The audience: two rows of heads against the glow of the stage.
+    for y, shift in ((38, 0), (42, 3)):
+        for x in range(shift + 2, 80, 6):
+            c.rect(x - 1, y, x, y + 1, 8)
+            c.rect(x - 2, y + 2, x + 1, y + 3, 8)
     key_prompt(c)
-    write("gameover", ["The game is over: the words; the door writes its hint on the red bar",
-                       "of row 18 (columns 19-61)."], c)
+    write("gameover", ["The game is over: the curtain comes down on a stage with the words; the",
+                       "door writes its hint on the red apron of row 18 (columns 19-61)."], c)
+
+
+# ---- the books' heads, the rankings and the exchange ------------------------
+#
+# Screens the door writes its lists and answers over: every field stays a
+# true blank on the background the door assumes (screens/fields.h), and the
+# picture lives around it.
+
+TICKET_COLOURS = [("Flug", 12), ("Bahn", 9), ("Bus", 14), ("Schiff", 10)]
+
+
+def notkopf():
+    c = Canvas(0)
+    # The pad: light grey paper from column 4 to 78, rows 5 to 23; the door
+    # writes rows 6 to 23 from column 5 to 76.
+    c.rect(3, 8, 77, 45, 7)
+    # Its head: a red double rule; the red margin rule down the right and
+    # the ruled lines running out into the margin.
+    c.put(5, 5, "═" * 73, 0x74)
+    for r in range(6, 24):
+        c.put(77, r, "│", 0x74)
+        c.put(78, r, "─", 0x71)
+    # The spiral binding down the left: a wire coil through a punched hole
+    # at every line.
+    for r in range(6, 24):
+        c.put(2, r, "▄", 0x08)
+        c.put(3, r, "▀", 0x0F)
+        c.put(4, r, "■", 0x70)
+    # The emblem: a red rubber stamp beside the header bar.
+    c.box(60, 1, 19, 3, 0x0C, double=True)
+    c.put(61, 2, "   VERTRAULICH   ", 0x0C)
+    c.put(4, 4, "Nur für Detektive! Mr. X darf hier nicht mitlesen.", 0x03)
+    c.put(2, 25, "Ist die Seite voll, geht es mit einer Taste weiter.", 0x08)
+    write("notkopf", ["The message book's head: a spiral pad, its lines written by the door in",
+                      "rows 6 to 23 from column 5, dark grey on light grey; a stamp beside the",
+                      "header bar."], c,
+          ["header 56 Das Messagebuch der Detektive | Notizen für die Jagd", "shadow 4 5 75 19"])
+
+
+def logkopf():
+    c = Canvas(0)
+    # The logbook as a page in a leather binding: the door writes rows 6 to
+    # 23 from column 1 to 79 on black; the leather shows above the page (the
+    # lower half of row 3), down its right edge (column 80, stitched) and
+    # below it (row 25, with the hint stamped in).
+    c.rect(0, 5, 79, 5, 6)
+    c.rect(79, 6, 79, 49, Texture("▓", 6, 0))
+    c.rect(0, 48, 79, 49, 6)
+    for r in range(4, 25):
+        c.put(80, r, ":", 0x6E)
+    # The key to the ticket colours, as the move table and the atlas show them.
+    key = "Tickets:   " + "   ".join(f"■ {word}" for word, _ in TICKET_COLOURS)
+    col = 41 - len(key) // 2
+    c.put(col, 4, key, 0x07)
+    c.put(col, 4, "Tickets:", 0x08)
+    col += len("Tickets:   ")
+    for word, colour in TICKET_COLOURS:
+        c.put(col, 4, "■", colour)
+        col += len(word) + 5
+    # The red margin rule under the head, and a shaded rule closing the page.
+    c.put(1, 5, "═" * 79, 0x04)
+    shades = [8, 8, 2, 2, 2, 10, 10, 10]
+    for i in range(79):
+        d = min(i, 78 - i)
+        c.put(1 + i, 24, "─", shades[min(len(shades) - 1, d // 5)])
+    c.put(2, 25, " Ist die Seite voll, geht es mit einer Taste weiter. ", 0x60)
+    write("logkopf", ["The logbook's head: a page in a leather binding with a key to the ticket",
+                      "colours; the door writes its lines in rows 6 to 23 from column 1, on",
+                      "black."], c, ["header 79 Das Fahrtenbuch | Alle Reisen dieses Spiels, der Reihe nach"])
+
+
+def magnifier(c, x, y):
+    """A magnifying glass 16 pixels wide and 8 high from (x, y): a tinted
+    lens in a steel rim, the brown handle down to the right."""
+    c.disc(x + 5, y + 3.5, 2.6, Texture("░", 11, 1))
+    c.ring(x + 5, y + 3.5, 3.9, 1.2, 7)
+    c.pixel(x + 4, y + 2, 15)
+    for k in range(4):
+        c.rect(x + 8 + 2 * k, y + 5 + k // 2, x + 9 + 2 * k, y + 5 + k // 2, 6)
+
+
+def hat(c, x, y, eyes=True):
+    """Mr. X's hat 16 pixels wide and 8 high from (x, y): a dark felt crown
+    with a red band over a wide brim, and his eyes in its shadow."""
+    c.rect(x + 4, y, x + 11, y + 3, 8)
+    c.rect(x + 5, y, x + 10, y, 0)
+    c.pixel(x + 7, y, 8)
+    c.pixel(x + 8, y, 8)
+    c.rect(x + 4, y + 3, x + 11, y + 3, 12)
+    c.rect(x + 1, y + 4, x + 14, y + 4, 7)
+    if eyes:
+        c.rect(x + 5, y + 5, x + 10, y + 6, 8)
+        c.pixel(x + 6, y + 5, 14)
+        c.pixel(x + 9, y + 5, 14)
+
+
+def top10(name, title, emblem, who):
+    c = Canvas(0)
+    # The table: a light grey board framed in blue with a drop shadow,
+    # columns 1 to 79 and rows 6 to 22. The door writes the player count in
+    # row 7, the best on row 9, places 2 to 10 on rows 11 to 19 and the
+    # caller on row 21, from column 4 to 78 (fields.h).
+    c.rect(0, 10, 78, 43, 7)
+    c.box(1, 6, 79, 17, 0x71, title="Rangliste", title_attr=0x70)
+    heads = [(1, "Pl"), (4, "Name"), (33, "Bester"), (43, "Tiefster"), (53, "Spiele"), (60, "Punkte"),
+             (71, "Schnitt")]
+    for col, text in heads:
+        c.put(col, 5, text, 0x0E)
+    c.put(42, 7, "nach dem Schnitt der Punkte je Spiel", 0x78)
+    # First place has a row of its own, between two gold rules, and a gold
+    # badge; the others wear the colours the door writes them in.
+    c.put(3, 8, "▄" * 76, 0x76)
+    c.put(3, 10, "▀" * 76, 0x76)
+    # The places stand in the frame's left edge, a blank from the names.
+    c.put(1, 9, " 1", 0x6E)
+    badges = {2: 0x3F, 3: 0x3F, 4: 0x3F, 5: 0x1B, 6: 0x1B, 7: 0x1B, 8: 0x17, 9: 0x17, 10: 0x17}
+    for place, attr in badges.items():
+        c.put(1, 9 + place, f"{place:>2}", attr)
+    c.put(2, 20, "─" * 77, 0x78)
+    c.put(1, 21, "Du", 0x4F)
+    emblem(c, 63, 0)
+    key_prompt(c)
+    write(name, [f"{who}' ranking: the door writes the player count at column 4 of row 7,",
+                 "the ten best on rows 9 and 11 to 19 and the caller on row 21 (columns 4,",
+                 "33, 43, 53, 60 and 71), all on light grey, in a framed table."], c,
+          [f"header 60 {title}", "shadow 1 6 79 17"])
+
+
+def umtausch():
+    c = Canvas(0)
+    words = {"Flug": 12, "Bahn": 9, "Bus": 14, "Schiff": 10}
+    # The offers, each ticket in its colour.
+    c.box(10, 4, 61, 10, 0x03, title="Unsere Tauschangebote", title_attr=0x0E)
+    offers = [("A", "2 Flugtickets", "1 Schiffticket"), ("B", "1 Flugticket", "4 Bustickets"),
+              ("C", "1 Flugticket", "2 Bahntickets"), ("D", "1 Bahnticket", "2 Bustickets"),
+              ("E", "1 Schiffticket", "2 Flugtickets")]
+
+    def ticket_text(col, row, text):
+        kind = next(w for w in words if w in text)
+        c.put(col, row, text, words[kind])
+
+    for k, (key, give, get) in enumerate(offers):
+        row = 5 + k
+        c.put(14, row, key, 0x0E)
+        ticket_text(18, row, give)
+        c.put(35, row, "gegen", 0x08)
+        ticket_text(42, row, get)
+    c.put(14, 11, "Q", 0x0E)
+    c.put(18, 11, "kein Umtausch, zurück", 0x0F)
+    # The counter: a window with its sign, where the clerk's answer shows
+    # (the door writes it at column 5 of row 16, yellow on blue), over a
+    # wooden counter top.
+    c.rect(3, 30, 44, 31, 1)
+    c.box(4, 15, 42, 3, 0x07, title="Schalter", title_attr=0x0F)
+    c.rect(1, 34, 48, 35, Texture("▓", 6, 0))
+    c.rect(1, 36, 48, 36, 6)
+    c.rect(2, 37, 47, 37, 8)
+    c.put(4, 21, "Ein Umtausch ist kein Zug -", 0x07)
+    c.put(4, 22, "danach darfst du noch reisen.", 0x07)
+    # The four kinds of ticket, stubs fanned out on the right in their
+    # colours, each with its perforation and counterfoil.
+    cards = [("FLUGTICKET", 4, 0x4F), ("BAHNTICKET", 1, 0x1F), ("BUSTICKET", 6, 0x6E),
+             ("SCHIFFTICKET", 2, 0x2F)]
+    for k, (text, colour, attr) in enumerate(cards):
+        x, y = 52 - 2 * k, 29 + 4 * k
+        c.rect(x, y, x + 25, y + 4, colour)
+        row = y // 2 + 1 + (1 if y % 2 else 0)
+        c.put(x + 3, row, text, attr)
+        c.put(x + 19, row, ":", (colour << 4) | 8)
+        c.put(x + 21, row, "1", attr)
+    c.centre(25, "A-E tauscht, Q zurück", 0x08)
+    write("umtausch", ["The ticket exchange: the offers, the counter window where the door writes",
+                       "its answer (column 5 of row 16, yellow on blue), and the four tickets."], c,
+          ["header 79 Tickets umtauschen | Am Schalter: ein Ticket gegen andere", "shadow 10 4 61 10"])
 
 
 # ---- the vehicle animations and the prison ---------------------------------
@@ -429,6 +666,8 @@ def train_car(c, x, y, length, nose):
         c.pixel(px, y + 7, 8)
     if nose:
         c.rect(x + length - 4, y + 3, x + length - 2, y + 3, 1)  # the cab window
+    else:  # the gangway to the next car
+        c.rect(x + length, y + 1, x + length, y + 7, 8)
     for wx in range(x + 3, x + length - 2, 9):
         c.rect(wx, y + 7, wx + 1, y + 7, 0)
 
@@ -452,12 +691,24 @@ def zugani():
     c.rect(65, 14, 67, 24, 7)
     c.rect(65, 12, 67, 13, 4)
     c.pixel(66, 11, 14)
-    # The station on the left: building, platform roof.
-    c.rect(0, 18, 14, 28, 6)
+    # The station on the left: the building, and under its canopy the hall
+    # on the platform with its doors, pillars and the station clock, seen
+    # once the train has left.
+    c.rect(0, 18, 14, 27, 6)
     c.rect(0, 17, 15, 17, 4)
     for wx in range(2, 13, 4):
         c.rect(wx, 20, wx + 1, 22, 14)
     c.put(2, 12, "BAHNHOF", 0x6E)
+    c.rect(0, 28, 19, 28, 7)          # the canopy
+    c.rect(0, 29, 19, 35, 8)          # the hall's wall in its shade
+    for dx in (3, 11):                # doors, lit inside
+        c.rect(dx, 31, dx + 2, 35, 6)
+        c.rect(dx + 1, 32, dx + 1, 33, 14)
+    for px in (1, 8, 15, 19):         # the canopy's pillars
+        c.rect(px, 29, px, 35, 7)
+    c.rect(16, 30, 18, 31, 15)        # the clock
+    c.pixel(17, 30, 0)
+    c.rect(5, 35, 9, 35, 4)           # a bench
     # Catenary masts and wire over the track.
     c.rect(0, 25, 79, 25, 8)
     for mx in range(20, 80, 16):
@@ -649,3 +900,8 @@ if __name__ == "__main__":
     busani()
     shipani()
     knast()
+    notkopf()
+    logkopf()
+    top10("top10det", "Top 10 der Detektive | Die besten Spürnasen", magnifier, "The detectives")
+    umtausch()
+    top10("top10mys", "Top 10 der Unbekannten | Die geschicktesten Flüchtigen", hat, "Mr. X players")

@@ -12,6 +12,10 @@ through the same warp. Each cell holds two square pixels (upper and lower
 half block), so coasts and rivers are drawn at 80 x 46 pixels in rows 1-23;
 rows 24 and 25 hold the legend.
 
+Where the markers stand too far from the real places for a warp, a map is
+drawn by hand in screen coordinates (drawK.txt, see "drawings by hand"
+below): rivers that must pass their towns, lakes, seas, hills, borders.
+
 Over the land and water go, in this order: the railway lines (only between
 two towns that both have a station, routed around every town's symbol,
 number and name), the towns' labels (number beside the symbol, the name
@@ -450,6 +454,169 @@ def apply_touches(k, classes, mountain):
                 classes[y][x], mountain[y][x] = TOUCH[ch]
 
 
+# ---- drawings by hand ------------------------------------------------------
+#
+# drawK.txt draws map K by hand in the screen's own coordinates, over the
+# warp or (with "base") instead of it. A point is "column,row" (the centre of
+# that cell; fractions allowed, a pixel is one column wide and half a row
+# high) or "@N" for the marker of town N, optionally moved: "@N+1,-0.5".
+#
+#     base land                      every pixel land (no warp)
+#     fill C P P P ...               the polygon through the points takes
+#                                    class C (a touch character: ~ . x ^ A %)
+#     river NAME thin|wide P P ...   a river through the points (a smooth
+#        [passes N N ...]            curve), light blue and one pixel wide or
+#                                    water two pixels wide; the towns named
+#                                    after "passes" must lie beside it
+#     lake NAME P P P ...            a lake: the polygon is water
+#     coast NAME P P P ...           the same for the sea, where the rivers end
+#     label N right|left|above right|above left|below right|below left
+#                                    where town N's name goes (number beside
+#                                    the symbol on the side given last)
+#
+# A river's "passes" towns are checked: the curve comes within PASSES_NEAR
+# pixels of each one's marker, or the tool stops.
+
+PASSES_NEAR = 2.6
+
+
+def parse_point(word, marks):
+    m = re.fullmatch(r"@(\d+)(?:([+-][\d.]+),([+-]?[\d.]+))?", word)
+    if m:
+        _, c, r = marks[int(m.group(1))]
+        c, r = float(c), float(r)
+        if m.group(2):
+            c += float(m.group(2))
+            r += float(m.group(3))
+    else:
+        c, r = (float(v) for v in word.split(","))
+    return (c - 0.5, 2 * r - 1.0)  # pixel coordinates (x, y)
+
+
+def catmull_rom(points, step=0.05):
+    """Samples of the smooth curve through the points (ends held)."""
+    if len(points) < 2:
+        return list(points)
+    pts = [points[0]] + list(points) + [points[-1]]
+    out = []
+    for i in range(1, len(pts) - 2):
+        p0, p1, p2, p3 = pts[i - 1], pts[i], pts[i + 1], pts[i + 2]
+        n = max(1, int(math.hypot(p2[0] - p1[0], p2[1] - p1[1]) / step))
+        for k in range(n):
+            t = k / n
+            t2, t3 = t * t, t * t * t
+            out.append(tuple(0.5 * (2 * p1[d] + (-p0[d] + p2[d]) * t + (2 * p0[d] - 5 * p1[d] + 4 * p2[d] - p3[d]) * t2 +
+                                    (-p0[d] + 3 * p1[d] - 3 * p2[d] + p3[d]) * t3) for d in range(2)))
+    out.append(points[-1])
+    return out
+
+
+def fill_polygon(classes, mountain, points, cls, height):
+    h = len(classes)
+    for y in range(h):
+        yc = y + 0.5
+        xs = []
+        for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]):
+            if (y0 <= yc < y1) or (y1 <= yc < y0):
+                xs.append(x0 + (yc - y0) * (x1 - x0) / (y1 - y0))
+        xs.sort()
+        for a, b in zip(xs[::2], xs[1::2]):
+            for x in range(max(0, int(math.ceil(a - 0.5))), min(COLS, int(math.floor(b - 0.5)) + 1)):
+                classes[y][x], mountain[y][x] = cls, height
+
+
+class Drawing:
+    def __init__(self, k, marks):
+        self.base = None
+        self.ops = []
+        self.features = set()  # cells a river or lake runs through
+        self.labels = {}  # town -> where its label goes
+        self.k = k
+        path = os.path.join(HERE, f"draw{k}.txt")
+        self.present = os.path.exists(path)
+        if not self.present:
+            return
+        for n, line in enumerate(open(path, encoding="utf-8"), 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            words = line.split()
+            where = f"{path}:{n}"
+            if words[0] == "base":
+                self.base = TOUCH[{"land": ".", "abroad": "x", "water": "~"}[words[1]]]
+            elif words[0] == "fill":
+                self.ops.append(("fill", where, TOUCH[words[1]], [parse_point(w, marks) for w in words[2:]]))
+            elif words[0] in ("lake", "coast"):
+                self.ops.append(("fill", where, TOUCH["~"], [parse_point(w, marks) for w in words[2:]]))
+            elif words[0] == "label":
+                self.labels[int(words[1])] = " ".join(words[2:])
+            elif words[0] == "river":
+                name, width, rest = words[1], words[2], words[3:]
+                passes = []
+                if "passes" in rest:
+                    i = rest.index("passes")
+                    passes = [int(t) for t in rest[i + 1:]]
+                    rest = rest[:i]
+                self.ops.append(("river", where, (name, width, passes), [parse_point(w, marks) for w in rest]))
+            else:
+                raise SystemExit(f"{where}: unknown command {words[0]}")
+
+    def apply(self, classes, mountain, marks):
+        if self.base is not None:
+            for row, hrow in zip(classes, mountain):
+                for x in range(COLS):
+                    row[x], hrow[x] = self.base
+        for op, where, what, points in self.ops:
+            if op == "fill":
+                fill_polygon(classes, mountain, points, *what)
+                if what[0] == WATER:
+                    self.features |= {(x + 1, y // 2 + 1) for y, row in enumerate(classes)
+                                      for x in range(COLS) if row[x] == WATER and inside(points, x + 0.5, y + 0.5)}
+                continue
+            name, width, passes = what
+            samples = catmull_rom(points)
+            for i, (x, y) in enumerate(samples):
+                cells = [(x, y)]
+                if width == "wide":
+                    # Two pixels across the way the river runs.
+                    a, b = samples[max(0, i - 4)], samples[min(len(samples) - 1, i + 4)]
+                    across = (0.0, 0.5) if abs(b[0] - a[0]) >= abs(b[1] - a[1]) else (0.5, 0.0)
+                    cells = [(x - across[0], y - across[1]), (x + across[0], y + across[1])]
+                for px, py in cells:
+                    xi, yi = int(math.floor(px)), int(math.floor(py))
+                    if 0 <= xi < COLS and 0 <= yi < len(classes):
+                        if width == "thin":
+                            if classes[yi][xi] != WATER:
+                                classes[yi][xi], mountain[yi][xi] = RIVER, 0
+                        else:
+                            classes[yi][xi], mountain[yi][xi] = WATER, 0
+                        self.features.add((xi + 1, yi // 2 + 1))
+            for t in passes:
+                _, c, r = marks[t]
+                mx, my = c - 0.5, 2 * r - 1.0
+                near = min(math.hypot(x - mx, y - my) for x, y in samples)
+                if near > PASSES_NEAR:
+                    raise SystemExit(f"{where}: the river {name} passes town {t} {near:.1f} pixels away")
+        if self.base is not None:
+            # A map drawn wholly by hand has no stray pixel: none (but a
+            # river's) stands alone among pixels of another kind.
+            for y, row in enumerate(classes):
+                for x, cls in enumerate(row):
+                    around = [classes[y + dy][x + dx] for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))
+                              if 0 <= x + dx < COLS and 0 <= y + dy < len(classes)]
+                    if cls != RIVER and all(a != cls and a != RIVER for a in around):
+                        raise SystemExit(f"draw{self.k}.txt: a stray pixel at column {x + 1}, row {y // 2 + 1}")
+
+
+def inside(points, x, y):
+    n = 0
+    for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]):
+        if (y0 <= y < y1) or (y1 <= y < y0):
+            if x0 + (y - y0) * (x1 - x0) / (y1 - y0) < x:
+                n += 1
+    return n % 2 == 1
+
+
 # Colours of a pixel class as foreground and as background.
 FG = {WATER: 1, LAND: 2, ABROAD: 8, RIVER: 9}
 BG = {WATER: 1, LAND: 2, ABROAD: 0, RIVER: None}
@@ -480,8 +647,9 @@ def ground(top, bottom):
 
 
 class Label:
-    def __init__(self, town, cells, score):
+    def __init__(self, town, cells, score, where=""):
         self.town = town
+        self.where = where  # "right", "left", "above right", "below left", ...
         self.cells = cells  # [(column, row, character, kind)]: kind s, n, t or b (blank)
         self.score = score
         self.places = {(c, r) for c, r, _, _ in cells}
@@ -504,23 +672,27 @@ def label_candidates(town, name, c, r):
     sym = [(c, r, "■", "s")]
     right_num = text(c + 1, r, num, "n")
     left_num = text(c - n, r, num, "n")
-    out.append((sym + right_num + [(c + n + 1, r, " ", "b")] + text(c + n + 2, r, name, "t"), 0))
-    out.append((sym + left_num + [(c - n - 1, r, " ", "b")] + text(c - n - 1 - len(name), r, name, "t"), 1))
-    for dr, cost in ((-1, 2), (1, 2)):
-        for num_cells, lo, hi in ((right_num, c, c + n), (left_num, c - n, c)):
+    out.append((sym + right_num + [(c + n + 1, r, " ", "b")] + text(c + n + 2, r, name, "t"), 0, "right"))
+    out.append((sym + left_num + [(c - n - 1, r, " ", "b")] + text(c - n - 1 - len(name), r, name, "t"), 1,
+                "left"))
+    for dr, cost, above in ((-1, 2, "above"), (1, 2, "below")):
+        for num_cells, lo, hi, side in ((right_num, c, c + n, "right"), (left_num, c - n, c, "left")):
             span = hi - lo + 1
             starts = {lo, hi - len(name) + 1, lo + (span - len(name)) // 2}
             for s in sorted(starts):
                 extra = 0.3 if num_cells is left_num else 0
-                out.append((sym + num_cells + text(s, r + dr, name, "t"), cost + extra))
+                out.append((sym + num_cells + text(s, r + dr, name, "t"), cost + extra, f"{above} {side}"))
     labels = []
-    for cells, score in out:
+    for cells, score, where in out:
         if all(1 <= cc <= COLS and 1 <= rr <= MAP_ROWS for cc, rr, _, _ in cells):
-            labels.append(Label(town, cells, score))
+            labels.append(Label(town, cells, score, where))
     return labels
 
 
-def place_labels(towns_of_map, names, marks):
+def place_labels(towns_of_map, names, marks, features=frozenset(), hints=None):
+    """A label for every town; a label that would hide a river or lake drawn
+    by hand (`features`, cells) costs more, so names step aside for them. A
+    hint (town -> "below left", ...) keeps only the labels placed so."""
     symbols = {(marks[t][1], marks[t][2]): t for t in towns_of_map}
     cands = {}
     for t in towns_of_map:
@@ -529,6 +701,9 @@ def place_labels(towns_of_map, names, marks):
         for lab in label_candidates(t, names[t], c, r):
             if any(p in symbols and symbols[p] != t for p in lab.places | lab.pads):
                 continue
+            if hints and t in hints and lab.where != hints[t]:
+                continue
+            lab.score += 1.5 * len((lab.places - {(c, r)}) & features) + 0.5 * len(lab.pads & features)
             ok.append(lab)
         ok.sort(key=lambda l: l.score)
         if not ok:
@@ -607,7 +782,7 @@ def cheapest_way(start, goal, steps, h, step_cost):
     return came, None
 
 
-def route_rails(edges, labels, marks, water_cells):
+def route_rails(edges, labels, marks, water_cells, river_cells=frozenset()):
     blocked = set()
     text_pads = set()
     for lab in labels.values():
@@ -630,6 +805,8 @@ def route_rails(edges, labels, marks, water_cells):
                 c += 0.7
             if nxt in water_cells:
                 c += 2.5
+            elif nxt in river_cells:
+                c += 1.0  # cross a river, do not follow it
             if nxt in text_pads:
                 c += 0.6
             if nxt in used:
@@ -736,10 +913,16 @@ def palette_key(index):
 def make_map(k, marks, towns, coords, mask, germany, rivers):
     on_map = sorted(t for t in marks if marks[t][0] == k)
     lat0 = sum(coords[t][1] for t in on_map) / len(on_map)
+    drawing = Drawing(k, marks)
     warp = Warp(k, on_map, coords, marks, lat0)
-    classes, mountain = terrain(warp, mask, germany)
-    draw_rivers(classes, warp, rivers)
-    apply_touches(k, classes, mountain)
+    if drawing.base is None:
+        classes, mountain = terrain(warp, mask, germany)
+        draw_rivers(classes, warp, rivers)
+        apply_touches(k, classes, mountain)
+    else:
+        classes = [[LAND] * COLS for _ in range(2 * MAP_ROWS)]
+        mountain = [[0] * COLS for _ in range(2 * MAP_ROWS)]
+    drawing.apply(classes, mountain, marks)
 
     grid = [[(" ", 0x07) for _ in range(COLS)] for _ in range(25)]
     grounds = {}
@@ -754,7 +937,7 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
                 water_cells.add((c, r))
 
     names = {t: towns[t]["name"] for t in on_map}
-    labels = place_labels(on_map, names, marks)
+    labels = place_labels(on_map, names, marks, drawing.features, drawing.labels)
 
     stations = {t for t in on_map if towns[t]["train"]}
     edges = set()
@@ -764,7 +947,7 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
                 edges.add((min(a, b), max(a, b)))
     edges = sorted(edges, key=lambda e: abs(marks[e[0]][1] - marks[e[1]][1]) +
                    abs(marks[e[0]][2] - marks[e[1]][2]))
-    links = route_rails(edges, labels, marks, water_cells)
+    links = route_rails(edges, labels, marks, water_cells, drawing.features)
     for (c, r), ds in links.items():
         bg = grounds[(c, r)]
         fg = 8 if bg == 0 else 0
@@ -808,7 +991,8 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
         for r in {r for _, r, _, _ in lab.cells}:
             cs = [c for c, rr, _, _ in lab.cells if rr == r]
             for c in (min(cs) - 1, max(cs) + 1):
-                if 1 <= c <= COLS and (c, r) not in links and (c, r) not in dotted:
+                if 1 <= c <= COLS and (c, r) not in links and (c, r) not in dotted and \
+                        (c, r) not in drawing.features:
                     grid[r - 1][c - 1] = (" ", grounds[(c, r)] << 4)
     for t, lab in labels.items():
         for c, r, ch, kind in lab.cells:
@@ -822,7 +1006,8 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
             else:
                 grid[r - 1][c - 1] = (ch, (bg << 4) | 15)
 
-    legend(grid, k)
+    hills = any(m for row in mountain for m in row)
+    legend(grid, k, hills)
     return grid, warp, edges, labels
 
 
@@ -831,7 +1016,7 @@ def put(grid, c, r, s, attr):
         grid[r - 1][c - 1 + i] = (ch, attr)
 
 
-def legend(grid, k):
+def legend(grid, k, hills=False):
     for r in (24, 25):
         for c in range(1, COLS + 1):
             grid[r - 1][c - 1] = (" ", 0x00)
@@ -847,8 +1032,10 @@ def legend(grid, k):
     # mountains do.
     items = [("■", 0x74, " Stadt  "), ("─", 0x20, " Bahn  "), (DOT, 0x20 | BUS_COLOUR, " Bus  "),
              (DOT, 0x10 | SHIP_COLOUR, " Schiff  "), ("░", 0x08, " Ausland  "), ("Ω", 0x7E, " Spieler")]
-    if k == 8:
+    if k in (4, 8):
         items.insert(5, ("▒", 0x27, " Alpen  "))
+    elif hills:
+        items.insert(5, ("░", 0x27, " Berge  "))
     c = 2
     for sym, attr, text in items:
         put(grid, c, 25, sym, attr)

@@ -224,6 +224,10 @@ TEST_F(BulletinMaker, ProgramEndsUnattendedWithItsExitCode) {
   Outcome no_dir = RunProgram();
   EXPECT_EQ(no_dir.code, 3);
   EXPECT_EQ(no_dir.err, "VEMOBULL: BULLPATH nowhere names no directory (Runtime error 3)\n");
+  // The log beside the program says the same, in the program's words.
+  const std::string log = ReadFile("DOORKIT.LOG");
+  EXPECT_NE(log.find(" VEMOBULL: BULLPATH nowhere names no directory (Runtime error 3)\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("door"), std::string::npos) << log;
 
   fs::remove("vemofang.cfg");
   Outcome no_config = RunProgram();

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "doorkit/cp437.h"
 #include "doorkit/data_refusal.h"
 #include "doorkit/door.h"
 #include "doorkit/numbers.h"
@@ -129,7 +132,7 @@ std::optional<OpenedGame> LoadGame(Door& door, int number) {
       door.SetForeground(kLightBlue);
       door.SetBackground(0);
       doorkit::ReportNotPlainFile(door, refused);
-      door.Pause(2000);
+      sysop::ShowFor(door, 2000);
       return std::nullopt;
     }
     if (bytes) {
@@ -146,7 +149,7 @@ std::optional<OpenedGame> LoadGame(Door& door, int number) {
   door.SetForeground(kLightBlue);
   door.SetBackground(0);
   door.Write("Dieses Spiel gibt es nicht ! ");
-  door.Pause(1000);
+  sysop::ShowFor(door, 1000);
   door.MoveCursor(11, 22);
   door.SetForeground(kLightBlue);
   door.Write("\xFE\xFE");
@@ -157,8 +160,8 @@ int SlotColumn(int slot) { return kSlotColumns[static_cast<std::size_t>((slot - 
 // Rows of a slot's fields lie this far below the labels' first row.
 int SlotRowOffset(int slot) { return slot <= 3 ? 0 : 11; }
 
-// Step 4: the six slots in two halves, then the slot number.
-int ShowGame(Door& door, const games::Game& game) {
+// Step 4: the six slots in two halves.
+void DrawSlots(Door& door, const games::Game& game) {
   door.ClearScreen();
   door.SetForeground(kLightGreen);
   At(door, 1, 1, "Spiel Nr.: " + game.files.digits);
@@ -182,6 +185,11 @@ int ShowGame(Door& door, const games::Game& game) {
     for (int k = 0; k < games::kTicketKinds; ++k) number(7 + k, slot.tickets[static_cast<std::size_t>(k)]);
     number(11, slot.score);
   }
+}
+
+// Step 4 on: the slots, then the slot number.
+int ShowGame(Door& door, const games::Game& game) {
+  DrawSlots(door, game);
   door.SetForeground(kWhite);
   At(door, 1, 23, "Geben Sie Nr. des Spielers ein, den sie editieren wollen");
   At(door, 1, 24, "Bedenke !! Name nur GROSS BUCHSTABEN ..sonst nur Zahlen");
@@ -196,7 +204,7 @@ void Tell(Door& door, std::string_view line) {
   door.MoveCursor(1, 24);
   door.SetForeground(kYellowBlinking);
   door.Write(sysop::Padded(line, kMessageWidth));
-  door.Pause(2000);
+  sysop::ShowFor(door, 2000);
 }
 
 // Step 5: the eight fields of slot `s`, each at its place. A refused value
@@ -236,6 +244,53 @@ std::optional<GameSlot> EditSlot(Door& door, const games::Game& game, int s) {
   }
   slot.score = static_cast<int16_t>(std::clamp(number(11, slot.score, 4), -32768, 32767));
   return slot;
+}
+
+// What is wrong with a damaged record, for the sysop.
+std::string DamageLine(std::string_view bytes) {
+  const games::RecordDamage damage = games::DamageOf(bytes);
+  std::vector<std::string> parts;
+  if (damage.slots == 0) parts.push_back("kein ganzer Slot");
+  if (damage.slots > static_cast<std::size_t>(games::kSlots)) parts.push_back(std::to_string(damage.slots) + " Slots");
+  if (damage.stray_bytes > 0) parts.push_back(std::to_string(damage.stray_bytes) + " Bytes zu viel");
+  if (damage.misnumbered > 0) {
+    const auto number = static_cast<unsigned char>(bytes[static_cast<std::size_t>(damage.misnumbered - 1) * games::kSlotSize]);
+    parts.push_back("Slot " + std::to_string(damage.misnumbered) + " hat Nr. " + std::to_string(number));
+  }
+  if (damage.long_name > 0) parts.push_back("Slot " + std::to_string(damage.long_name) + " Name zu lang");
+  std::string line = "Spiel ist beschaedigt: ";
+  for (std::size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? "" : ", ") + parts[i];
+  return line.substr(0, 79);
+}
+
+// A damaged game: shown with what is wrong, and written back whole if the
+// sysop says so and the record is still as it was read.
+void OfferToWriteBack(Door& door, const OpenedGame& opened) {
+  DrawSlots(door, opened.game);
+  door.SetForeground(kWhite);
+  At(door, 1, 23, sysop::Padded(DamageLine(opened.bytes), 79));
+  const std::string whole = WrittenBackWhole(opened.bytes);
+  if (whole.empty()) {
+    Tell(door, "Nichts zu retten - Dateien des Spiels bitte beiseite legen");
+    return;
+  }
+  const std::string slots = std::to_string(whole.size() / games::kSlotSize);
+  At(door, 1, 24, sysop::Padded("Ganz neu schreiben: Slots 1-" + slots + ", Rest weg (J/N) ?", 63));
+  door.SetForeground(kYellowBlinking);
+  At(door, 70, 24, "<  >");
+  door.MoveCursor(71, 24);
+  door.DropTypedAhead();  // only a key typed for the question answers it
+  const int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("jJnN")));
+  door.EmitChar(static_cast<unsigned char>(key));
+  if (key != 'J') return;
+  const std::string told = sysop::SaveUnderLock(
+      door, "VEMOEDIT", opened.game.files.dat, "Spiel wurde inzwischen geaendert - bitte neu laden",
+      [&](std::string_view now) -> std::optional<std::string> {
+        if (now != opened.bytes) return std::nullopt;
+        return WrittenBackWhole(now);
+      },
+      [&](doorkit::LockedFile& record) { games::CompletePendingStep(record, opened.game.files); });
+  Tell(door, told.empty() ? "Spiel ganz neu geschrieben: " + slots + " Slots" : told);
 }
 
 std::string Packed(const GameSlot& slot) {
@@ -282,21 +337,36 @@ std::string WithSlot(std::string_view record, int number, const GameSlot& slot) 
   return out;
 }
 
+std::string WrittenBackWhole(std::string_view record) {
+  const std::size_t records = std::min<std::size_t>(record.size() / games::kSlotSize, games::kSlots);
+  std::string out(record.substr(0, records * games::kSlotSize));
+  for (std::size_t k = 0; k < records; ++k) {
+    out[k * games::kSlotSize] = static_cast<char>(k + 1);
+    auto& length = reinterpret_cast<unsigned char&>(out[k * games::kSlotSize + 1]);
+    length = std::min<unsigned char>(length, games::kNameLength);
+  }
+  return out;
+}
+
 void RunGameEditor(Door& door) {
   for (;;) {
     ShowOverview(door);
     const int number = AskGameNumber(door);
-    if (auto opened = LoadGame(door, number)) {
+    if (auto opened = LoadGame(door, number); opened && opened->game.damaged) {
+      OfferToWriteBack(door, *opened);
+      At(door, 1, 23, "fertisch...:-)");
+      sysop::ShowFor(door, 1000);
+    } else if (opened) {
       const int s = ShowGame(door, opened->game);
       if (s < 1 || s > games::kSlots) {
         door.ClearScreen();
         door.SetForeground(kWhite);
         door.Write("Falsche Eingabe....und tschuess");
-        door.Pause(1000);
+        sysop::ShowFor(door, 1000);
       } else {
         if (auto slot = EditSlot(door, opened->game, s)) SaveSlot(door, *opened, s, *slot);
         At(door, 1, 23, "fertisch...:-)");
-        door.Pause(1000);  // the overview would cover it at once
+        sysop::ShowFor(door, 1000);  // the overview would cover it at once
       }
     }
     if (number == 0) break;

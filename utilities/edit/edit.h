@@ -10,6 +10,12 @@
 // A game being filled keeps its number of records (or grows to the slot
 // edited, when that lies beyond): it is never padded to six. Scores are
 // stored as typed, not recomputed.
+//
+// A game record that is no whole game record (a slot numbered out of
+// order, more than six records, stray bytes at the end, a name longer than
+// 24) is shown with what is wrong, and written back whole only when the
+// sysop answers J: the door lists such a game in light red and never plays
+// it, and VEMOKILL never deletes it, until then.
 #pragma once
 
 #include <string>
@@ -36,5 +42,12 @@ std::string_view SlotRecord(std::string_view record, int number);
 /// beyond the end is added, with cleared slots carrying their numbers in
 /// between; a trailing partial record is left out.
 std::string WithSlot(std::string_view record, int number, const games::GameSlot& slot);
+
+/// A damaged game record's bytes written back whole: its first six whole
+/// records, each numbered by its place and its name cut to 24 characters;
+/// records beyond the sixth and stray bytes after the last whole record
+/// are left out. Every other byte stays as it was. Empty when the record
+/// holds no whole record.
+std::string WrittenBackWhole(std::string_view record);
 
 }  // namespace edit

@@ -201,6 +201,65 @@ TEST(GameEditor, RefusedEntriesSaveNothing) {
   }
 }
 
+// Enters pressed once too often while a message stands (a refusal, a wrong
+// slot, a game that is not there, the closing "fertisch") are thrown away:
+// the next prompt still waits, and game 7 opens when asked for.
+TEST(GameEditor, KeysTypedDuringAMessageAnswerNoPrompt) {
+  struct Case {
+    const char* message;
+    std::string game_keys, slot_keys;  // slot_keys empty: the game number alone
+  };
+  const Case cases[] = {
+      {"refusal", "7\r", "1\rNEU\r27\r\r\r"},
+      {"wrong slot", "7\r", "9\r\r\r"},
+      {"no such game", "5\r\r\r", ""},
+      {"fertisch", "7\r", "2\r" + std::string(8, '\r') + "\r\r"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.message);
+    SysopInstallation install("vemoedit");
+    WriteGame(install, kGame, kThreePlayers);
+    auto c = install.Start();
+    ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", test.game_keys)) << c->screen().Dump();
+    if (!test.slot_keys.empty()) ASSERT_TRUE(c->Answer("<  >", test.slot_keys)) << c->screen().Dump();
+    ASSERT_TRUE(c->WaitFor("Eingabe 0 fuer ENDE", 20, 10)) << c->screen().Dump();
+    ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", "7\r")) << c->screen().Dump();
+    ASSERT_TRUE(c->WaitFor("Spiel Nr.: 0007", 1, 1)) << c->screen().Dump();
+    ASSERT_TRUE(c->Answer("<  >", "\r")) << c->screen().Dump();
+    ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", "0\r")) << c->screen().Dump();
+    EXPECT_TRUE(c->WaitFor("Utility VEMOEDIT beendet", 20, 2)) << c->screen().Dump();
+    EXPECT_EQ(c->WaitExit(), 0);
+    EXPECT_EQ(Record(install), Bytes(kThreePlayers));
+  }
+}
+
+// A damaged game is shown with what is wrong and written back whole only
+// when the sysop answers J.
+TEST(GameEditor, ADamagedGameIsWrittenBackWholeWhenTheSysopSaysSo) {
+  SysopInstallation install("vemoedit");
+  const std::vector<GameSlot> six = {Player(1, "Otto Wal", 11), Player(2, "Eva Hai", 14), Player(3, "Uwe Ast", 17),
+                                     Player(4, "Ina Bach", 20), Player(5, "Kai Dorn", 23), Player(6, "Lea Eck", 26)};
+  std::string damaged = Bytes(six) + Bytes({Player(7, "Zed Zahn", 29)}) + "xyz";
+  damaged[34] = 5;  // slot 2 numbered 5
+  WriteGame(install, kGame, six);
+  install.files().WriteFile(games::FilesOf(kGame).dat, damaged);
+  for (const char* answer : {"n", "j"}) {
+    SCOPED_TRACE(answer);
+    auto c = install.Start();
+    ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", "7\r")) << c->screen().Dump();
+    ASSERT_TRUE(c->WaitFor("Spiel ist beschaedigt: 7 Slots, 3 Bytes zu viel, Slot 2 hat Nr. 5", 23, 1))
+        << c->screen().Dump();
+    EXPECT_TRUE(ScreenReads(c->screen(), 2, 32, "Eva Hai"));  // the slots as they are
+    ASSERT_TRUE(c->Answer("Ganz neu schreiben: Slots 1-6, Rest weg (J/N) ?", std::string("\rx") + answer))
+        << c->screen().Dump();
+    if (*answer == 'j')
+      EXPECT_TRUE(c->WaitForPassing("Spiel ganz neu geschrieben: 6 Slots", 24, 1)) << c->screen().Dump();
+    ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", "0\r")) << c->screen().Dump();
+    EXPECT_EQ(c->WaitExit(), 0);
+    EXPECT_EQ(Record(install), *answer == 'j' ? Bytes(six) : damaged);
+  }
+}
+
 TEST(GameEditor, AJoinByADoorWhileTheSysopTypesIsKept) {
   SysopInstallation install("vemoedit");
   WriteGame(install, kGame, kThreePlayers);
@@ -365,6 +424,33 @@ TEST(WithSlot, ReplacesOneRecordAndNeverPadsToSix) {
       else EXPECT_EQ(slot.name, "");
     }
     EXPECT_TRUE(games::IsWholeGameRecord(out));
+  }
+}
+
+TEST(WrittenBackWhole, NumbersTheFirstSixAndCutsTheRest) {
+  const std::vector<GameSlot> three = {Player(1, "Otto Wal", 11), Player(2, "Eva Hai", 14), Player(3, "Uwe Ast", 17)};
+  const std::string whole = Bytes(three);
+  std::string misnumbered = whole;
+  misnumbered[68] = 9;
+  std::string long_name = whole;
+  long_name[35] = 30;  // slot 2's length byte: its 24 characters stay
+  std::string long_name_cut = whole;
+  long_name_cut[35] = 24;
+  std::string seven;
+  for (int k = 1; k <= 7; ++k) seven += Bytes({Player(k, "P" + std::to_string(k), 10 + k)});
+  const std::pair<std::string, std::string> cases[] = {
+      {whole, whole},                      // a whole record stays byte for byte
+      {misnumbered, whole},
+      {whole + "xyz", whole},
+      {long_name, long_name_cut},
+      {seven, seven.substr(0, 6 * games::kSlotSize)},
+      {"torn", ""},
+  };
+  for (const auto& [record, expected] : cases) {
+    SCOPED_TRACE(record.size());
+    const std::string out = WrittenBackWhole(record);
+    EXPECT_EQ(out, expected);
+    if (!out.empty()) EXPECT_TRUE(games::IsWholeGameRecord(out));
   }
 }
 

@@ -6,5 +6,5 @@
 #include "utilities/edit/edit.h"
 
 int main(int argc, char** argv) {
-  return sysop::RunOnConsole("VEMOEDIT", std::vector<std::string>(argv, argv + argc), edit::RunGameEditor);
+  return sysop::RunEditor("VEMOEDIT", std::vector<std::string>(argv, argv + argc), edit::RunGameEditor);
 }

@@ -7,9 +7,12 @@
 // message book and travel record go first and the game record last, so
 // the number is free only once nothing of the old game is left. A companion
 // that is missing already counts as deleted. A record that is no whole game
-// record, a link or cannot be opened is left alone for the sysop.
+// record, a link or cannot be opened is left alone for the sysop; a damaged
+// one that shows a finished game is named on the console and in the log,
+// so that a nightly run does not leave it unsaid.
 #include "utilities/kill/kill.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -24,7 +27,7 @@
 #include "games/gamerecord.h"
 #include "games/journal.h"
 
-namespace remover {
+namespace kill_tool {
 namespace {
 
 constexpr std::string_view kTitle = "Maintenance Utility VEMOKILL zum Loeschen beendeter Spiele";
@@ -33,6 +36,10 @@ constexpr std::string_view kChecked = "Games checked !";
 constexpr std::string_view kDone = "Maintenance Utility VEMOKILL beendet";
 constexpr int kYellow = 14, kBlinkingLightRed = 140, kLightGreen = 10, kBlack = 0;
 constexpr int kGridColumn = 17, kGridRow = 6, kGridStep = 3, kGridWrap = 77, kGridLastRow = 9;
+// Damaged games are named one to a row below the deletions' row; from the
+// last row on, each covers the one before (the plain output and the log
+// keep every one).
+constexpr int kDamagedRow = 11, kDamagedLastRow = 19;
 
 /// The record's bytes read without a lock; nullopt when it cannot be opened
 /// or is no plain file.
@@ -81,14 +88,15 @@ void RemoveGame(const games::GameFilesOnDisk& disk, int number) {
 
 }  // namespace
 
-bool IsFinishedGame(std::string_view record) {
-  if (!games::IsWholeGameRecord(record)) return false;
+bool HasGameOverSlot(std::string_view record) {
   for (std::size_t k = 0; k < record.size() / games::kSlotSize; ++k)
-    if (static_cast<int8_t>(record[k * games::kSlotSize + 26]) == games::kGameOverMove) return true;
+    if (static_cast<int8_t>(record[k * games::kSlotSize + games::kSlotMoveAt]) == games::kGameOverMove) return true;
   return false;
 }
 
-int RunGameRemover(doorkit::Console& console) {
+bool IsFinishedGame(std::string_view record) { return games::IsWholeGameRecord(record) && HasGameOverSlot(record); }
+
+int RunGameRemover(doorkit::Console& console, const std::function<void(const std::string&)>& log) {
   console.ClearScreen();
   console.SetForeground(kYellow);
   console.MoveCursor(2, 2);
@@ -96,6 +104,7 @@ int RunGameRemover(doorkit::Console& console) {
   console.Delay(1000);
 
   int column = kGridColumn, row = kGridRow;
+  int damaged_row = kDamagedRow;
   const games::GameFilesOnDisk disk;
   for (int n = 1; n <= games::kMaxGameNumber; ++n) {
     if (!disk.Has(n, games::GamePart::kRecord)) continue;
@@ -115,6 +124,21 @@ int RunGameRemover(doorkit::Console& console) {
     }
 
     const std::optional<std::string> bytes = ReadRecord(disk.Name(n, games::GamePart::kRecord));
+    if (bytes && !games::IsWholeGameRecord(*bytes) && HasGameOverSlot(*bytes)) {
+      const std::string digits = games::FilesOf(n).digits.substr(2);
+      console.MoveCursor(2, damaged_row);
+      console.SetForeground(kYellow);
+      console.Write("Spiel ");
+      console.SetForeground(kBlinkingLightRed);
+      console.Write(digits);
+      console.SetForeground(kYellow);
+      console.WriteLn(" ist beschaedigt - nicht geloescht");
+      log(games::FilesOf(n).dat + " is no whole game record (" + games::DamageText(*bytes) +
+          "): the finished game is not deleted; repair it with vemoedit or move its files aside");
+      damaged_row = std::min(damaged_row + 1, kDamagedLastRow);
+      console.Delay(1000);
+      continue;
+    }
     if (!bytes || !IsFinishedGame(*bytes)) continue;
     console.MoveCursor(2, 10);
     console.SetForeground(kYellow);
@@ -135,4 +159,4 @@ int RunGameRemover(doorkit::Console& console) {
   return 0;
 }
 
-}  // namespace remover
+}  // namespace kill_tool

@@ -19,7 +19,7 @@
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"
 
-namespace remover {
+namespace kill_tool {
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,12 +48,13 @@ class GameRemover : public games::testing::InTempDir {
 
   int Run(bool terminal = false) {
     console_ = std::make_unique<doorkit::Console>(terminal, [this](std::string_view s) { out_ += s; }, clock_);
-    return RunGameRemover(*console_);
+    return RunGameRemover(*console_, [this](const std::string& line) { log_ += line + "\n"; });
   }
 
   doorkit::testing::FakeClock clock_;
   std::unique_ptr<doorkit::Console> console_;
   std::string out_;
+  std::string log_;
 };
 
 TEST_F(GameRemover, FinishedGamesGoWithTheirFourFilesOthersStay) {
@@ -87,9 +88,49 @@ TEST_F(GameRemover, FinishedGamesGoWithTheirFourFilesOthersStay) {
             "Geloescht wird : Spiel 07\n"
             "Geloescht wird : Spiel 09\n"
             "Geloescht wird : Spiel 10\n"
+            "Spiel 12 ist beschaedigt - nicht geloescht\n"
             "Games checked !\n"
             "Maintenance Utility VEMOKILL beendet\n");
   EXPECT_EQ(clock_.slept_ms(), 0);  // no terminal: no waits
+}
+
+// A finished game whose record is damaged stays, and is named: one line
+// per game in the output and in the log. A damaged game that is not
+// finished is the door's to name.
+TEST_F(GameRemover, FinishedGamesWithDamagedRecordsAreNamed) {
+  WriteGame(2, kSix, {26});
+  std::string misnumbered = ReadFile("GAME0002.DAT");
+  misnumbered[34] = 5;  // slot 2 numbered 5
+  WriteFile("GAME0002.DAT", misnumbered);
+  WriteGame(3, {"Otto Wal", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck", "Zed Zahn"}, {26});
+  WriteGame(4, kSix, {26});
+  WriteFile("GAME0004.DAT", ReadFile("GAME0004.DAT") + "xyz");
+  WriteGame(5, kSix, {3});
+  WriteFile("GAME0005.DAT", ReadFile("GAME0005.DAT") + "xyz");  // damaged, running
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(Files(), FilesOfGames({2, 3, 4, 5}));
+  EXPECT_EQ(out_,
+            "Maintenance Utility VEMOKILL zum Loeschen beendeter Spiele\n"
+            "Checking for existing Games\n"
+            "Spiel 02 ist beschaedigt - nicht geloescht\n"
+            "Spiel 03 ist beschaedigt - nicht geloescht\n"
+            "Spiel 04 ist beschaedigt - nicht geloescht\n"
+            "Games checked !\n"
+            "Maintenance Utility VEMOKILL beendet\n");
+  EXPECT_EQ(log_,
+            "GAME0002.DAT is no whole game record (slot 2 numbered 5): the finished game is not deleted; "
+            "repair it with vemoedit or move its files aside\n"
+            "GAME0003.DAT is no whole game record (7 slots): the finished game is not deleted; "
+            "repair it with vemoedit or move its files aside\n"
+            "GAME0004.DAT is no whole game record (3 stray bytes): the finished game is not deleted; "
+            "repair it with vemoedit or move its files aside\n");
+
+  // On a terminal each stands on a row of its own, below the deletions' row.
+  out_.clear();
+  ASSERT_EQ(Run(true), 0);
+  const doorkit::Screen& s = console_->screen();
+  EXPECT_EQ(s.Text(11, 2, 42), "Spiel 02 ist beschaedigt - nicht geloescht");
+  EXPECT_EQ(s.Text(13, 2, 42), "Spiel 04 ist beschaedigt - nicht geloescht");
 }
 
 TEST_F(GameRemover, OnATerminalTheGridAndTheLinesStandInTheirPlaces) {
@@ -189,9 +230,13 @@ TEST_F(GameRemover, ProgramReportsItsErrorOnOneLineWithItsExitCode) {
   fs::create_directories("GAME0007.LOG/inside");
   EXPECT_EQ(ExitCode(StartProgram()), 5);
   EXPECT_EQ(ReadFile("err.txt"), "VEMOKILL: GAME0007.LOG cannot be deleted: Is a directory (Runtime error 5)\n");
-  EXPECT_NE(ReadFile("DOORKIT.LOG").find("VEMOKILL: Runtime error 5"), std::string::npos);
+  // The log says the same, in the program's words (no door, no BBS).
+  const std::string log = ReadFile("DOORKIT.LOG");
+  EXPECT_NE(log.find("VEMOKILL: GAME0007.LOG cannot be deleted: Is a directory (Runtime error 5)\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("door"), std::string::npos) << log;
 }
 #endif
 
 }  // namespace
-}  // namespace remover
+}  // namespace kill_tool

@@ -53,7 +53,7 @@ std::string ReadPlayerFile(Door& door) {
   } catch (const doorkit::NotPlainFile& refused) {
     door.SetForeground(kLightRed);
     doorkit::ReportNotPlainFile(door, refused);
-    door.Pause(2000);
+    sysop::ShowFor(door, 2000);
   }
   return {};
 }
@@ -71,8 +71,19 @@ void ShowHeadline(Door& door) {
   At(door, 2, 4, kChecking);
 }
 
-// Steps 1 to 3: the headline and every player, twenty to a page. Returns
-// how many there are.
+// The key at a page break of the list; true when it ends the list there (Q
+// or Esc), so that the prompt follows at once.
+bool EndsTheList(Door& door) {
+  const int key = door.GetKey();
+  if (key == 0) {
+    door.GetKey();  // an extended key goes on
+    return false;
+  }
+  return key == 'q' || key == 'Q' || key == 27;
+}
+
+// Steps 1 to 3: the headline and every player, twenty to a page; Q or Esc
+// at a page break skips the rest. Returns how many players there are.
 int ListPlayers(Door& door) {
   door.ClearScreen();
   door.SetForeground(kYellow);
@@ -97,7 +108,7 @@ int ListPlayers(Door& door) {
     door.WriteLn();
     if (i % kPlayersPerPage == 0) {
       door.Write("...noch mehr Spieler...");
-      door.WaitKey();
+      if (EndsTheList(door)) break;
       door.ClearScreen();
       ShowHeadline(door);
       door.MoveCursor(1, 5);
@@ -109,6 +120,7 @@ int ListPlayers(Door& door) {
 // Step 4: the position, a field of three digits (more when the file has
 // players beyond 999).
 int AskPosition(Door& door, int count) {
+  door.DropTypedAhead();  // keys pressed once too often while paging
   At(door, 35, 4, "Spieler Nr. :");
   door.MoveCursor(49, 4);
   door.SetForeground(kLightRed);
@@ -167,7 +179,7 @@ void Tell(Door& door, std::string_view line) {
   door.MoveCursor(1, 15);
   door.SetForeground(kLightRed);
   door.Write(line);
-  door.Pause(2000);
+  sysop::ShowFor(door, 2000);
 }
 
 // The save: the record at `position` of the file as it is on disk now, if
@@ -191,7 +203,7 @@ void EditPlayer(Door& door, int position) {
     door.ClearScreen();
     door.SetForeground(kLightRed);
     door.Write("Gibt es NICHT !!!");
-    door.Pause(1000);
+    sysop::ShowFor(door, 1000);
     return;
   }
   const std::string before(RecordBytes(file, position));
@@ -229,7 +241,7 @@ void RunPlayerEditor(Door& door) {
     if (position == 0) break;
     EditPlayer(door, position);
     At(door, 1, 23, "fertisch...:-)");
-    door.Pause(1000);  // the list would cover it at once
+    sysop::ShowFor(door, 1000);  // the list would cover it at once
   }
   sysop::ShowEnding(door, kTitle, "VEMORECORD");
 }

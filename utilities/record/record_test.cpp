@@ -114,6 +114,29 @@ TEST(PlayerEditor, ListsEveryPlayerTwentyToAPage) {
   }
 }
 
+// Keys pressed once too often while paging answer no prompt; Q or Esc at a
+// page break goes straight to the prompt.
+TEST(PlayerEditor, PagingKeysAnswerNoPromptAndQOrEscSkipTheRest) {
+  for (const std::string leave : {"q", "\x1b"}) {
+    SCOPED_TRACE(leave == "q" ? "Q" : "Esc");
+    SysopInstallation install("vemorecord");
+    WritePlayers(install, Numbered(45));
+    auto c = install.Start();
+    // One key for page 1, one for page 2, and one Enter too many.
+    ASSERT_TRUE(c->Answer("...noch mehr Spieler...", "x\r\r")) << c->screen().Dump();
+    ASSERT_TRUE(c->WaitFor(" 45 - SPIELER 45", 9, 1)) << c->screen().Dump();
+    ASSERT_TRUE(c->Answer("Spieler Nr. :", "1\r")) << c->screen().Dump();
+    ASSERT_TRUE(c->WaitFor("Spieler Nr.                    : 1", 1, 1)) << c->screen().Dump();
+    c->Type(std::string(9, '\r') + "x");  // every field left alone, a key: nothing to save
+    ASSERT_TRUE(c->Answer("...noch mehr Spieler...", leave)) << c->screen().Dump();
+    ASSERT_TRUE(c->WaitFor("Spieler Nr. :", 4, 35)) << c->screen().Dump();
+    EXPECT_TRUE(ScreenReads(c->screen(), 5, 1, " 1 - SPIELER 1  "));  // still the first page
+    ASSERT_TRUE(c->Answer("Spieler Nr. :", "\r")) << c->screen().Dump();
+    EXPECT_TRUE(c->WaitFor("Utility VEMORECORD beendet", 20, 2)) << c->screen().Dump();
+    EXPECT_EQ(c->WaitExit(), 0);
+  }
+}
+
 TEST(PlayerEditor, EditsAPlayerWithTheAveragesFollowing) {
   SysopInstallation install("vemorecord");
   std::vector<PlayerRecord> players = Numbered(3);

@@ -6,6 +6,6 @@
 #include "utilities/record/record.h"
 
 int main(int argc, char** argv) {
-  return sysop::RunOnConsole("VEMORECORD", std::vector<std::string>(argv, argv + argc),
+  return sysop::RunEditor("VEMORECORD", std::vector<std::string>(argv, argv + argc),
                                record::RunPlayerEditor);
 }

@@ -56,8 +56,8 @@ std::string TerminalRefusal(std::string_view program, int input_fd, int output_f
   return {};
 }
 
-int RunOnConsole(std::string_view program, const std::vector<std::string>& args,
-                 const std::function<void(doorkit::Door&)>& run) {
+int RunEditor(std::string_view program, const std::vector<std::string>& args,
+              const std::function<void(doorkit::Door&)>& run) {
   const std::string name(program);
   bool no_pause = false;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -88,22 +88,24 @@ int RunOnConsole(std::string_view program, const std::vector<std::string>& args,
   std::string failure;  // told on standard error once the terminal is back
   {
     doorkit::Door door(doorkit::MakeStdioLine(true), *clock, *random, info, timings);
-    auto fail = [&](int exit_code, const std::string& line) {
+    // In the program's own words, as the unattended programs say it: there
+    // is no door and no BBS to go back to.
+    auto fail = [&](int exit_code, const std::string& what) {
       code = exit_code;
-      failure = name + ": " + line;
+      failure = name + ": " + what + " (Runtime error " + std::to_string(exit_code) + ")";
       door.Log(failure);
     };
     try {
       run(door);
       door.Flush();
     } catch (const doorkit::RuntimeError& error) {
-      fail(error.exit_code(), error.reason() + " (" + error.detail() + ")");
+      fail(error.exit_code(), doorkit::Cp437ToUtf8(error.detail()));
     } catch (const doorkit::EndProgram& end) {
       code = end.exit_code();  // the terminal went away: nothing to tell it
     } catch (const std::bad_alloc&) {
-      fail(kHeapOverflow, doorkit::RuntimeErrorLogLine(kHeapOverflow));
+      fail(kHeapOverflow, "out of memory");
     } catch (const std::exception& error) {
-      fail(kUnhandledError, doorkit::RuntimeErrorLogLine(kUnhandledError) + " (" + error.what() + ")");
+      fail(kUnhandledError, error.what());
     }
   }  // the Door and its line go: the terminal has its old settings again
   if (isatty(STDOUT_FILENO) == 1) WriteOut("\x1b[0m\r\n");
@@ -151,6 +153,11 @@ std::string Padded(std::string_view text, std::size_t width) {
   std::string out(text);
   if (out.size() < width) out.append(width - out.size(), ' ');
   return out;
+}
+
+void ShowFor(doorkit::Door& door, int ms) {
+  door.Pause(ms);
+  door.DropTypedAhead();
 }
 
 void At(doorkit::Door& door, int column, int row, std::string_view text) {

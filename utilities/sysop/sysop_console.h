@@ -34,8 +34,8 @@ std::string TerminalRefusal(std::string_view program, int input_fd, int output_f
 /// and told on standard error). `args` are main's (args[0] the program);
 /// the only option is the kit's --no-pause (every pause returns at once,
 /// for scripted runs).
-int RunOnConsole(std::string_view program, const std::vector<std::string>& args,
-                 const std::function<void(doorkit::Door&)>& run);
+int RunEditor(std::string_view program, const std::vector<std::string>& args,
+              const std::function<void(doorkit::Door&)>& run);
 
 /// Edits `value` at the cursor with EditLine (Enter ends, blank as fill) in
 /// a field of `length` cells and returns the text as left. A value longer
@@ -61,6 +61,10 @@ std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const s
                           std::string_view changed_line,
                           const std::function<std::optional<std::string>(std::string_view now)>& change,
                           const std::function<void(doorkit::LockedFile&)>& first = {});
+
+/// Lets a message stand for `ms` milliseconds; keys typed meanwhile are
+/// thrown away, so that none of them answers the next prompt.
+void ShowFor(doorkit::Door& door, int ms);
 
 /// Writes `text` at (`column`, `row`).
 void At(doorkit::Door& door, int column, int row, std::string_view text);

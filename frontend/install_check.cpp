@@ -1,0 +1,569 @@
+#include "frontend/install_check.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "doorkit/cp437.h"
+#include "doorkit/dropfile.h"
+#include "doorkit/errors.h"
+#include "doorkit/filesystem.h"
+#include "doorkit/numbers.h"
+#include "doorkit/paths.h"
+#include "doorkit/sharedfile.h"
+#include "frontend/call.h"
+#include "games/directory.h"
+#include "games/gamerecord.h"
+#include "players/best_lists.h"
+#include "players/player_file.h"
+#include "screens/fields.h"
+
+namespace frontend {
+namespace {
+
+enum class Level { kOk, kWarning, kError };
+
+/// The findings as they are printed, and their count.
+class Report {
+ public:
+  explicit Report(std::ostream& out) : out_(out) {}
+
+  void Add(Level level, const std::string& text, const std::vector<std::string>& more = {}) {
+    static constexpr std::string_view kTags[] = {"ok      ", "warning ", "error   "};
+    out_ << kTags[static_cast<int>(level)] << text << '\n';
+    for (const std::string& line : more) out_ << "        " << line << '\n';
+    if (level == Level::kWarning) ++warnings_;
+    if (level == Level::kError) ++errors_;
+  }
+
+  int Finish() {
+    out_ << "vemofang --check: ";
+    if (errors_ + warnings_ == 0) {
+      out_ << "all is well\n";
+      return 0;
+    }
+    auto count = [](int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
+    if (errors_ > 0) out_ << count(errors_, "error") << (warnings_ > 0 ? ", " : "");
+    if (warnings_ > 0) out_ << count(warnings_, "warning");
+    out_ << '\n';
+    return 1;
+  }
+
+ private:
+  std::ostream& out_;
+  int warnings_ = 0, errors_ = 0;
+};
+
+/// A name from the file system or the command line: control bytes as '?'.
+std::string Shown(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return out;
+}
+
+/// A text from one of the door's files (CP437) for the sysop's terminal.
+std::string FromFile(std::string_view cp437) { return doorkit::Cp437ToUtf8(cp437); }
+
+std::string Quoted(std::string_view cp437) { return "\"" + FromFile(cp437) + "\""; }
+
+/// A path as a shell takes it: quoted where it holds anything but the plain characters.
+std::string ForShell(const std::string& path) {
+  const bool plain = std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+", c) != nullptr;
+  });
+  if (plain) return Shown(path);
+  std::string quoted = "'";
+  for (char c : Shown(path)) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::string p = doorkit::NormalizeSeparators(path);
+  return p.substr(p.rfind('/') + 1);
+}
+
+std::string UserName() {
+  if (const passwd* pw = ::getpwuid(::geteuid())) return pw->pw_name;
+  return "uid " + std::to_string(::geteuid());
+}
+
+std::string WorkingDir() {
+  std::array<char, 4096> buffer{};
+  return ::getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string(".");
+}
+
+std::string Mode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+/// "a, b and c".
+std::string Listed(const std::vector<std::string>& names, std::size_t shown = 6) {
+  std::string out;
+  const std::size_t n = std::min(names.size(), shown);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) out += i + 1 == n && names.size() == n ? " and " : ", ";
+    out += names[i];
+  }
+  if (names.size() > n) out += " and " + std::to_string(names.size() - n) + " more";
+  return out;
+}
+
+/// "1-9, 12".
+std::string Ranges(const std::vector<int>& nodes) {
+  std::string out;
+  for (std::size_t i = 0; i < nodes.size();) {
+    std::size_t j = i;
+    while (j + 1 < nodes.size() && nodes[j + 1] == nodes[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(nodes[i]);
+    if (j > i) out += "-" + std::to_string(nodes[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
+// ---- the node configurations --------------------------------------------
+
+constexpr std::string_view kConfigKeys[] = {"BOXNAME",        "SYSOPFIRST", "SYSOPLAST", "DROPFILE",  "BBSPATH",
+                                            "MAXGAMES",       "MAXGAMESPLAYER", "MAXINIT", "COUNTDOWN", "BULLPATH"};
+constexpr int kMostGames = games::kMaxGameNumber;
+
+struct NodeConfig {
+  int node;
+  std::string name;  // as in the directory
+};
+
+/// The vemofang.cf<N> files of the program's directory, in node order; the
+/// names that no node reads (vemofang.cf0, vemofang.cf01) go to `unread`.
+std::vector<NodeConfig> NodeConfigs(const std::string& program_dir, std::vector<std::string>& unread) {
+  std::vector<NodeConfig> found;
+  constexpr std::string_view kStem = "vemofang.cf";
+  for (const std::string& name : doorkit::DirectoryEntries(program_dir)) {
+    if (name.size() <= kStem.size() || !doorkit::EqualsNoCase(std::string_view(name).substr(0, kStem.size()), kStem))
+      continue;
+    const std::string digits = name.substr(kStem.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const int node = digits.size() <= 3 ? std::stoi(digits) : 0;
+    if (digits[0] == '0' || node < 1 || node > 255) {
+      unread.push_back(Shown(name));
+      continue;
+    }
+    found.push_back({node, name});
+  }
+  std::sort(found.begin(), found.end(), [](const NodeConfig& a, const NodeConfig& b) { return a.node < b.node; });
+  return found;
+}
+
+/// A limit of the game starts and joins: at 0 or below every one is
+/// refused, above 80 it limits nothing.
+void CheckLimit(Report& report, const std::string& file, std::string_view key, const std::string& text, int value,
+                std::string_view refused) {
+  const std::string shown = std::string(key) + (text.empty() ? " missing" : " " + FromFile(text));
+  if (value <= 0)
+    report.Add(Level::kError, file + ": " + shown + ": " + std::string(refused));
+  else if (value > kMostGames)
+    report.Add(Level::kWarning, file + ": " + shown + " is above " + std::to_string(kMostGames) +
+                                    ", the most games there can be: it limits nothing");
+}
+
+void CheckCountdown(Report& report, const std::string& file, const std::string& text) {
+  const int days = doorkit::Int16FromText(text);
+  const std::string shown = "COUNTDOWN " + FromFile(text);
+  if (days < 0 || days >= 13)
+    report.Add(Level::kError, file + ": " + shown + ": the time-out sweep never punishes a detective",
+               {"(it compares weekdays only: the weekday of Mr. X's move plus COUNTDOWN, less 7 from 7 to 12;",
+                "0 to 6 days are what it can count)"});
+  else if (days >= 7)
+    report.Add(Level::kWarning, file + ": " + shown + " counts as " + std::to_string(days - 7) +
+                                    " days, and after a move late in the week never (weekdays only: use 0 to 6)");
+}
+
+/// Keys the door passes over without a word: a misspelled key is a
+/// setting the sysop believes made.
+void CheckKeys(Report& report, const std::string& file, const std::string& path) {
+  auto contents = doorkit::ReadWholeFile(path);
+  if (!contents) return;
+  config::ConfigLineReader reader{*contents, file};
+  config::ConfigError error;
+  for (;;) {
+    int line = 0;
+    std::string key, value;
+    if (config::ReadConfigLine(reader, line, key, value, &error)) break;
+    if (std::find(std::begin(kConfigKeys), std::end(kConfigKeys), key) == std::end(kConfigKeys))
+      report.Add(Level::kWarning, file + ": line " + std::to_string(line) + ": " + FromFile(key) +
+                                      " is no key of the door; the line is passed over");
+  }
+}
+
+/// One node configuration as the door reads it; its values, or nullopt.
+std::optional<config::Config> CheckNodeConfig(Report& report, const NodeConfig& nc, const std::string& program_dir) {
+  const std::string file = Shown(nc.name);
+  const std::string path = program_dir + nc.name;
+  config::ConfigResult result;
+  try {
+    result = config::ReadConfig(path);
+  } catch (const doorkit::RuntimeError& error) {
+    report.Add(Level::kError, file + ": cannot be read (" + Shown(error.detail()) + ")");
+    return std::nullopt;
+  }
+  if (result.status == config::ConfigStatus::kOpenFailed) {
+    report.Add(Level::kError, file + ": cannot be opened (" + std::strerror(result.os_errno) + "): calls on node " +
+                                  std::to_string(nc.node) + " end with Runtime error " +
+                                  std::to_string(result.dos_code));
+    return std::nullopt;
+  }
+  if (result.status == config::ConfigStatus::kSyntaxError) {
+    std::vector<std::string> lines;
+    for (const std::string& line : result.error_lines) lines.push_back(FromFile(line));
+    report.Add(Level::kError, file + ": the door shows its caller these lines and ends the call:", lines);
+    return std::nullopt;
+  }
+  const config::Config& c = result.config;
+  const int max_games = doorkit::Int16FromText(c.maxgames);
+  const int max_init = doorkit::NumberFromText(c.maxinit);
+  const int max_games_player = doorkit::NumberFromText(c.maxgamesplayer);
+  auto number = [](const std::string& text) { return text.empty() ? std::string("(missing)") : FromFile(text); };
+  report.Add(Level::kOk, file + ": node " + std::to_string(nc.node) + ", BOXNAME " +
+                             (c.boxname.empty() ? std::string("(missing)") : Quoted(c.boxname)) +
+                             ", MAXGAMES " + number(c.maxgames) + ", MAXGAMESPLAYER " + number(c.maxgamesplayer) +
+                             ", MAXINIT " + number(c.maxinit) + ", COUNTDOWN " + number(c.countdown) + " days");
+  CheckKeys(report, file, path);
+  CheckLimit(report, file, "MAXGAMES", c.maxgames, max_games, "no game can be started (\"nur 0 aktive Spiele erlaubt!\")");
+  CheckLimit(report, file, "MAXGAMESPLAYER", c.maxgamesplayer, max_games_player,
+             "no caller may start or join a game (\"Du darfst bloss in 0 Spielen mitspielen !\")");
+  CheckLimit(report, file, "MAXINIT", c.maxinit, max_init,
+             "no caller may start a game (\"Du darfst nur 0 Spiele starten !\")");
+  CheckCountdown(report, file, c.countdown);
+  if (!c.dropfile.empty())
+    report.Add(Level::kWarning, file + ": DROPFILE " + Quoted(c.dropfile) + " with BBSPATH " + Quoted(c.bbspath) +
+                                    ": the door takes the caller from " + Quoted(c.DropFilePath()) +
+                                    " before the drop file the host names with -D",
+               {"(leave both keys out unless the host always writes that DORINFO file there for the call)"});
+  return c;
+}
+
+/// Every node configuration; returns the values of node `node`'s, if read.
+std::optional<config::Config> CheckConfigs(Report& report, const std::string& program_dir, int node,
+                                           bool node_given) {
+  std::vector<std::string> unread;
+  const std::vector<NodeConfig> configs = NodeConfigs(program_dir, unread);
+  std::optional<config::Config> chosen;
+  std::vector<int> nodes;
+  for (const NodeConfig& nc : configs) {
+    if (!nodes.empty() && nodes.back() == nc.node) continue;  // the same node's file in another case
+    nodes.push_back(nc.node);
+    auto values = CheckNodeConfig(report, nc, program_dir);
+    if (nc.node == node) chosen = values;
+  }
+  for (const std::string& name : unread)
+    report.Add(Level::kWarning, name + ": read by no node (node 1 reads vemofang.cf1, node 12 vemofang.cf12)");
+
+  const std::string first = configs.empty() ? "" : program_dir + configs.front().name;
+  auto copy_line = [&](int n) {
+    return "cp " + ForShell(first) + " " + ForShell(program_dir + "vemofang.cf" + std::to_string(n));
+  };
+  if (configs.empty()) {
+    report.Add(Level::kError, "no vemofang.cf<node> in " + Shown(program_dir) +
+                                  ": every call ends with Runtime error 2 (install again: cmake --install)");
+  } else if (node_given) {
+    const std::string name = "vemofang.cf" + std::to_string(node);
+    if (std::find(nodes.begin(), nodes.end(), node) != nodes.end())
+      report.Add(Level::kOk, "node " + std::to_string(node) + " reads " + name);
+    else
+      report.Add(Level::kError,
+                 "node " + std::to_string(node) + ": " + name + " is missing: its calls end with \"Datei " + name +
+                     " nicht gefunden !!\" (Runtime error 2); make it a copy of " + FileNameOf(first) + ":",
+                 {copy_line(node)});
+  } else {
+    report.Add(Level::kOk, "nodes with a configuration: " + Ranges(nodes) +
+                               " (hosts hand out node 10 and up once nine callers are on; for node 10: " +
+                               copy_line(10) + ")");
+  }
+  return chosen;
+}
+
+// ---- screen files ---------------------------------------------------------
+
+void CheckGraph(Report& report, const std::string& program_dir) {
+  const auto dir = doorkit::FindPath(program_dir + "GRAPH");
+  struct stat st {};
+  if (!dir || ::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    report.Add(Level::kError, "GRAPH/ is missing in " + Shown(program_dir) + ": every screen stays blank");
+    return;
+  }
+  std::vector<std::string> bad;
+  int total = 0;
+  for (const screens::ScreenFields& screen : screens::kScreens) {
+    for (const char* extension : {".ANS", ".AVT"}) {
+      ++total;
+      const std::string name = std::string(screen.screen) + extension;
+      const auto path = doorkit::FindPath(program_dir + "GRAPH/" + name);
+      struct stat file {};
+      if (!path || ::stat(path->c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_size == 0 ||
+          ::access(path->c_str(), R_OK) != 0)
+        bad.push_back(name);
+    }
+  }
+  if (bad.empty())
+    report.Add(Level::kOk, "GRAPH/: all " + std::to_string(total) + " screen files, ANSI (.ANS) and AVATAR (.AVT)");
+  else
+    report.Add(Level::kError, "GRAPH/: " + std::to_string(bad.size()) + " of " + std::to_string(total) +
+                                  " screen files missing, empty or unreadable: " + Listed(bad, 10) +
+                                  " (those screens stay blank)");
+}
+
+// ---- data files -----------------------------------------------------------
+
+void CheckDataFiles(Report& report) {
+  const std::string user = UserName();
+  struct stat dir {};
+  if (::stat(".", &dir) != 0 || ::access(".", R_OK | W_OK | X_OK) != 0) {
+    report.Add(Level::kError, "the working directory is not readable and writable by " + user +
+                                  ": the door can neither make game files nor rewrite its files");
+    return;
+  }
+  std::vector<std::string> names = {players::kPlayerFileName, players::kMysListName, players::kDetListName};
+  const games::GameFilesOnDisk disk;
+  for (int n = 1; n <= games::kMaxGameNumber; ++n)
+    for (int part = 0; part < games::kGameParts; ++part)
+      if (disk.Has(n, static_cast<games::GamePart>(part))) names.push_back(disk.Name(n, static_cast<games::GamePart>(part)));
+
+  std::vector<std::string> closed;  // others cannot read them
+  if ((dir.st_mode & 0055) == 0) closed.push_back("the directory itself (mode " + Mode(dir.st_mode) + ")");
+  bool all_plain = true;
+  std::vector<std::string> present;
+  for (const std::string& wanted : names) {
+    const auto path = doorkit::FindPath(wanted);
+    if (!path) {
+      if (wanted == players::kMysListName || wanted == players::kDetListName)
+        report.Add(Level::kWarning, wanted + " is missing: the best lists show \"Datei " + wanted +
+                                        " nicht gefunden !!\" until a game ends (cmake --install makes it empty)");
+      continue;
+    }
+    const std::string shown = Shown(FileNameOf(*path));
+    present.push_back(shown);
+    struct stat st {};
+    if (::lstat(path->c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
+      all_plain = false;
+      report.Add(Level::kError, shown + (S_ISLNK(st.st_mode) ? " is a link" : " is no plain file") +
+                                    ": the door refuses it (\"Datei " + shown +
+                                    " ist keine gewöhnliche Datei\"); keep the file itself here, or link the whole "
+                                    "door directory");
+      continue;
+    }
+    if (::access(path->c_str(), R_OK | W_OK) != 0) {
+      all_plain = false;
+      report.Add(Level::kError, shown + ": not readable and writable by " + user + " (mode " + Mode(st.st_mode) +
+                                    ", " + std::strerror(errno) + ")");
+      continue;
+    }
+    if ((st.st_mode & 0044) == 0) closed.push_back(shown);
+  }
+  const std::string first_call = doorkit::FindPath(players::kPlayerFileName) ? "" : " (PLAYERS.DAT comes with the first call)";
+  if (present.empty())
+    report.Add(Level::kOk, "data files: none yet" + first_call);
+  else if (all_plain)
+    report.Add(Level::kOk, "data files " + Listed(present, 3) + ": plain, readable and writable by " + user +
+                               first_call);
+  if (!closed.empty())
+    report.Add(Level::kWarning,
+               "only " + user + " can read " + Listed(closed) +
+                   ": a cron job or web server running as another user cannot read the games, PLAYERS.DAT or "
+                   "the best lists",
+               {"(a umask of 077 makes every new file so; Synchronet starts doors with it: set umask = 022, or",
+                "002 with a group shared with those users, in the [UNIX] section of ctrl/sbbs.ini, and chmod",
+                "go+r the files made so far: the door keeps a file's mode when it rewrites it)"});
+}
+
+// ---- free space and file system -----------------------------------------------
+
+constexpr unsigned long long kFewMegabytes = 5ull * 1024 * 1024;
+
+std::optional<unsigned long long> FreeBytes(const std::string& dir) {
+  struct statvfs vfs {};
+  if (::statvfs(dir.c_str(), &vfs) != 0) return std::nullopt;
+  return static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+std::string Size(unsigned long long bytes) {
+  char text[32];
+  if (bytes >= 1024ull * 1024 * 1024)
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
+  else
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024));
+  return text;
+}
+
+void CheckSpace(Report& report, const InstallCheck& check) {
+  const auto free = check.free_bytes ? check.free_bytes(".") : FreeBytes(".");
+  if (!free)
+    report.Add(Level::kWarning, "free space: cannot be told (" + std::string(std::strerror(errno)) + ")");
+  else if (*free < kFewMegabytes)
+    report.Add(Level::kWarning, "free space: only " + Size(*free) +
+                                    ": on a full disk no move can be stored (\"Zug kann nicht gespeichert werden\")");
+  else
+    report.Add(Level::kOk, "free space: " + Size(*free));
+}
+
+void CheckFileSystem(Report& report) {
+  const doorkit::FileSystemInfo fs = doorkit::DescribeFileSystem(".");
+  const std::string line = "file system: " + Shown(fs.Describe());
+  if (fs.type.empty())
+    report.Add(Level::kWarning, line + " (the mount table cannot be read)");
+  else if (fs.locks == doorkit::LockSharing::kLocalOnly)
+    report.Add(Level::kError, line,
+               {"(a door on another machine does not see this one's locks, so their steps would overwrite each",
+                "other's: keep all nodes on this machine, or use GlusterFS, or NFS without local_lock)"});
+  else if (fs.locks == doorkit::LockSharing::kUnknown)
+    report.Add(Level::kWarning, line + " (keep all nodes on one machine unless you know they are)");
+  else
+    report.Add(Level::kOk, line);
+}
+
+// ---- the drop file ---------------------------------------------------------
+
+constexpr std::time_t kStaleSeconds = 60 * 60;
+
+std::string Graphics(const doorkit::KitDropFile& d) {
+  if (!d.ansi) return "no ANSI (the door sends him away)";
+  return d.avatar ? "AVATAR" : "ANSI";
+}
+
+bool UpperCaseName(const std::string& name) {
+  int letters = 0;
+  for (unsigned char c : name) {
+    if (c >= 'a' && c <= 'z') return false;
+    if (c >= 'A' && c <= 'Z') ++letters;
+  }
+  return letters >= 2;
+}
+
+/// The node the door would take: -N, else the DOOR32.SYS's line 11, else 1.
+int NodeOfCall(const InstallCheck& check, const std::optional<doorkit::KitDropFile>& drop) {
+  if (check.node > 0) return check.node;
+  if (drop && drop->kind == doorkit::KitDropFile::Kind::kDoor32 && drop->node >= 1 && drop->node <= 255)
+    return drop->node;
+  return 1;
+}
+
+/// A drop file as the kit reads it (name matched without regard to case).
+std::optional<doorkit::KitDropFile> ReadDrop(const std::string& path, std::string* contents_out = nullptr) {
+  const auto found = doorkit::FindPath(doorkit::NormalizeSeparators(path));
+  auto contents = found ? doorkit::ReadWholeFile(*found) : std::nullopt;
+  if (!contents) return std::nullopt;
+  if (contents_out) *contents_out = *contents;
+  return doorkit::ParseKitDropFile(*contents,
+                                   doorkit::DropFileKindFromName(path).value_or(doorkit::KitDropFile::Kind::kDorinfo));
+}
+
+void CheckDropFile(Report& report, const InstallCheck& check, const std::optional<config::Config>& node_config) {
+  const std::string given = Shown(check.drop_file);
+  if (check.drop_file.find('{') != std::string::npos || check.drop_file.find('%') != std::string::npos) {
+    report.Add(Level::kError, "-D " + given + ": a placeholder the host did not fill in (ENiGMA½ fills in " +
+                                  "{dropFilePath} only with dropFileType in the door's entry)");
+    return;
+  }
+  const auto found = doorkit::FindPath(doorkit::NormalizeSeparators(check.drop_file));
+  std::string contents;
+  const auto drop = found ? ReadDrop(*found, &contents) : std::nullopt;
+  if (!drop) {
+    report.Add(Level::kError, "-D " + given + ": not found or not readable: the call would end with \"Datei :" +
+                                  Shown(FileNameOf(check.drop_file)) + " nicht gefunden !!\"");
+    return;
+  }
+  const bool door32 = drop->kind == doorkit::KitDropFile::Kind::kDoor32;
+  std::string caller;
+  if (door32) {
+    caller = drop->caller_name.substr(0, 24);
+  } else {
+    const DropFileValues values = ParseDoorDropFile(contents);
+    caller = MakeCallerName(values.first_name, values.last_name);
+    if (values.first_name == values.last_name && !values.first_name.empty())
+      report.Add(Level::kWarning, "-D " + given + ": first and last name are both " + Quoted(values.first_name) +
+                                      " (ENiGMA½ writes the first word twice, so two callers named alike are one "
+                                      "player): use DOOR32.SYS");
+  }
+  if (caller.find_first_not_of(' ') == std::string::npos) {
+    report.Add(Level::kError, "-D " + given + ": names no caller: the call would end with \"Datei :" +
+                                  Shown(FileNameOf(*found)) + " nennt keinen Anrufer !!\"");
+    return;
+  }
+  const int node = NodeOfCall(check, drop);
+  std::string line = "-D " + given + ": caller " + Quoted(caller) + ", " + Graphics(*drop);
+  if (door32 && drop->node > 0) line += ", node " + std::to_string(drop->node);
+  if (door32)
+    line += drop->comm_type == 2 && drop->handle > 0 ? ", telnet on socket " + std::to_string(drop->handle)
+                                                     : ", the host's terminal (stdin/stdout)";
+  report.Add(drop->ansi ? Level::kOk : Level::kWarning, line);
+  if (!door32 && UpperCaseName(caller))
+    report.Add(Level::kWarning, "-D " + given + ": the name is upper case (Synchronet writes DORINFO names so; the " +
+                                    "same caller through DOOR32.SYS is another player): use DOOR32.SYS");
+  if (door32 && check.node > 0 && drop->node > 0 && drop->node != check.node)
+    report.Add(Level::kWarning, "-D " + given + ": line 11 says node " + std::to_string(drop->node) + ", -N says " +
+                                    std::to_string(check.node) + ": the door takes -N");
+
+  struct stat st {};
+  if (::stat(found->c_str(), &st) == 0 && check.now - st.st_mtime > kStaleSeconds) {
+    const long long hours = static_cast<long long>(check.now - st.st_mtime) / 3600;
+    report.Add(Level::kWarning, "-D " + given + ": written " + std::to_string(hours) + " hour" +
+                                    (hours == 1 ? "" : "s") + " ago: a stale file? Hosts write the drop file " +
+                                    "just before they start the door");
+  }
+
+  // A configured DORINFO file comes first, whatever -D says.
+  if (node_config && !node_config->dropfile.empty()) {
+    const std::string configured = node_config->DropFilePath();
+    std::string other;
+    const auto configured_found = doorkit::FindPath(doorkit::NormalizeSeparators(configured));
+    if (configured_found && ReadDrop(*configured_found, &other)) {
+      const DropFileValues values = ParseDoorDropFile(other);
+      const std::string name = MakeCallerName(values.first_name, values.last_name);
+      if (name.find_first_not_of(' ') != std::string::npos && name != caller)
+        report.Add(Level::kError, "node " + std::to_string(node) + " takes its caller from " + Quoted(configured) +
+                                      " (DROPFILE), which names " + Quoted(name) + ", not " + Quoted(caller));
+    }
+  }
+}
+
+}  // namespace
+
+int RunInstallCheck(const InstallCheck& check, std::ostream& out) {
+  Report report(out);
+  const std::string work_dir = WorkingDir();
+  out << "VEMOFANG installation check: program and configuration in " << Shown(check.program_dir)
+      << ", data files in " << Shown(work_dir) << "\n";
+  std::string program = check.program_dir;
+  if (program.size() > 1 && program.back() == '/') program.pop_back();
+  struct stat a {}, b {};
+  if (::stat(program.c_str(), &a) == 0 && ::stat(".", &b) == 0 && (a.st_dev != b.st_dev || a.st_ino != b.st_ino))
+    report.Add(Level::kWarning, "the working directory is not the program's: the door keeps its data files in the " +
+                                    std::string("directory the host starts it in (its start-up directory)"));
+
+  const std::optional<doorkit::KitDropFile> drop =
+      check.drop_file.empty() ? std::nullopt : ReadDrop(check.drop_file);
+  const int node = NodeOfCall(check, drop);
+  const auto node_config = CheckConfigs(report, check.program_dir, node, check.node > 0);
+  CheckGraph(report, check.program_dir);
+  CheckDataFiles(report);
+  CheckSpace(report, check);
+  CheckFileSystem(report);
+  if (!check.drop_file.empty()) CheckDropFile(report, check, node_config);
+  return report.Finish();
+}
+
+}  // namespace frontend

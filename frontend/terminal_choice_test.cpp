@@ -1,0 +1,106 @@
+// The graphics choice against what the caller's terminal answered at the
+// start: AVATAR only where it can be drawn, a warning where rows are missing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "doorkit/terminal_query.h"
+#include "doorkit/testing/fakes.h"
+#include "frontend/door_startup.h"
+
+namespace frontend {
+namespace {
+
+using doorkit::testing::FakeClock;
+using doorkit::testing::FakeRandom;
+using doorkit::testing::ScriptedLine;
+using Step = ScriptedLine::Shared::Step;
+
+const std::string kSyncTerm = "\x1b[=67;84;101;114;109;1;332c";
+
+// One start of the door up to the graphics choice: the terminal's answers
+// (if any) come with the caller's key.
+struct Start {
+  FakeClock clock;
+  FakeRandom random;
+  std::shared_ptr<ScriptedLine::Shared> shared = std::make_shared<ScriptedLine::Shared>();
+  std::string log_path = (std::filesystem::temp_directory_path() /
+                          ("vemo-choice-" + std::to_string(::getpid()) + ".log")).string();
+  std::unique_ptr<doorkit::Door> door;
+
+  Start(const std::string& answers, char key, bool utf8) {
+    std::filesystem::remove(log_path);
+    shared->script.push_back({Step::kKeys, answers + key});
+    shared->script.push_back({Step::kSilence, "", 10'000});
+    auto query = std::make_unique<doorkit::TerminalQuery>(std::make_unique<ScriptedLine>(shared, &clock), clock);
+    query->Ask();
+    doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
+    info.terminal = query.get();
+    info.utf8 = utf8;
+    info.log_path = log_path;
+    door = std::make_unique<doorkit::Door>(std::move(query), clock, random, info);
+  }
+  ~Start() { std::filesystem::remove(log_path); }
+  std::string Log() const {
+    std::ifstream f(log_path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+TEST(GraphicsChoice, AvatarOnlyWhereTheTerminalDrawsItAndAWarningForFewRows) {
+  struct Case {
+    const char* what;
+    std::string answers;
+    char key;
+    bool utf8;
+    const char* extension;
+    bool animation;
+    std::string row19;  // from column 2
+    std::string row21;
+    std::string log;  // a part of the log; empty: no log line
+  };
+  // A SyncTERM answer taken for keys would choose for the caller ("84" has a 4).
+  const std::string no_avatar = "Dein Terminal (SyncTERM) kann kein AVT - weiter mit ANSI";
+  const std::string few_rows = "Dein Terminal hat nur 24 Zeilen - bitte Statuszeile abschalten";
+  const std::string good = "Gute Wahl - AVT codes sind wesentlich schneller";
+  const Case cases[] = {
+      {"SyncTERM, status line on, [4]", kSyncTerm + "\x1b[24;80R", '4', false, ".ANS", true, no_avatar, few_rows,
+       "(SyncTERM, answer ESC[=67;84;101;114;109;1;332c) draws no AVATAR: choice [4] drawn in ANSI"},
+      {"SyncTERM, 25 rows, [3]", kSyncTerm + "\x1b[25;80R", '3', false, ".ANS", false, no_avatar, "",
+       "choice [3] drawn in ANSI"},
+      {"SyncTERM, [2]", kSyncTerm + "\x1b[25;80R", '2', false, ".ANS", true, "", "", ""},
+      {"SyncTERM, 24 rows, [1]", kSyncTerm + "\x1b[24;80R", '1', false, ".ANS", false, "", few_rows,
+       "has 24 rows (cursor report): caller warned"},
+      {"xterm, [4]", "\x1b[?64;1;2;6;9;15;18;21;22c\x1b[25;80R", '4', false, ".ANS", true,
+       "Dein Terminal (VT/xterm) kann kein AVT - weiter mit ANSI", "", "draws no AVATAR"},
+      {"qodem, [4]", "\x1b[?\x1b[25;80R", '4', false, ".AVT", true, good, "", ""},
+      {"a silent terminal, [4]", "", '4', false, ".AVT", true, good, "", ""},
+      {"SyncTERM drawn in UTF-8, [4]", kSyncTerm + "\x1b[25;80R", '4', true, ".AVT", true, good, "", ""},
+  };
+  for (const Case& c : cases) {
+    Start start(c.answers, c.key, c.utf8);
+    ChooseGraphics(*start.door);
+    const doorkit::Screen& screen = start.door->screen();
+    EXPECT_EQ(start.door->ScreenExtension(), c.extension) << c.what;
+    EXPECT_EQ(start.door->Animation(), c.animation) << c.what;
+    EXPECT_EQ(start.door->UsingAvatar(), std::string(c.extension) == ".AVT") << c.what;
+    auto row = [&](int r) {
+      std::string text = screen.RowText(r).substr(1);
+      return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(row(19), c.row19) << c.what;
+    EXPECT_EQ(row(21), c.row21) << c.what;
+    const std::string log = start.Log();
+    if (c.log.empty()) EXPECT_EQ(log, "") << c.what;
+    else EXPECT_NE(log.find(c.log), std::string::npos) << c.what << "\n" << log;
+  }
+}
+
+}  // namespace
+}  // namespace frontend

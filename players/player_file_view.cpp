@@ -1,0 +1,78 @@
+// The start-up scan of PLAYERS.DAT on the caller's screen.
+#include "players/player_file_view.h"
+
+#include <cstring>
+
+#include "doorkit/cp437.h"
+#include "doorkit/data_refusal.h"
+#include "doorkit/door.h"
+#include "doorkit/errors.h"
+#include "doorkit/sharedfile.h"
+
+namespace players {
+namespace {
+
+using doorkit::operator""_cp;
+
+void ShowUnreadable(doorkit::Door& door) {
+  door.SetBackground(0);
+  door.SetForeground(12);
+  door.MoveCursor(10, 10);
+  door.Write("Die Spielerdatei PLAYERS.DAT kann nicht gelesen werden !"_cp);
+  door.SetForeground(14);
+  door.MoveCursor(10, 12);
+  door.Write("Bitte informiere den Sysop."_cp);
+  door.Pause(3000);
+}
+
+void ShowScanLine(doorkit::Door& door, std::size_t count) {
+  door.SetForeground(14);
+  door.MoveCursor(10, 10);
+  door.Write("NOW Scanning Player Database : "_cp);
+  door.SetForeground(12);
+  door.Write(static_cast<long long>(count));
+  door.SetForeground(14);
+  door.WriteLn(" players in file"_cp);
+}
+
+}  // namespace
+
+void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSession& session) {
+  door.ClearScreen();
+  session.caller_name = caller_name;
+  session.position = 0;
+  session.logon_record = PlayerRecord{};
+
+  LogOn logon;
+  try {
+    logon = LogOnPlayer(caller_name);
+  } catch (const doorkit::NotPlainFile& refused) {
+    // Never read or replaced: the sysop has to see to it first.
+    door.SetBackground(0);
+    door.SetForeground(12);
+    door.MoveCursor(10, 10);
+    doorkit::ReportNotPlainFile(door, refused);
+    door.Pause(3000);
+    throw doorkit::EndProgram(0, "");
+  }  // the lock is dropped before anything is shown
+  if (logon.outcome == LogOn::Outcome::kUnopenable) {
+    ShowUnreadable(door);
+    throw doorkit::EndProgram(0, std::string("PLAYERS.DAT cannot be opened: ") + std::strerror(logon.err));
+  }
+  session.position = logon.position;
+  session.logon_record = logon.record;
+
+  for (std::size_t i = 1; i <= logon.count; ++i) ShowScanLine(door, i);
+  if (logon.outcome == LogOn::Outcome::kAdded) {
+    door.SetForeground(14);
+    door.MoveCursor(10, 10);
+    door.Write("NOW Scanning Player Database : "_cp);
+    door.MoveCursor(10, 14);
+    door.Write("Welcome to VEMO FANG : "_cp);
+    door.WriteData(session.logon_record.Name());
+    door.Write("  NEW PLAYER ! "_cp);
+    door.Pause(3000);
+  }
+}
+
+}  // namespace players

@@ -1,0 +1,76 @@
+// vemoscreen: the screen a door's bytes draw, in the kit's own screen model.
+//
+//   vemoscreen [--telnet] [--avatar-from N] FILE OFFSET...
+//
+// Reads the bytes a door sent (FILE; with --telnet as they went over its
+// telnet socket, commands and doubled 255s included) and prints, for each
+// OFFSET, the screen after the first OFFSET bytes: a line "cursor C R",
+// then 25 lines of 80 cells, each cell four hex digits (character, PC
+// attribute). From byte N on, AVATAR codes are read too (the door's
+// choice of AVATAR display turns them on).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "doorkit/screen.h"
+#include "doorkit/telnet.h"
+
+int main(int argc, char** argv) {
+  bool telnet = false;
+  long long avatar_from = -1;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  size_t i = 0;
+  for (; i < args.size() && args[i].starts_with("--"); ++i) {
+    if (args[i] == "--telnet") telnet = true;
+    else if (args[i] == "--avatar-from" && i + 1 < args.size()) avatar_from = std::atoll(args[++i].c_str());
+    else {
+      std::fprintf(stderr, "vemoscreen: unknown option %s\n", args[i].c_str());
+      return 2;
+    }
+  }
+  if (i >= args.size()) {
+    std::fprintf(stderr, "usage: vemoscreen [--telnet] [--avatar-from N] FILE OFFSET...\n");
+    return 2;
+  }
+  std::ifstream f(args[i], std::ios::binary);
+  if (!f) {
+    std::fprintf(stderr, "vemoscreen: cannot read %s\n", args[i].c_str());
+    return 1;
+  }
+  std::stringstream s;
+  s << f.rdbuf();
+  const std::string bytes = s.str();
+
+  doorkit::Screen screen;
+  doorkit::telnet::Decoder decoder;
+  size_t done = 0;
+  for (++i; i < args.size(); ++i) {
+    const size_t until = std::min<size_t>(static_cast<size_t>(std::atoll(args[i].c_str())), bytes.size());
+    while (done < until) {
+      // The door's switch to AVATAR falls between two of its bytes.
+      size_t end = until;
+      if (avatar_from >= 0 && done < static_cast<size_t>(avatar_from))
+        end = std::min(end, static_cast<size_t>(avatar_from));
+      const std::string_view piece(bytes.data() + done, end - done);
+      if (telnet) {
+        std::string data, replies;
+        decoder.Decode(piece, data, replies);
+        screen.Feed(data);
+      } else {
+        screen.Feed(piece);
+      }
+      done = end;
+      if (avatar_from >= 0 && done == static_cast<size_t>(avatar_from)) screen.SetAvatar(true);
+    }
+    std::printf("cursor %d %d\n", screen.column(), screen.row());
+    for (int r = 1; r <= doorkit::Screen::kRows; ++r) {
+      for (int c = 1; c <= doorkit::Screen::kColumns; ++c)
+        std::printf("%02x%02x", screen.At(c, r).ch, screen.At(c, r).attr);
+      std::printf("\n");
+    }
+  }
+  return 0;
+}
