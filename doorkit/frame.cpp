@@ -226,10 +226,10 @@ class Planner {
   // colours, then the rest colour by colour, as a picture with fields is
   // drawn.
   void Draw(int column, int row, bool layered = false) {
-    DrawCorner();
     std::vector<int> later;  // cells left for the second pass
     for (int r = 1; r <= kRows; ++r) DrawRow(r, layered ? &later : nullptr);
     if (!later.empty()) DrawLater(later);
+    DrawCorner();
     Drafter d(avatar_, out_.end);
     d.Reach(column, row, want_, false);
     if (!d.cursor().known) d.MoveTo(column, row);  // not left waiting for the wrap
@@ -301,7 +301,8 @@ class Planner {
 
   // The last cell of the screen, whose writing would scroll: written at
   // column 79 and pushed right by the cell of column 79, inserted before it
-  // (see frame.h). A blank one is left to its row's erase where it can.
+  // (see frame.h), after the rows. A blank one is left to its row's erase
+  // where it can.
   void DrawCorner() {
     const Cell& want = Want(kColumns, kRows);
     if (want == work_.At(kColumns, kRows) || Erasable(want)) return;
@@ -381,8 +382,10 @@ class Planner {
       last_changed = c;
       if (c >= tail && first_in_tail == 0) first_in_tail = c;
     }
-    // The last cell of the screen, when it is still to change, can only be erased.
-    const bool must_erase = r == kRows && !(Want(kColumns, kRows) == work_.At(kColumns, kRows));
+    // The last cell of the screen, a blank to change, only an erase makes
+    // (any other goes in sideways after the rows).
+    const bool must_erase =
+        r == kRows && !(Want(kColumns, kRows) == work_.At(kColumns, kRows)) && Erasable(Want(kColumns, kRows));
     Draft best;
     bool have = false;
     // Each draft with the way on to the next row that changes: one that
@@ -402,6 +405,8 @@ class Planner {
       std::vector<int> left;
       Draft d = RowDraft(r, under, later ? &left : nullptr);
       size_t cost = d.bytes.size();
+      // The cells left for later, at a move for each stretch of them.
+      for (size_t k = 0; k < left.size(); ++k) cost += 1 + (k == 0 || left[k - 1] + 1 != left[k] ? 4 : 0);
       if (next_row) {
         Drafter on(avatar_, d.end);
         on.Reach(next_column, next_row, want_);

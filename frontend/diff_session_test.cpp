@@ -81,11 +81,22 @@ class HoldingTerminal {
       Hold(row);
       return;
     }
-    // Any move ends the held wrap.
-    if (held_row_ != 0 && (screen_.column() != 80 || screen_.row() != held_row_)) held_row_ = 0;
+    // Any move ends the held wrap, also one to the place it holds at (a
+    // cursor position, as VT terminals do); a colour does not.
+    if (screen_.InSequence()) {
+      sequence_ += static_cast<char>(b);
+      return;
+    }
+    sequence_ += static_cast<char>(b);
+    const bool positioned = (sequence_.size() >= 2 && sequence_[0] == 0x16 &&
+                             (sequence_[1] == 0x08 || (sequence_[1] >= 0x03 && sequence_[1] <= 0x06))) ||
+                            (sequence_[0] == 0x1b && std::string_view("ABCDH").find(sequence_.back()) != std::string_view::npos);
+    sequence_.clear();
+    if (held_row_ != 0 && (positioned || screen_.column() != 80 || screen_.row() != held_row_)) held_row_ = 0;
   }
 
   Screen screen_;
+  std::string sequence_;  // the code being received
   int held_row_ = 0;
   int run_ = 0;
   int run_column_ = 1;
