@@ -7,9 +7,12 @@
 // passed over with the shortest cursor move (or written again where that is
 // shorter), changed cells get the smallest colour change, the rest of a row
 // that is to become blank an erase to its end, and a screen that is mostly
-// new a clear first. AVATAR callers get ^Y runs and ^V^G. A frame is a
-// sequence of whole codes; it may be cut after any of them, so a screen
-// file stopped by the caller leaves his terminal in a known state.
+// new a clear first. AVATAR callers get ^Y runs (joined across the end of
+// a row), a row's background as a run with its texts written over it, or a
+// whole screen drawn background first and then colour by colour, whichever
+// is shortest. A frame is a sequence of whole codes; it may be cut after
+// any of them, so a screen file stopped by the caller leaves his terminal
+// in a known state.
 //
 // The caller's terminal is an ANSI-BBS terminal, or one that speaks the
 // AVATAR subset in doorkit/codes.h (which no host that puts a CR before
