@@ -236,11 +236,18 @@ class Planner {
     Commit(d.draft());
   }
 
-  // A clear first. ANSI clears in the colour most of the blanks are to have;
-  // AVATAR in a colour on black (qodem clears in the colour it has, AVT/0
-  // in colour 3), after which the terminal's colour is not known (qodem: 7).
+  // A clear first, never from column 80. ANSI clears in the colour most of
+  // the blanks are to have; AVATAR in a colour on black (qodem clears in the
+  // colour it has, AVT/0 in colour 3), after which the terminal's colour is
+  // not known (qodem: 7).
   void Clear() {
     Drafter d(avatar_, out_.end);
+    // qodem's clear leaves column 80 as it was when the cursor stands there.
+    if (!d.cursor().known || d.cursor().column == kColumns) {
+      d.draft().end.column = 1;
+      d.draft().end.wrap_row = 0;
+      d.Emit("\r");
+    }
     if (avatar_) {
       const Cursor& c = d.cursor();
       if (!c.attr_known || !OnBlack(c.attr)) d.Attribute(3);

@@ -253,8 +253,9 @@ TEST(Frame, TheShortestCodes) {
 TEST(Frame, FirstFrameResetsClearsAndDrawsEverything) {
   Cells cells = Blank(0x1E);
   At(cells, 1, 1) = Cell{'A', 0x1E};
+  // The cursor may stand in column 80, where qodem's clear leaves that column: a CR first.
   FrameRenderer ansi(false);
-  EXPECT_EQ(ansi.Render(Build(cells, 2, 1)).bytes, "\x1b[0;1;33;44m\x1b[2J\x1b[HA");
+  EXPECT_EQ(ansi.Render(Build(cells, 2, 1)).bytes, "\r\x1b[0;1;33;44m\x1b[2J\x1b[HA");
   FrameRenderer avatar(true);
   const Frame first = avatar.Render(Build(cells, 2, 1));
   Send(avatar, first);
@@ -265,11 +266,11 @@ TEST(Frame, FirstFrameResetsClearsAndDrawsEverything) {
   Cells cyan = Blank(3);
   At(cyan, 1, 1) = Cell{'A', 3};
   FrameRenderer fresh(true);
-  EXPECT_EQ(fresh.Render(Build(cyan, 2, 1)).bytes, "\x16\x01\x03\x0c\x16\x01\x03" "A");
+  EXPECT_EQ(fresh.Render(Build(cyan, 2, 1)).bytes, "\r\x16\x01\x03\x0c\x16\x01\x03" "A");
   // A repaint draws it all again, however much of it the terminal shows.
   Send(ansi, ansi.Render(Build(cells, 2, 1)));
   ansi.Invalidate();
-  EXPECT_EQ(ansi.Render(Build(cells, 2, 1)).bytes, "\x1b[0;1;33;44m\x1b[2J\x1b[HA");
+  EXPECT_EQ(ansi.Render(Build(cells, 2, 1)).bytes, "\r\x1b[0;1;33;44m\x1b[2J\x1b[HA");
 }
 
 // A screen drawn after a clear costs no more than the door's own writing of
