@@ -3,7 +3,13 @@
 # target each), *_bench.cpp (the folder's benchmark binary) and *_main.cpp
 # (programs, added by the folder itself).
 function(vemo_library name)
-  cmake_parse_arguments(V "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(V "" "TEST_TIMEOUT" "DEPS;TEST_DEPS" ${ARGN})
+  # A folder whose tests may run long (the runs on a network file system)
+  # gives them a longer timeout than the test command's default.
+  set(timeout_property)
+  if(V_TEST_TIMEOUT)
+    set(timeout_property TIMEOUT ${V_TEST_TIMEOUT})
+  endif()
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources)
   set(test_sources)
@@ -33,7 +39,7 @@ function(vemo_library name)
       VEMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VEMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     include(GoogleTest)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VEMO_BINARY_DIR=${PROJECT_BINARY_DIR}")
+      PROPERTIES ENVIRONMENT "VEMO_BINARY_DIR=${PROJECT_BINARY_DIR}" ${timeout_property})
   endif()
 
   if(VEMO_FUZZ)

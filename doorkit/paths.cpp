@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <vector>
 
 #include "doorkit/cp437.h"
@@ -25,17 +26,62 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` named `name` in any case.
-std::optional<std::string> MatchInDir(const std::string& dir, const std::string& name) {
+std::vector<std::string> ReadEntries(const std::string& dir, bool* readable) {
+  std::vector<std::string> names;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::nullopt;
-  std::optional<std::string> best;
+  *readable = d != nullptr;
+  if (d == nullptr) return names;
   while (dirent* e = readdir(d)) {
     std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (EqualsNoCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    if (entry != "." && entry != "..") names.emplace_back(entry);
   }
   closedir(d);
+  return names;
+}
+
+// The live DirectoryListingScope's reads, by directory ("" and "./" are ".").
+struct Listings {
+  int scopes = 0;
+  std::uint64_t pass = 0;
+  std::map<std::string, std::pair<bool, std::vector<std::string>>> read;
+};
+Listings& TheListings() {
+  static Listings listings;
+  return listings;
+}
+
+std::string ListingKey(const std::string& dir) {
+  if (dir.empty() || dir == "./") return ".";
+  if (dir.size() > 1 && dir.back() == '/') return dir.substr(0, dir.size() - 1);
+  return dir;
+}
+
+// The names in `dir`, once per scope while one lives (in `storage` when
+// none does); nullptr when it cannot be read.
+const std::vector<std::string>* Entries(const std::string& dir, std::vector<std::string>& storage) {
+  Listings& l = TheListings();
+  bool readable = false;
+  if (l.scopes == 0) {
+    storage = ReadEntries(dir, &readable);
+    return readable ? &storage : nullptr;
+  }
+  const std::string key = ListingKey(dir);
+  auto at = l.read.find(key);
+  if (at == l.read.end()) {
+    std::vector<std::string> read = ReadEntries(dir, &readable);
+    at = l.read.emplace(key, std::pair{readable, std::move(read)}).first;
+  }
+  return at->second.first ? &at->second.second : nullptr;
+}
+
+// The entry of `dir` named `name` in any case.
+std::optional<std::string> MatchInDir(const std::string& dir, const std::string& name) {
+  std::vector<std::string> storage;
+  const std::vector<std::string>* names = Entries(dir, storage);
+  if (names == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  for (const std::string& entry : *names)
+    if (EqualsNoCase(entry, name) && (!best || entry < *best)) best = entry;
   return best;
 }
 
@@ -73,6 +119,7 @@ std::optional<std::string> FindPath(const std::string& path) {
     }
     result = candidate;
     if (!last) result += '/';
+    else if (part != "." && part != "..") return result;  // just seen to be there
   }
   if (result.empty() || !Exists(result)) return std::nullopt;
   return result;
@@ -93,16 +140,25 @@ std::string ResolvePath(const std::string& path) {
 }
 
 std::vector<std::string> DirectoryEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry = e->d_name;
-    if (entry != "." && entry != "..") names.emplace_back(entry);
-  }
-  closedir(d);
-  return names;
+  std::vector<std::string> storage;
+  const std::vector<std::string>* names = Entries(dir, storage);
+  return names == nullptr ? std::vector<std::string>{} : *names;
 }
+
+DirectoryListingScope::DirectoryListingScope() {
+  if (TheListings().scopes++ == 0) ++TheListings().pass;
+}
+
+DirectoryListingScope::~DirectoryListingScope() {
+  if (--TheListings().scopes == 0) TheListings().read.clear();
+}
+
+void ForgetDirectoryListings() {
+  TheListings().read.clear();
+  ++TheListings().pass;
+}
+
+std::uint64_t DirectoryListingPass() { return TheListings().scopes == 0 ? 0 : TheListings().pass; }
 
 std::string ExecutableDir() {
   std::vector<char> buf(4096);

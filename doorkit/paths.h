@@ -5,6 +5,7 @@
 // separators.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,31 @@ std::string ResolvePath(const std::string& path);
 /// The names in a directory ("." and ".." left out), in the order the
 /// directory gives them; empty when it cannot be read.
 std::vector<std::string> DirectoryEntries(const std::string& dir);
+
+/// While one lives, the names in a directory are read from it once: the
+/// lookups FindPath makes when a name is not there as written (the
+/// case-insensitive ones) and DirectoryEntries answer from that one read;
+/// and ReadSharedFile reads each data file once.
+/// A name this process makes or removes through the shared-file layer
+/// (ForgetDirectoryListings) has the next lookup read the directory again.
+/// For one pass of the door that looks up many names (its start, a list of
+/// the games); never kept across a wait for a key.
+class DirectoryListingScope {
+ public:
+  DirectoryListingScope();
+  ~DirectoryListingScope();
+  DirectoryListingScope(const DirectoryListingScope&) = delete;
+  DirectoryListingScope& operator=(const DirectoryListingScope&) = delete;
+};
+
+/// The directories' names (and files) read in the live scope are out of
+/// date: the door changed some.
+void ForgetDirectoryListings();
+
+/// A number for the reads of the live scope, new after each
+/// ForgetDirectoryListings; 0 while no scope lives. For caches of one pass
+/// (ReadSharedFile).
+std::uint64_t DirectoryListingPass();
 
 /// The directory of the running program, with a closing slash.
 std::string ExecutableDir();

@@ -14,9 +14,12 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <cerrno>
 #include <ctime>
 
@@ -63,15 +66,30 @@ class Fd {
 /// Where a data file lives: its directory, open, and its name in there (in
 /// the case it has on disk, when it exists in any case).
 struct Place {
-  Fd dir;
+  Fd dir;  // AT_FDCWD for the working directory
   std::string name;
   std::string path;  // directory and name, for messages
+  bool found = false;  // the name was there (in any case) when looked up
+  bool exact_first = false;  // not looked up: the name as written is opened first
 };
 
 /// The directory and name of `path`; false (errno in `*err`) when the
-/// directory cannot be opened.
-bool Locate(const std::string& path, Place& place, int* err) {
-  const std::string resolved = ResolvePath(path);
+/// directory cannot be opened. The working directory, where the door keeps
+/// its files, is not opened again for each file (on a network file system
+/// every open is a round trip to the server).
+bool Locate(const std::string& path, Place& place, int* err, bool exact_first = false) {
+  // A name in the working directory that is to be opened, not made: opened
+  // as written, and looked up in any case only when that is not there (a
+  // look-up first would be one more round trip on a network file system).
+  if (exact_first && !path.empty() && path.find_first_of("/\\") == std::string::npos && path != "." && path != "..") {
+    place.name = place.path = path;
+    place.found = place.exact_first = true;
+    place.dir.reset(AT_FDCWD);
+    return true;
+  }
+  const std::optional<std::string> found = FindPath(path);
+  const std::string resolved = found ? *found : ResolvePath(path);
+  place.found = found.has_value();
   const size_t slash = resolved.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
   place.name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
@@ -79,6 +97,10 @@ bool Locate(const std::string& path, Place& place, int* err) {
   if (place.name.empty() || place.name == "." || place.name == "..") {
     SetErr(err, EISDIR);
     return false;
+  }
+  if (dir == ".") {
+    place.dir.reset(AT_FDCWD);
+    return true;
   }
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -89,22 +111,70 @@ bool Locate(const std::string& path, Place& place, int* err) {
   return true;
 }
 
+/// openat() that gets past a name another machine renamed over: a network
+/// file system's client may still hold the name for the old, removed file
+/// (FUSE: until its entry timeout, a second on GlusterFS), and opening that
+/// fails with ESTALE. A read of the directory brings its names up to date
+/// (FUSE's readdirplus), and the open is tried again.
+int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::openat(dir, name, flags, mode);
+    if (fd >= 0 || errno != ESTALE || attempt == 50) return fd;
+    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return -1;
+    if (DIR* d = ::fdopendir(listing)) {
+      while (::readdir(d) != nullptr) {
+      }
+      ::closedir(d);
+    } else {
+      ::close(listing);
+    }
+  }
+}
+
+bool Refresh(int fd, struct stat* st = nullptr);
+
 /// Opens a data file in its directory without following a link. Returns
 /// the descriptor, or -1 with the errno in `*err`; a link or anything but
 /// a plain file throws NotPlainFile (`asked` names it).
-int OpenPlain(const Place& place, int flags, const std::string& asked, int* err) {
-  int fd = ::openat(place.dir.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int e = errno;
-    if (e == ELOOP || e == EISDIR || e == ENXIO) throw NotPlainFile(asked);
-    SetErr(err, e);
-    return -1;
-  }
+int OpenPlain(Place& place, int flags, const std::string& asked, int* err, off_t* size = nullptr) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    fd = OpenAt(place.dir.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT && place.exact_first) {
+      // Not there as written: perhaps in another case.
+      place.exact_first = false;
+      const std::optional<std::string> found = FindPath(asked);
+      place.found = found.has_value();
+      if (found && *found != place.name) {
+        place.name = place.path = *found;
+        --attempt;
+        continue;
+      }
+      errno = ENOENT;
+    }
+    if (fd < 0) {
+      const int e = errno;
+      if (e == ELOOP || e == EISDIR || e == ENXIO) throw NotPlainFile(asked);
+      SetErr(err, e);
+      return -1;
+    }
+    // Its attributes as the server has them: the length another machine
+    // left. Gone already (another machine renamed a new file over it, ESTALE):
+    // the name is opened again.
+    if (Refresh(fd, &st)) break;
+    ::close(fd);
+    if (attempt == 50) {
+      SetErr(err, ESTALE);
+      return -1;
+    }
+  }
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     throw NotPlainFile(asked);
   }
+  if (size != nullptr) *size = st.st_size;
   // Plain files do not block; the flag only kept a planted FIFO from doing so.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
@@ -131,8 +201,11 @@ int WriteFully(int fd, std::string_view data) {
   return 0;
 }
 
-// Reads the whole file from offset 0; returns 0 or the errno.
-int ReadFully(int fd, std::string& out) {
+// Reads the whole file from offset 0; returns 0 or the errno. With the
+// length the file had a moment ago (`known`), a read that ends there with
+// room to spare is taken for the end, which spares a read (a round trip on
+// a network file system) that would find nothing more.
+int ReadFully(int fd, std::string& out, off_t known = -1) {
   out.clear();
   char buffer[65536];
   off_t offset = 0;
@@ -145,6 +218,7 @@ int ReadFully(int fd, std::string& out) {
     if (n == 0) return 0;
     out.append(buffer, static_cast<size_t>(n));
     offset += n;
+    if (offset == known && static_cast<size_t>(n) < sizeof buffer) return 0;
   }
 }
 
@@ -175,6 +249,8 @@ std::string RandomDigits() {
 
 namespace {
 
+bool NameHolds(int dir, const std::string& name, int fd);
+
 std::string TempName(const std::string& name) { return "." + name + "." + RandomDigits() + std::string(kTempSuffix); }
 
 /// Creates a new temporary file for `name` in `dir` and locks it before
@@ -195,17 +271,59 @@ int CreateTemp(int dir, const std::string& name, mode_t mode, std::string& temp,
       SetErr(err, e);
       return -1;
     }
+    // Between its creation and its lock the file was free to take: a tidy-up
+    // (on another machine, whose clock may run ahead) may have removed it
+    // as a left-over. Then take another one.
+    if (!NameHolds(dir, temp, fd)) {
+      ::close(fd);
+      continue;
+    }
     return fd;
   }
   SetErr(err, EEXIST);
   return -1;
 }
 
-/// Whether the name in `dir` still points to the inode of `fd`.
+/// Asks the file system for the file's attributes again. A network file
+/// system's client may answer from attributes it keeps for a while (FUSE
+/// mounts of GlusterFS: a second), which after another machine's append
+/// hold the old length: reads would stop short and an append would land
+/// on that machine's lines. A forced statx also refreshes the length the
+/// kernel reads and seeks by. False when the inode is gone (ESTALE).
+bool Refresh(int fd, struct stat* st) {
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) != 0) {
+    if (errno == ESTALE || errno == ENOENT) return false;
+    // No statx here: plain fstat, which local file systems answer freshly.
+    struct stat local {};
+    if (::fstat(fd, &local) != 0) return false;
+    if (st != nullptr) *st = local;
+    return true;
+  }
+  if (st != nullptr) {
+    *st = {};
+    st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st->st_ino = sx.stx_ino;
+    st->st_nlink = sx.stx_nlink;
+    st->st_mode = sx.stx_mode;
+    st->st_size = static_cast<off_t>(sx.stx_size);
+    st->st_mtime = sx.stx_mtime.tv_sec;
+  }
+  return true;
+}
+
+/// Whether the name in `dir` still points to the inode of `fd`. The name
+/// is opened, not looked at with stat: a network file system's client may
+/// keep what a name pointed to for a while (FUSE: the entry timeout) and
+/// answer stat from that after another machine renamed a new file over it,
+/// while an open of the old, removed inode fails at the server (ESTALE)
+/// and the kernel looks the name up afresh.
 bool NameHolds(int dir, const std::string& name, int fd) {
   struct stat held {}, named {};
-  if (::fstat(fd, &held) != 0 || ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  return held.st_nlink > 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  if (!Refresh(fd, &held) || held.st_nlink == 0) return false;
+  Fd now(OpenAt(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (now.get() < 0 || ::fstat(now.get(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 bool IsHex(std::string_view s) {
@@ -229,11 +347,14 @@ void SetRewriteStepHook(void (*hook)(int step)) { g_rewrite_hook = hook; }
 std::optional<LockedFile> LockedFile::Open(const std::string& path, Create create, int* err) {
   for (;;) {
     Place place;
-    if (!Locate(path, place, err)) return std::nullopt;
+    if (!Locate(path, place, err, create == Create::kNo)) return std::nullopt;
     int flags = O_RDWR;
     if (create == Create::kIfMissing) flags |= O_CREAT;
+    // A name that is not there yet may be made by the open.
+    const bool new_name = create == Create::kIfMissing && ::faccessat(place.dir.get(), place.name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0;
     Fd fd(OpenPlain(place, flags, path, err));
     if (fd.get() < 0) return std::nullopt;
+    if (new_name) ForgetDirectoryListings();
     if (int e = LockExclusive(fd.get()); e != 0) {
       SetErr(err, e);
       return std::nullopt;
@@ -270,6 +391,7 @@ std::optional<LockedFile> LockedFile::CreateExclusive(const std::string& path, s
     return std::nullopt;
   }
   ::fsync(place.dir.get());
+  ForgetDirectoryListings();
   SetErr(err, 0);
   return LockedFile(fd.release(), place.dir.release(), std::move(place.name), std::move(place.path));
 }
@@ -329,6 +451,7 @@ void LockedFile::Rewrite(std::string_view contents) {
   if (::fsync(tfd) != 0) fail(errno, "flushing");
   Step(2);
   if (::renameat(dir_fd_, temp.c_str(), dir_fd_, name_.c_str()) != 0) fail(errno, "renaming");
+  ForgetDirectoryListings();  // what this pass read of it is old now
   Step(3);
   ::fsync(dir_fd_);
   ::close(fd_);  // releases the old inode; waiters retry on the new one
@@ -336,6 +459,7 @@ void LockedFile::Rewrite(std::string_view contents) {
 }
 
 void LockedFile::Append(std::string_view contents) {
+  ForgetDirectoryListings();  // what this pass read of it is old now
   const off_t start = ::lseek(fd_, 0, SEEK_END);
   if (start < 0) ThrowIoError(errno, true, "seeking in " + path_);
   int e = WriteFully(fd_, contents);
@@ -350,6 +474,7 @@ void LockedFile::Append(std::string_view contents) {
 
 void LockedFile::TruncateTo(long long length) {
   if (Size() <= length) return;
+  ForgetDirectoryListings();
   while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) ThrowIoError(errno, true, "cutting back " + path_);
   }
@@ -362,33 +487,43 @@ long long LockedFile::Size() {
 }
 
 void LockedFile::Remove() {
-  if (NameHolds(dir_fd_, name_, fd_)) ::unlinkat(dir_fd_, name_.c_str(), 0);
+  if (NameHolds(dir_fd_, name_, fd_) && ::unlinkat(dir_fd_, name_.c_str(), 0) == 0) ForgetDirectoryListings();
 }
 
 // ---- DirectoryLock --------------------------------------------------------------
 
 std::optional<DirectoryLock> DirectoryLock::Take(const std::string& dir, int* err) {
   const std::string resolved = ResolvePath(dir.empty() ? "." : dir);
-  Fd fd(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  Fd dir_fd(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() < 0) {
     SetErr(err, errno);
     return std::nullopt;
   }
-  int e = LockExclusive(fd.get());
-  if (e == 0) {
-    SetErr(err, 0);
-    return DirectoryLock(fd.release());
+  // The lock is taken on a plain file: a flock on a directory is not passed
+  // on to the server by every network file system (GlusterFS takes it on
+  // each machine alone). The file is made by the first who needs it and
+  // never removed; its contents mean nothing. Should the sysop remove it
+  // while it is held, the holder's lock no longer counts: so once locked,
+  // the name must still be the file, else it is taken again.
+  for (;;) {
+    Fd file(OpenAt(dir_fd.get(), kDirectoryLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
+      const int e = errno;
+      if (e == ELOOP || e == EISDIR || e == ENXIO) throw NotPlainFile(resolved + "/" + kDirectoryLockName);
+      SetErr(err, e);
+      return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw NotPlainFile(resolved + "/" + kDirectoryLockName);
+    if (int e = LockExclusive(file.get()); e != 0) {
+      SetErr(err, e);
+      return std::nullopt;
+    }
+    if (NameHolds(dir_fd.get(), kDirectoryLockName, file.get())) {
+      SetErr(err, 0);
+      return DirectoryLock(file.release());
+    }
   }
-  // Some network file systems lock only files that are open for writing: a
-  // hidden, empty file of its own then stands for the directory. It holds
-  // nothing; only its lock counts.
-  Fd file(::openat(fd.get(), ".vemofang.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (file.get() < 0 || (e = LockExclusive(file.get())) != 0) {
-    SetErr(err, file.get() < 0 ? errno : e);
-    return std::nullopt;
-  }
-  SetErr(err, 0);
-  return DirectoryLock(file.release());
 }
 
 DirectoryLock::~DirectoryLock() {
@@ -418,12 +553,34 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
 }
 
 std::optional<std::string> ReadSharedFile(const std::string& path, int* err) {
+  // Within one read of the directory (DirectoryListingScope) a file is read
+  // once: the start's tidying and its sweep look at every game's record.
+  static std::uint64_t cached_in = 0;
+  static std::map<std::string, std::string> cache;
+  const std::uint64_t pass = DirectoryListingPass();
+  if (pass != cached_in) {
+    cache.clear();
+    cached_in = pass;
+  }
+  if (pass != 0) {
+    if (const auto at = cache.find(path); at != cache.end()) {
+      SetErr(err, 0);
+      return at->second;
+    }
+  }
   Place place;
-  if (!Locate(path, place, err)) return std::nullopt;
-  Fd fd(OpenPlain(place, O_RDONLY, path, err));
+  if (!Locate(path, place, err, true)) return std::nullopt;
+  // A name that was in no case there (looked up just now) needs no open to tell.
+  if (!place.found) {
+    SetErr(err, ENOENT);
+    return std::nullopt;
+  }
+  off_t size = 0;
+  Fd fd(OpenPlain(place, O_RDONLY, path, err, &size));
   if (fd.get() < 0) return std::nullopt;
   std::string out;
-  if (int e = ReadFully(fd.get(), out); e != 0) ThrowIoError(e, false, "reading " + place.path);
+  if (int e = ReadFully(fd.get(), out, size); e != 0) ThrowIoError(e, false, "reading " + place.path);
+  if (pass != 0) cache[path] = out;
   SetErr(err, 0);
   return out;
 }
@@ -453,6 +610,7 @@ bool RemoveSharedFile(const std::string& path, int* err) {
     SetErr(err, errno);
     return false;
   }
+  ForgetDirectoryListings();
   SetErr(err, 0);
   return true;
 }
@@ -488,12 +646,15 @@ int RemoveStaleTemporaryFiles(const std::string& dir, int min_age_seconds) {
   while (dirent* entry = ::readdir(d)) {
     const std::string name = entry->d_name;
     if (!IsTemporaryName(name)) continue;
-    Fd fd(::openat(dir_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd fd(OpenAt(dir_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) continue;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    // A writer holds its temporary file locked as long as it lives; the age
-    // covers the instant between its creation and its lock.
+    // A writer holds its temporary file locked as long as it lives. The age
+    // only spares a writer the instant between its creation and its lock
+    // (the mtime comes from another machine's clock on a network file
+    // system, so it decides nothing alone): a writer that finds its file
+    // gone once it holds the lock takes another one.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
     if (now - st.st_mtime <= min_age_seconds) continue;
     if (!NameHolds(dir_fd.get(), name, fd.get())) continue;

@@ -9,8 +9,32 @@
 // rewrite replaces the file's inode, taking the lock checks that the locked
 // inode is still the one the name points to, and tries again if not. An
 // append that fails is cut back to where it began, so a group of lines is
-// in the file whole or not at all. There are no lock files: the kernel drops
-// a dead process's locks.
+// in the file whole or not at all. Every lock is a flock on a plain file
+// (the one lock file below included): the kernel, or a network file
+// system's server, drops a dead process's or a dead machine's locks, and no
+// file's existence means "locked".
+//
+// Which lock guards what (every node, on every machine that shares the
+// directory, takes the same ones):
+//
+//   .vemofang.lock      the set of game files: starting a game (the count of
+//                       the caller's games, the new number, its four files),
+//                       joining one (the count, then the record's lock), the
+//                       start-up tidying, VEMOKILL removing a finished game.
+//                       Made by the first who needs it, never removed.
+//   GAMEnnnn.DAT        one game: every step (move, exchange, gamble, end,
+//                       join, time-out) with its journal .GAMEnnnn.JNL and
+//                       its appends to GAMEnnnn.LOG/.MSG/.TIM, which are
+//                       taken after it.
+//   GAMEnnnn.LOG/.MSG/.TIM  each append on its own (under the record's lock).
+//   PLAYERS.DAT         the player file: a caller's first call, results.
+//   VEMOFANG.MYS/.DET   the best lists.
+//   .NAME.<16 hex>.tmp  a rewrite's temporary file, held by its writer from
+//                       its creation to its rename: one that can be locked
+//                       belongs to nobody.
+//
+// Order: .vemofang.lock before a record, a record before its companions
+// and before PLAYERS.DAT and the best lists.
 //
 // A data file's name must be a plain file. A symbolic link (dangling or
 // not), a directory or a device under that name is never read, written
@@ -95,13 +119,19 @@ class LockedFile {
   std::string path_;
 };
 
+/// The hidden file in a directory of data files whose lock stands for the
+/// whole directory.
+inline constexpr const char* kDirectoryLockName = ".vemofang.lock";
+
 /// An exclusive lock on a whole directory of data files, for changes that
 /// must see every file of it unchanged meanwhile (starting and joining a
-/// game count the caller's games in all of them).
+/// game count the caller's games in all of them). It is the lock of the
+/// directory's kDirectoryLockName, made if missing.
 class DirectoryLock {
  public:
   /// Waits for the lock. Returns nullopt (errno in `*err`) when the
-  /// directory cannot be opened or locked.
+  /// directory or its lock file cannot be opened or locked; a link or no
+  /// plain file under the lock file's name throws NotPlainFile.
   static std::optional<DirectoryLock> Take(const std::string& dir = ".", int* err = nullptr);
   DirectoryLock(DirectoryLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   DirectoryLock& operator=(DirectoryLock&&) = delete;
@@ -149,7 +179,9 @@ std::string RandomDigits();
 bool IsTemporaryName(std::string_view name);
 
 /// Removes the temporary files in `dir` whose writer is gone: those that
-/// can be locked and were last changed more than `min_age_seconds` ago.
+/// can be locked (a writer holds its own locked while it lives) and, so as
+/// not to make a writer that has just made one take another, were last
+/// changed more than `min_age_seconds` ago by this machine's clock.
 /// Returns how many were removed.
 int RemoveStaleTemporaryFiles(const std::string& dir = ".", int min_age_seconds = 60);
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/errors.h"
+#include "doorkit/paths.h"
 
 namespace doorkit {
 namespace {
@@ -231,6 +233,29 @@ TEST_F(SharedFileTest, NamesMatchInAnyCaseAndRewriteKeepsTheName) {
   EXPECT_TRUE(AppendShared("vemofang.mys", "more\r\n"));
   EXPECT_EQ(Entries(), std::vector<std::string>{"Vemofang.Mys"});  // no temp file, no second name
   EXPECT_EQ(*ReadWholeFile("VEMOFANG.mys"), "new\r\nmore\r\n");
+}
+
+// Within one read of the directory, the names this process makes and
+// removes are found and missed as they are now.
+TEST_F(SharedFileTest, OneReadOfTheDirectoryFollowsTheProcesssOwnChanges) {
+  ASSERT_TRUE(CreateExclusive("Game0001.Log", "a\r\n"));
+  DirectoryListingScope once;
+  EXPECT_EQ(FindPath("GAME0001.LOG").value_or(""), "Game0001.Log");
+  EXPECT_FALSE(FindPath("GAME0001.MSG"));
+  ASSERT_TRUE(CreateExclusive("game0001.msg", "b\r\n"));
+  EXPECT_EQ(FindPath("GAME0001.MSG").value_or(""), "game0001.msg");
+  ASSERT_TRUE(AppendShared("Game0001.Tim", "c\r\n"));
+  EXPECT_EQ(ReadSharedFile("GAME0001.TIM").value_or(""), "c\r\n");
+  ASSERT_TRUE(AppendShared("GAME0001.TIM", "d\r\n"));
+  EXPECT_EQ(ReadSharedFile("GAME0001.TIM").value_or(""), "c\r\nd\r\n");
+  ASSERT_TRUE(RewriteShared("game0001.tim", "e\r\n"));
+  EXPECT_EQ(ReadSharedFile("GAME0001.TIM").value_or(""), "e\r\n");
+  ASSERT_TRUE(RemoveSharedFile("GAME0001.LOG"));
+  EXPECT_FALSE(FindPath("GAME0001.LOG"));
+  EXPECT_FALSE(CreateExclusive("GAME0001.msg", "x"));
+  std::vector<std::string> names = DirectoryEntries(".");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Game0001.Tim", "game0001.msg"}));
 }
 
 TEST_F(SharedFileTest, RewriteKeepsTheFileMode) {

@@ -311,10 +311,15 @@ void RunDoor(doorkit::Door& door) {
   door.ShowGraph("intro");
   door.Pause(1000);
 
-  players::ScanAtStartup(door, call.caller_name, call.player);
-  games::CleanUpAfterKills(door);
-  EnterResultsOfKilledDoors(door);
-  housekeeping::RunTimeoutSweep(door, call.config.countdown);
+  {
+    // The start looks up every game's files: the directory is read once for
+    // all of them (and again only after a change of its own).
+    doorkit::DirectoryListingScope read_once;
+    players::ScanAtStartup(door, call.caller_name, call.player);
+    games::CleanUpAfterKills(door);
+    EnterResultsOfKilledDoors(door);
+    housekeeping::RunTimeoutSweep(door, call.config.countdown);
+  }
 
   while (!call.quit) MainMenuPass(door, call);
 

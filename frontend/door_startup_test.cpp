@@ -8,6 +8,7 @@
 
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
+#include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/screen_assert.h"
 #include "frontend/display_codes.h"
@@ -252,7 +253,8 @@ TEST_F(DoorInProcess, AGameEndAKilledDoorLeftHalfDoneIsCountedAtTheNextStart) {
   RunDoor(h.door());
 
   for (const auto& entry : std::filesystem::directory_iterator(dir_))
-    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    if (entry.path().filename() != doorkit::kDirectoryLockName)
+      EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
   const auto players = players::ParsePlayerFile(ReadBack("PLAYERS.DAT"));
   ASSERT_EQ(players.size(), 7u);  // the six and the caller
   for (int k = 1; k <= 6; ++k) {

@@ -11,6 +11,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +25,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/testing/caller.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/gluster_rig.h"
 #include "doorkit/testing/line_figures.h"
 #include "frontend/display_codes.h"
 #include "frontend/door_startup.h"
@@ -45,7 +50,7 @@ using doorkit::testing::LineCounters;
 /// 80 games (20 being filled, 40 running, 20 over) and 500 players.
 class BusyInstallation {
  public:
-  BusyInstallation() : install_(std::string(VEMO_BINARY_DIR) + "/door", "vemofang") {
+  explicit BusyInstallation(int game_count = 80) : install_(std::string(VEMO_BINARY_DIR) + "/door", "vemofang") {
     const fs::path dir = install_.dir();
     Write(dir / "vemofang.cf1", "BOXNAME=Bench\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir.string() +
                                     "/\r\nMAXGAMES=80\r\nMAXGAMESPLAYER=80\r\nMAXINIT=80\r\nCOUNTDOWN=3\r\n");
@@ -62,11 +67,13 @@ class BusyInstallation {
     }
     Write(dir / "PLAYERS.DAT", players::SerializePlayerFile(records));
     const doorkit::DateTime when{2026, 3, 14, 6, 12, 30, 0, 6};
-    for (int n = 1; n <= 80; ++n) {
+    // A quarter being filled, half running, a quarter over.
+    for (int n = 1; n <= game_count; ++n) {
       games::Game game;
       game.files = games::FilesOf(n);
-      game.player_count = n <= 20 ? 1 + n % 5 : 6;
-      const int moves = n <= 20 ? 0 : n <= 60 ? n % 25 : 26;
+      const bool filling = 4 * n <= game_count, running = !filling && 4 * n <= 3 * game_count;
+      game.player_count = filling ? 1 + n % 5 : 6;
+      const int moves = filling ? 0 : running ? n % 25 : 26;
       std::string log = games::GameStartedLines(n, "Spieler 001", when);
       std::string tim(games::kNewTravelRecord);
       for (int k = 1; k <= game.player_count; ++k) {
@@ -355,5 +362,193 @@ void BM_FileOperationsPerPass(benchmark::State& state) {
   ReportPass(state, "game_", PassAfter(calls, " "), {"GRAPH/gamer1.ANS", "GAMEnnnn.DAT", "GAMEnnnn.TIM"});
 }
 BENCHMARK(BM_FileOperationsPerPass)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- the start on a network file system ------------------------------------------
+
+/// The door directory on this machine's disk, or on a GlusterFS volume
+/// (doorkit/testing/gluster_rig.h: served and mounted on this machine, in a
+/// network namespace of its own; needs root, FUSE and the packages).
+class Place {
+ public:
+  explicit Place(bool gluster) {
+    if (gluster) {
+      rig_ = doorkit::testing::GlusterRig::Start(&why_not_);
+      if (rig_) parent_ = rig_->mount_a();
+    } else {
+      parent_ = fs::temp_directory_path().string();
+    }
+  }
+  bool ok() const { return !parent_.empty(); }
+  const std::string& why_not() const { return why_not_; }
+  /// A busy installation in this place (DoorInstallation makes its
+  /// directory under TMPDIR).
+  std::unique_ptr<BusyInstallation> Install(int games) const {
+    const char* old = std::getenv("TMPDIR");
+    const std::string kept = old != nullptr ? old : "";
+    ::setenv("TMPDIR", parent_.c_str(), 1);
+    auto install = std::make_unique<BusyInstallation>(games);
+    if (old != nullptr) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    return install;
+  }
+
+ private:
+  std::unique_ptr<doorkit::testing::GlusterRig> rig_;
+  std::string parent_, why_not_;
+};
+
+/// Waits for the main menu; a report of the time-out sweep on the way
+/// (whether one comes depends on today's weekday) gets a blank.
+void ToMainMenu(Caller& c) {
+  for (int tries = 0; tries < 600 && !c.WaitFor("Spiel Nr.", 19, 30, 100); ++tries) c.Type(" ");
+}
+
+/// Seconds from the door's exec to its main menu, the caller answering each
+/// question at once.
+double SecondsToMainMenu(const BusyInstallation& install, const std::string& program) {
+  const auto began = std::chrono::steady_clock::now();
+  auto c = Caller::Start({.program = program, .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"}, .cwd = install.dir()});
+  c->WaitFor("Welche Grafikdarstellung", 0, 0, 60000);
+  c->Type("1");
+  c->WaitFor("Version 1.2", 0, 0, 60000);
+  c->Type("x");
+  ToMainMenu(*c);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  c->Type("q");
+  c->WaitExit(30000);
+  return seconds;
+}
+
+/// The wall-clock time to the main menu with 80 games and 500 players, the
+/// door directory on the local disk (0) or on GlusterFS (1): median of five.
+void BM_StartToMainMenuLocalAndGluster(benchmark::State& state) {
+  const bool gluster = state.range(0) == 1;
+  Place place(gluster);
+  if (!place.ok()) {
+    state.SkipWithError(place.why_not().c_str());
+    return;
+  }
+  const auto install = place.Install(80);
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    const double s = SecondsToMainMenu(*install, install->door());
+    seconds.push_back(s);
+    state.SetIterationTime(s);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  state.counters["median_s"] = seconds[seconds.size() / 2];
+  state.SetLabel(gluster ? "80 games, 500 players, on GlusterFS" : "80 games, 500 players, on the local disk");
+  std::printf("start to the main menu, 80 games and 500 players, %s: median %.3f s of %zu\n",
+              gluster ? "GlusterFS" : "local disk", seconds[seconds.size() / 2], seconds.size());
+}
+BENCHMARK(BM_StartToMainMenuLocalAndGluster)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+/// File-system calls of one start (exec to the main menu's wait for a key)
+/// and of one main-screen pass after it, by strace, with 20, 40 and 80
+/// games, on the local disk and on GlusterFS.
+void BM_FileCallsPerStartAndPass(benchmark::State& state) {
+  const int games = static_cast<int>(state.range(0));
+  const bool gluster = state.range(1) == 1;
+  if (!fs::exists("/usr/bin/strace")) {
+    state.SkipWithError("strace is not installed (apt-get install strace)");
+    return;
+  }
+  Place place(gluster);
+  if (!place.ok()) {
+    state.SkipWithError(place.why_not().c_str());
+    return;
+  }
+  const auto install = place.Install(games);
+  const std::string trace = fs::temp_directory_path() / ("vemo-start-" + std::to_string(::getpid()) + ".trace");
+  for (auto _ : state) {
+    auto c = Caller::Start({.program = "/usr/bin/strace",
+                            .args = {"-qq", "-T", "-o", trace, install->door(), "-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
+                            .cwd = install->dir()});
+    c->WaitFor("Welche Grafikdarstellung", 0, 0, 60000);
+    c->Type("1");
+    c->WaitFor("Version 1.2", 0, 0, 60000);
+    c->Type("x");
+    ToMainMenu(*c);
+    const pid_t door = ChildOf(c->pid());
+    WaitQuiet(*c, door);
+    c->Type("r");
+    WaitQuiet(*c, door);
+    c->Type("q");
+    c->WaitExit(30000);
+  }
+  const std::vector<Syscall> calls = ReadTrace(trace);
+  if (std::getenv("VEMO_KEEP_TRACE") == nullptr) fs::remove(trace);
+  // The start: everything up to the main menu's first wait for a key (the
+  // read of the line after the title's key).
+  // The start: from the exec to the read of R (the keys on the way, a
+  // blank for a sweep's report among them, are the caller's); the pass:
+  // from R to the next key read (a read that finds nothing is no key).
+  std::vector<Syscall> start, pass;
+  int phase = 0;  // 0 the start, 1 the pass, 2 after it
+  for (const Syscall& c : calls) {
+    if (c.name == "read" && c.first == "0" && c.line.find("EAGAIN") == std::string::npos) {
+      if (phase == 0 && c.line.rfind("read(0, \"r\"", 0) == 0) phase = 1;
+      else if (phase == 1) phase = 2;
+      continue;
+    }
+    if (phase == 0) start.push_back(c);
+    if (phase == 1) pass.push_back(c);
+  }
+  auto count = [](const std::vector<Syscall>& list, std::initializer_list<const char*> names) {
+    int n = 0;
+    for (const Syscall& c : list)
+      for (const char* name : names) n += c.name == name;
+    return n;
+  };
+  // Seconds inside the calls (strace -T: "<0.000123>" at the line's end), by call.
+  auto seconds_in = [](const std::vector<Syscall>& list, std::map<std::string, double>* by_call) {
+    double total = 0;
+    for (const Syscall& c : list) {
+      const std::size_t lt = c.line.rfind('<');
+      if (lt == std::string::npos || c.name == "poll" || c.name == "ppoll") continue;
+      const double s = std::atof(c.line.c_str() + lt + 1);
+      total += s;
+      if (by_call != nullptr) (*by_call)[c.name] += s;
+    }
+    return total;
+  };
+  auto file_calls = [](const std::vector<Syscall>& list) {
+    int n = 0;
+    for (const Syscall& c : list) {
+      const bool line_handle = c.first == "0" || c.first == "1" || c.first == "2";
+      n += !(c.name == "poll" || c.name == "ppoll" || (line_handle && (c.name == "write" || c.name == "read")));
+    }
+    return n;
+  };
+  const int dir_reads = count(start, {"getdents64"}), stats = count(start, {"newfstatat", "fstat", "statx", "lstat", "stat"});
+  const int opens = count(start, {"openat", "open"}), total = file_calls(start);
+  state.counters["start_getdents64"] = dir_reads;
+  state.counters["start_stats"] = stats;
+  state.counters["start_opens"] = opens;
+  state.counters["start_file_syscalls"] = total;
+  state.counters["pass_file_syscalls"] = file_calls(pass);
+  state.counters["pass_getdents64"] = count(pass, {"getdents64"});
+  std::map<std::string, double> by_call;
+  const double inside = seconds_in(start, &by_call);
+  std::vector<std::pair<double, std::string>> slowest;
+  for (const auto& [name, s] : by_call) slowest.push_back({s, name});
+  std::sort(slowest.rbegin(), slowest.rend());
+  std::string top;
+  for (std::size_t k = 0; k < slowest.size() && k < 4; ++k) {
+    char part[64];
+    std::snprintf(part, sizeof part, "%s%s %.3f s", k == 0 ? "" : ", ", slowest[k].second.c_str(), slowest[k].first);
+    top += part;
+  }
+  state.counters["start_seconds_in_calls"] = inside;
+  state.SetLabel(std::to_string(games) + " games, 500 players, " + (gluster ? "GlusterFS" : "local disk"));
+  std::printf("   %.3f s inside the start's calls (under strace): %s\n", inside, top.c_str());
+  std::printf("%2d games, %s: start %d getdents64, %d stats, %d opens, %d file syscalls (%.1f a game); "
+              "main-screen pass %d file syscalls, %d getdents64\n",
+              games, gluster ? "GlusterFS " : "local disk", dir_reads, stats, opens, total,
+              static_cast<double>(total) / games, file_calls(pass), count(pass, {"getdents64"}));
+}
+BENCHMARK(BM_FileCallsPerStartAndPass)
+    ->Args({20, 0})->Args({40, 0})->Args({80, 0})->Args({20, 1})->Args({40, 1})->Args({80, 1})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

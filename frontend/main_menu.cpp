@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "doorkit/cp437.h"
+#include "doorkit/paths.h"
 #include "doorkit/data_refusal.h"
 #include "games/directory_view.h"
 #include "games/start_join_view.h"
@@ -46,7 +47,10 @@ games::Limits Limits(const Call& call) {
 void MainMenuPass(doorkit::Door& door, Call& call) {
   try {
     door.ShowGraph("main");
-    games::DrawGameList(door, call.caller_name);
+    {
+      doorkit::DirectoryListingScope read_once;
+      games::DrawGameList(door, call.caller_name);
+    }
     const int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("sSaAdDuUrRnNmMwWhHqQ")));
     MenuAction(door, call, key);
   } catch (const doorkit::NotPlainFile& refused) {

@@ -9,9 +9,11 @@
 // A start writes the game's logbook, message book and travel record first
 // and its record last: the record gets its name by one link, complete and
 // locked, and the record alone makes a game (the listing shows no other). A
-// start that fails on the way removes what it made; one that is killed
-// leaves parts without a record, which the next
-// start of that number overwrites and the start-up clean-up removes.
+// start that fails on the way removes what it made, never a file of the
+// same name it did not make; one that is killed leaves parts without a
+// record, which the next start of that number overwrites and the start-up
+// clean-up removes. Where the file system keeps locks to one machine, no
+// game is started at all (doorkit/filesystem.h).
 //
 // A join takes the record's lock after the directory's, checks the record
 // again under it and stores the new slot with its logbook lines in one step
@@ -20,9 +22,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "doorkit/clock.h"
 #include "doorkit/errors.h"
+#include "doorkit/filesystem.h"
 #include "doorkit/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
@@ -48,25 +52,19 @@ std::string Bytes(const GameSlot& slot) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
-/// The files a start has made so far; those left when it goes are removed.
-class StartedFiles {
- public:
-  ~StartedFiles() {
-    for (const std::string& path : made_) doorkit::RemoveSharedFile(path);
-  }
-  void Made(std::string path) { made_.push_back(std::move(path)); }
-  void Keep() { made_.clear(); }
-
- private:
-  std::vector<std::string> made_;
-};
-
 /// Writes the three companions of a new game and then its record. Returns
-/// an empty text on success, else what failed (nothing of the game is then
-/// left). A companion left by an earlier start that did not finish is
-/// replaced: the directory's lock shows that nobody is writing it.
+/// an empty text on success, else what failed; then the files this start
+/// made are removed again, and only those: each is held locked from its
+/// creation and removed only while its name is still that file. A companion
+/// left by an earlier start that did not finish is replaced (the
+/// directory's lock shows that nobody is writing it), but not removed
+/// again: it was there before.
 std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doorkit::DateTime& now) {
-  StartedFiles started;
+  std::vector<doorkit::LockedFile> made;  // new names only
+  auto fail = [&](std::string why) {
+    for (doorkit::LockedFile& file : made) file.Remove();
+    return why;
+  };
   const std::pair<const std::string*, std::string> companions[] = {
       {&files.log, GameStartedLines(files.number, mr_x.name, now)},
       {&files.msg, MessageBookStartedLines(files.number)},
@@ -76,18 +74,23 @@ std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doork
     for (const auto& [path, text] : companions) {
       // Made whole under a temporary name, or not at all.
       int err = 0;
-      bool made = doorkit::CreateExclusive(*path, text, &err);
-      if (!made && err == EEXIST) made = doorkit::RewriteShared(*path, text, &err);
-      if (!made) return *path + ": " + std::strerror(err);
-      started.Made(*path);
+      auto file = doorkit::LockedFile::CreateExclusive(*path, text, &err);
+      if (file) {
+        made.push_back(std::move(*file));
+        continue;
+      }
+      if (err == EEXIST) {
+        file = doorkit::LockedFile::Open(*path, doorkit::LockedFile::Create::kNo, &err);
+        if (file) file->Rewrite(text);
+      }
+      if (!file) return fail(*path + ": " + std::strerror(err));
     }
     int err = 0;
     auto record = doorkit::LockedFile::CreateExclusive(files.dat, Bytes(mr_x), &err);
-    if (!record) return files.dat + ": " + std::strerror(err);
+    if (!record) return fail(files.dat + ": " + std::strerror(err));
   } catch (const doorkit::RuntimeError& error) {
-    return error.detail();
+    return fail(error.detail());
   }
-  started.Keep();
   return {};
 }
 
@@ -124,6 +127,11 @@ StartResult StoreStart(const std::string& caller_name, const Limits& limits, doo
     result.failure = std::move(failure);
     return result;
   };
+  // Where the other machines' doors cannot see this one's locks, two starts
+  // could take one number and every step could lose another's.
+  if (const doorkit::FileSystemInfo fs = doorkit::DescribeFileSystem(".");
+      fs.locks == doorkit::LockSharing::kLocalOnly)
+    return refused(Outcome::kLocksNotShared, {}, fs.Describe());
   if (auto reached = ReachedLimit(kStartLimits, caller_name, limits)) return refused(Outcome::kLimitReached, reached);
 
   int err = 0;

@@ -43,6 +43,7 @@ struct StartResult {
     kLimitReached,    // `limit`; nothing made
     kAllNumbersUsed,  // all 80 game numbers are in use
     kNotCreated,      // `failure` says why; nothing of the game is left
+    kLocksNotShared,  // the directory's file system keeps locks to this machine (`failure` names it)
   };
   Outcome outcome = Outcome::kNotCreated;
   Limit limit = Limit::kMaxGames;

@@ -7,8 +7,13 @@
 #include <unistd.h>
 
 #include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <fstream>
 
 #include "doorkit/cp437.h"
+#include "doorkit/filesystem.h"
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
@@ -37,7 +42,8 @@ class StartJoin : public testing::InTempDir {
   std::string Row22(int len) { return h.screen().Text(22, 11, len); }
   std::vector<std::string> Files() {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      if (e.path().filename() != doorkit::kDirectoryLockName) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -99,6 +105,22 @@ TEST_F(StartJoin, StartRefusedWhenAllNumbersAreUsed) {
   EXPECT_EQ(Files().size(), 4 * 80u);
 }
 
+TEST_F(StartJoin, NoStartWhereTheFileSystemKeepsLocksToThisMachine) {
+  // The working directory's device as an sshfs mount.
+  struct stat st {};
+  ASSERT_EQ(::stat(".", &st), 0);
+  std::ofstream("mounts") << "1 0 " << major(st.st_dev) << ":" << minor(st.st_dev)
+                          << " / /bbs rw - fuse.sshfs sysop@host:/bbs rw,user_id=0\n";
+  doorkit::SetMountTableForTesting("mounts");
+  h.Type(" ");
+  StartGame(h.door(), kMe, kRoomy);
+  doorkit::SetMountTableForTesting("");
+  EXPECT_EQ(Row22(65), "Netzlaufwerk ohne Sperren - keine neuen Spiele - Informiere Sysop");
+  EXPECT_FALSE(GameExists(1));
+  EXPECT_NE(h.Log().find("fuse.sshfs sysop@host:/bbs on /bbs (network file system): locks NOT shared"), std::string::npos)
+      << h.Log();
+}
+
 // A game record that cannot be created is no started game: the caller is
 // told, and no logbook, message book or travel record is written.
 TEST_F(StartJoin, StartThatCannotCreateItsRecordSaysSo) {
@@ -111,6 +133,22 @@ TEST_F(StartJoin, StartThatCannotCreateItsRecordSaysSo) {
   EXPECT_EQ(Row22(51), "Spiel kann nicht angelegt werden - Informiere Sysop");
   std::filesystem::current_path(dir_);
   EXPECT_TRUE(Files().empty());
+}
+
+// A start whose number another start took meanwhile (its record appears
+// while this one writes the companions) fails, and removes the files it
+// made, not the one that was there before.
+void RecordAppears(int step) {
+  if (step == 0 && !std::filesystem::exists("GAME0001.DAT")) std::ofstream("GAME0001.DAT") << "the other start's";
+}
+TEST_F(StartJoin, AStartThatFailsRemovesOnlyTheFilesItMade) {
+  std::ofstream("GAME0001.LOG") << "left by a start before\r\n";
+  doorkit::SetRewriteStepHook(RecordAppears);
+  h.Type("x");
+  StartGame(h.door(), kMe, kRoomy);
+  doorkit::SetRewriteStepHook(nullptr);
+  EXPECT_EQ(Row22(51), "Spiel kann nicht angelegt werden - Informiere Sysop");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"GAME0001.DAT", "GAME0001.LOG"}));
 }
 
 // Limits of start and join with their texts; a refusal writes nothing.

@@ -74,6 +74,12 @@ void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits
       return;
     case StartResult::Outcome::kNotCreated:
       return CannotCreate(door, started.failure);
+    case StartResult::Outcome::kLocksNotShared:
+      door.Log("No game is started: the door directory lies on " + started.failure);
+      Message(door);
+      door.Write("Netzlaufwerk ohne Sperren - keine neuen Spiele - Informiere Sysop");
+      door.WaitKey();
+      return;
     case StartResult::Outcome::kStarted:
       break;
   }

@@ -93,9 +93,34 @@ void StorePunishments(doorkit::Door& door, games::LockedGame& locked, bool chang
   games::StoreStep(locked, step);
 }
 
+/// Whether a look at game `number`'s files without its lock shows plainly
+/// that no time-out is due today: no record, not started, over, or the
+/// travel record's last weekday another. Anything else (damage, a file that
+/// cannot be read) is for the check under the lock. Most games are passed
+/// over this way without a lock: every start sweeps all of them, and on a
+/// network file system each lock is a round trip to the server.
+bool PlainlyNotDue(const GameFiles& files, int countdown, int today) {
+  try {
+    const std::optional<std::string> bytes = doorkit::ReadSharedFile(files.dat);
+    if (!bytes) return false;
+    Game game;
+    games::ParseGameRecord(*bytes, game);
+    if (game.damaged) return false;
+    if (game.Slot(1).move <= 0 || game.Over()) return true;
+    const auto blocks = games::ReadTravelRecord(files);
+    if (!blocks || blocks->empty()) return false;
+    const std::optional<int> last_weekday = WeekdayOf(blocks->back()[kWeekday]);
+    return last_weekday && today != TargetWeekday(*last_weekday, countdown);
+  } catch (const doorkit::RuntimeError&) {
+  } catch (const doorkit::NotPlainFile&) {
+  }
+  return false;
+}
+
 /// Checks game `number` under its lock and stores what the time-outs change.
 std::optional<TimeOuts> CheckAndPunish(doorkit::Door& door, int number, int countdown, int today) {
   const GameFiles files = games::FilesOf(number);
+  if (PlainlyNotDue(files, countdown, today)) return std::nullopt;
   try {
     auto locked = games::LockedGame::Open(number);
     if (!locked) return std::nullopt;

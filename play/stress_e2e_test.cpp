@@ -31,9 +31,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
+#include <set>
 
+#include "doorkit/sharedfile.h"
+#include "doorkit/testing/gluster_rig.h"
 #include "games/journal.h"
 #include "play/rules.h"
 #include "play/test_audit.h"
@@ -117,26 +121,41 @@ class NineNodes : public ::testing::Test {
 
   void SetUp() override {
     install_ = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
-    dir_ = install_->dir();
     for (const char* utility : {"vemokill", "vemobull"})
-      fs::copy_file(fs::path(VEMO_BINARY_DIR) / "door" / utility, fs::path(dir_) / utility);
+      fs::copy_file(fs::path(VEMO_BINARY_DIR) / "door" / utility, fs::path(install_->dir()) / utility);
+    Install(std::vector<std::string>(9, install_->dir()));
+  }
+
+  /// Sets up the door directory for nine nodes: node k's door runs in
+  /// `node_dirs[k - 1]` (one directory, as each machine sees it), which
+  /// holds the door and the utilities. The test reads the files through
+  /// the first node's directory, runs VEMOBULL in it and VEMOKILL in the
+  /// last node's.
+  void Install(const std::vector<std::string>& node_dirs) {
+    node_dirs_ = node_dirs;
+    dir_ = node_dirs_.front();
     // The kill run leaves the sweep's punishments out: a step is then the
     // only change between its before and its after.
     for (int n = 1; n <= 9; ++n)
-      install_->WriteFile("vemofang.cf" + std::to_string(n),
-                          "BOXNAME = Testbox\r\nDROPFILE=DORINFO" + std::to_string(n) + ".DEF\r\nBBSPATH=" + dir_ +
-                              "/\r\nMAXGAMES=20\r\nMAXGAMESPLAYER=20\r\nMAXINIT=10\r\nCOUNTDOWN=" +
-                              (n == 9 && !killing_ ? "0" : "3") + "\r\n");
-    install_->WriteFile("vemofang.cfg", "BOXNAME = Testbox\r\nBULLPATH = bull/\r\n");
+      WriteFile("vemofang.cf" + std::to_string(n),
+                "BOXNAME = Testbox\r\nDROPFILE=DORINFO" + std::to_string(n) + ".DEF\r\nBBSPATH=" + NodeDir(n) +
+                    "/\r\nMAXGAMES=20\r\nMAXGAMESPLAYER=20\r\nMAXINIT=10\r\nCOUNTDOWN=" +
+                    (n == 9 && !killing_ ? "0" : "3") + "\r\n");
+    WriteFile("vemofang.cfg", "BOXNAME = Testbox\r\nBULLPATH = bull/\r\n");
     fs::create_directory(fs::path(dir_) / "bull");
     std::string empty_list;
     for (int k = 0; k < 20; ++k) empty_list += "\r\n";
-    install_->WriteFile("VEMOFANG.MYS", empty_list);
-    install_->WriteFile("VEMOFANG.DET", empty_list);
-    for (int k = 0; k < 9; ++k) nodes_.push_back(std::make_unique<Node>(*install_, k + 1, kPeople[k], kModes[k]));
+    WriteFile("VEMOFANG.MYS", empty_list);
+    WriteFile("VEMOFANG.DET", empty_list);
+    for (int k = 0; k < 9; ++k)
+      nodes_.push_back(std::make_unique<Node>(NodeDir(k + 1), NodeDir(k + 1) + "/vemofang", k + 1, kPeople[k], kModes[k]));
     const int seed = EnvNumber("VEMO_STRESS_SEED", 1994);
     rng_.seed(static_cast<unsigned>(seed));
     std::printf("seed %d (VEMO_STRESS_SEED)\n", seed);
+  }
+  const std::string& NodeDir(int node) const { return node_dirs_[static_cast<std::size_t>(node - 1)]; }
+  void WriteFile(const std::string& name, std::string_view contents) const {
+    std::ofstream(fs::path(dir_) / name, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
   }
 
   games::Game Load(int number) const {
@@ -152,7 +171,8 @@ class NineNodes : public ::testing::Test {
   std::vector<std::string> HiddenFiles() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_))
-      if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
+      if (entry.path().filename().string()[0] == '.' && entry.path().filename() != doorkit::kDirectoryLockName)
+        names.push_back(entry.path().filename().string());
     return names;
   }
   Snapshot Snap(int game) const {
@@ -203,7 +223,7 @@ class NineNodes : public ::testing::Test {
   }
 
   void RunKill() {
-    EXPECT_EQ(WaitUtility(StartUtility(dir_, "./vemokill")), 0);
+    EXPECT_EQ(WaitUtility(StartUtility(node_dirs_.back(), "./vemokill")), 0);
     ++kill_runs_;
     for (const Planned& p : wave_) {
       if (p.over) {
@@ -273,6 +293,7 @@ class NineNodes : public ::testing::Test {
     std::vector<int> games_of;
     std::vector<Node*> quitting;
     for (auto& n : nodes_) {
+      if (down_.count(n->number()) != 0) continue;  // its machine is dead
       // A node that hung up calls again, while the others play.
       if (!n->online()) {
         scripts.push_back({n.get(), n->CallScript()});
@@ -288,7 +309,7 @@ class NineNodes : public ::testing::Test {
       }
     }
     std::optional<std::size_t> victim;
-    if (killing_) victim = ChooseVictim(scripts);
+    if (killing_ && kill_doors_) victim = ChooseVictim(scripts);
     std::pair<Node*, Script> killed;
     int killed_game = 0;
     if (victim) {
@@ -532,6 +553,7 @@ class NineNodes : public ::testing::Test {
       for (int step = 0; std::any_of(wave_.begin(), wave_.end(), [](const Planned& p) { return !p.over; }); ++step) {
         ASSERT_LT(step, 300) << "wave " << wave << " does not end";
         ASSERT_NO_FATAL_FAILURE(Step());
+        if (wave == 0 && die_after_steps_.count(step) != 0) ASSERT_NO_FATAL_FAILURE(MachineDies());
         AuditWave();
         if (step % 5 == 4) RunKill();
       }
@@ -571,7 +593,7 @@ class NineNodes : public ::testing::Test {
 
     for (const auto& entry : fs::directory_iterator(dir_)) {
       const std::string name = entry.path().filename().string();
-      if (name[0] == '.' || name.rfind("GAME", 0) == 0) {
+      if ((name[0] == '.' && name != doorkit::kDirectoryLockName) || name.rfind("GAME", 0) == 0) {
         ADD_FAILURE() << "left behind: " << name;
         ++strays_;
       }
@@ -593,7 +615,24 @@ class NineNodes : public ::testing::Test {
         gambles_, gambles_tried_, exchanges_, kill_runs_, bull_runs_, results_.size(), problems_, strays_);
   }
 
+  void PrintKills() {
+    int kills = 0;
+    for (const auto& [kind, n] : kills_) kills += n;
+    std::printf(
+        "  kills %d: moves %d, exchanges %d, gambles %d, game ends %d; files before the step %d, after it %d "
+        "(%d completed by the next start, %d with results the next start entered); torn %d; last window %.0f us\n",
+        kills, kills_[Stores::kMove], kills_[Stores::kExchange], kills_[Stores::kGamble], kills_[Stores::kEnd],
+        landed_before_, landed_after_, completed_by_start_, results_entered_by_start_, torn_, window_us_);
+  }
+
+  /// Two machines: the one of nodes 1-5 dies after these steps of the first wave.
+  virtual void MachineDies() {}
+  std::set<int> die_after_steps_;
+  bool kill_doors_ = true;  // the kill run: SIGKILL a door after a key that stores
+  std::set<int> down_;  // nodes whose machine is dead
+
   std::unique_ptr<DoorInstallation> install_;
+  std::vector<std::string> node_dirs_;
   std::string dir_;
   bool killing_;
   std::vector<std::unique_ptr<Node>> nodes_;
@@ -628,13 +667,200 @@ TEST_F(KilledDoors, EveryFileIsBeforeOrAfterTheStep) {
   ASSERT_NO_FATAL_FAILURE(PlayWaves(waves));
   ASSERT_NO_FATAL_FAILURE(Finish());
   PrintCounts("kill run", waves);
-  int kills = 0;
-  for (const auto& [kind, n] : kills_) kills += n;
-  std::printf(
-      "  kills %d: moves %d, exchanges %d, gambles %d, game ends %d; files before the step %d, after it %d "
-      "(%d completed by the next start, %d with results the next start entered); torn %d; last window %.0f us\n",
-      kills, kills_[Stores::kMove], kills_[Stores::kExchange], kills_[Stores::kGamble], kills_[Stores::kEnd],
-      landed_before_, landed_after_, completed_by_start_, results_entered_by_start_, torn_, window_us_);
+  PrintKills();
+  EXPECT_GT(landed_after_, 0);
+  EXPECT_GT(landed_before_, 0);
+}
+
+// ---- the same on two machines ------------------------------------------------
+
+/// The door directory on a GlusterFS volume that two machines mount
+/// (doorkit/testing/gluster_rig.h): nodes 1-5 run on one, 6-9 on the
+/// other, each from the door installed in the shared directory.
+class TwoMachines : public NineNodes {
+ protected:
+  explicit TwoMachines(bool killing = false) : NineNodes(killing) {}
+
+  void SetUp() override {
+    std::string why;
+    rig_ = doorkit::testing::GlusterRig::Start(&why);
+    if (!rig_) GTEST_SKIP() << why;
+    const std::string a = rig_->mount_a() + "/door", b = rig_->mount_b() + "/door";
+    fs::create_directory(a);
+    const fs::path built = fs::path(VEMO_BINARY_DIR) / "door";
+    for (const char* program : {"vemofang", "vemokill", "vemobull"}) {
+      fs::copy_file(built / program, fs::path(a) / program);
+      fs::permissions(fs::path(a) / program, fs::perms::owner_all);
+    }
+    fs::copy(built / "GRAPH", fs::path(a) / "GRAPH", fs::copy_options::recursive);
+    std::vector<std::string> dirs(5, a);
+    dirs.resize(9, b);
+    Install(dirs);
+  }
+  void TearDown() override {
+    nodes_.clear();  // the doors end before their machines do
+    rig_.reset();
+  }
+
+  std::unique_ptr<doorkit::testing::GlusterRig> rig_;
+};
+
+/// Machine a dies, twice, while its doors are inside steps: its FUSE client is
+/// killed by SIGKILL a random instant after the keys that store, then its
+/// doors. Machine b must go on once the server has dropped the dead
+/// client's locks: a door of b that calls again tidies up, and every game
+/// a step was cut short in must then be as before that step or as after
+/// it. Then a comes back (mounted anew), its callers call again, and the
+/// wave is played to its end.
+class DyingMachine : public TwoMachines {
+ protected:
+  // The kill run's configuration (no punishments by the sweep), without its kills.
+  DyingMachine() : TwoMachines(true) {
+    die_after_steps_ = {4, 14};
+    kill_doors_ = false;
+  }
+
+  void MachineDies() override {
+    // The steps in machine a's doors: at most one per game, so that each
+    // game has one before and one after.
+    struct Cut {
+      Node* node;
+      Script rest;  // from the key that stores
+      int game;
+      Stores kind;
+      Snapshot before;
+      games::Game game_before;
+    };
+    std::vector<Cut> cuts;
+    std::set<int> games_cut;
+    std::vector<std::pair<Node*, Script>> leads;
+    for (int k = 0; k < 5; ++k) {
+      Node& n = *nodes_[static_cast<std::size_t>(k)];
+      if (!n.online()) continue;
+      Choice c = Choose(n);
+      std::size_t t = 0;
+      while (t < c.script.size() && c.script[t].stores == Stores::kNothing) ++t;
+      if (c.game == 0 || t == c.script.size() || games_cut.count(c.game) != 0) continue;
+      games_cut.insert(c.game);
+      leads.push_back({&n, Script(c.script.begin(), c.script.begin() + static_cast<std::ptrdiff_t>(t))});
+      cuts.push_back({&n, Script(c.script.begin() + static_cast<std::ptrdiff_t>(t), c.script.end()), c.game,
+                      c.script[t].stores, {}, {}});
+    }
+    const std::vector<int> led = testing::InStep(leads);
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+      cuts[k].before = Snap(cuts[k].game);
+      cuts[k].game_before = Load(cuts[k].game);
+      if (led[k] >= 0) cuts[k].rest.clear();  // cut short by another node: nothing stored
+    }
+    // A step on GlusterFS takes a good part of a second.
+    std::uniform_real_distribution<double> within(0, 400000);
+    const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<long>(within(rng_)));
+    for (Cut& c : cuts)
+      if (!c.rest.empty()) c.node->caller().Type(c.rest.front().keys);
+    while (std::chrono::steady_clock::now() < at) {
+    }
+    rig_->KillClient('a');
+    for (int k = 0; k < 5; ++k) {
+      nodes_[static_cast<std::size_t>(k)]->Kill();
+      down_.insert(k + 1);
+    }
+    dir_ = NodeDir(6);
+    std::printf("machine a died with %zu doors inside a step\n", cuts.size());
+
+    // Machine b goes on: a door that calls again tidies up after a's doors.
+    Node& tidy = *nodes_[8];
+    Script bye = tidy.ToMainMenu();
+    bye.push_back({"q", "...bis zum naechsten Mal !"});
+    ASSERT_LT(testing::InStep({{&tidy, bye}})[0], 0) << testing::ScreenText(tidy.caller());
+    EXPECT_EQ(tidy.caller().WaitExit(30000), 0);
+    tidy.Forget();
+    ASSERT_LT(testing::InStep({{&tidy, tidy.CallScript()}})[0], 0) << "a start on b after a died";
+    for (const Cut& c : cuts) {
+      const Snapshot after = Snap(c.game);
+      for (const std::string& name : after.hidden)
+        if (!name.ends_with(".tmp")) ADD_FAILURE() << "left after the tidying: " << name;
+      if (c.rest.empty() || after.SameData(c.before)) {
+        ++landed_before_;
+        continue;
+      }
+      ++landed_after_;
+      for (const std::string& p : StepProblems(c.before, after, c.kind, c.node->who().Name(), c.game_before))
+        ADD_FAILURE() << "machine a died in a step of " << c.node->who().Name() << ": " << p;
+    }
+    // b's doors play a step while a is gone.
+    ASSERT_NO_FATAL_FAILURE(Step());
+    AuditWave();
+
+    // a comes back.
+    ASSERT_TRUE(rig_->Remount('a'));
+    down_.clear();
+    dir_ = NodeDir(1);
+  }
+};
+
+TEST_F(DyingMachine, TheOtherMachineGoesOnAndEveryFileIsBeforeOrAfterItsStep) {
+  ASSERT_NO_FATAL_FAILURE(PlayWaves(1));
+  ASSERT_NO_FATAL_FAILURE(Finish());
+  PrintCounts("a machine that dies", 1);
+  std::printf("  steps cut by the dying machine: files before the step %d, after it %d\n", landed_before_,
+              landed_after_);
+}
+
+TEST_F(TwoMachines, SixStartsAtTheSameInstantEachGiveAWholeGame) {
+  // Three doors on each machine press N at once, three times.
+  const int starters[6] = {0, 1, 2, 5, 6, 7};
+  std::vector<int> numbers;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_NO_FATAL_FAILURE(CallTheOffline());
+    std::vector<std::pair<Node*, Script>> starts;
+    for (int k : starters) {
+      Node& n = *nodes_[static_cast<std::size_t>(k)];
+      starts.push_back({&n, {{"n", "ist initialisiert"}}});
+    }
+    const std::vector<int> failed = testing::InStep(starts);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      testing::Caller& c = starts[i].first->caller();
+      ASSERT_LT(failed[i], 0) << "node " << starts[i].first->number() << "\n" << testing::ScreenText(c);
+      numbers.push_back(testing::StartedGame(c));
+      c.Type(" ");
+      ASSERT_TRUE(c.WaitFor("du bist Spieler Nr.1")) << testing::ScreenText(c);
+      starts[i].first->Settle();
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "two starts got one number";
+  for (int number : numbers) {
+    // The record with its Mr. X, the three companions with their first lines.
+    const testing::GameAudit a = testing::Audit(testing::ReadGame(dir_, number));
+    for (const std::string& problem : a.problems) ADD_FAILURE() << problem;
+    EXPECT_EQ(a.game.player_count, 1) << number;
+    EXPECT_EQ(testing::ReadGame(dir_, number).tim, games::kNewTravelRecord) << number;
+  }
+  EXPECT_EQ(numbers.size(), 18u);
+  const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
+  EXPECT_EQ(log.find("could not be started"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" is missing: game"), std::string::npos) << "a start's companions were taken away:\n" << log;
+  for (auto& n : nodes_) EXPECT_EQ(n->Quit(), 0) << n->number();
+}
+
+TEST_F(TwoMachines, NineNodesPlayWholeGamesAcrossTheTwo) {
+  const int waves = EnvNumber("VEMO_STRESS_ROUNDS", 1);
+  ASSERT_NO_FATAL_FAILURE(PlayWaves(waves));
+  ASSERT_NO_FATAL_FAILURE(Finish());
+  PrintCounts("nine nodes on two machines", waves);
+}
+
+class KilledDoorsOnTwoMachines : public TwoMachines {
+ protected:
+  KilledDoorsOnTwoMachines() : TwoMachines(true) {}
+};
+
+TEST_F(KilledDoorsOnTwoMachines, EveryFileIsBeforeOrAfterTheStep) {
+  const int waves = EnvNumber("VEMO_STRESS_ROUNDS", 1);
+  ASSERT_NO_FATAL_FAILURE(PlayWaves(waves));
+  ASSERT_NO_FATAL_FAILURE(Finish());
+  PrintCounts("kill run on two machines", waves);
+  PrintKills();
   EXPECT_GT(landed_after_, 0);
   EXPECT_GT(landed_before_, 0);
 }

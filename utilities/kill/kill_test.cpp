@@ -31,7 +31,8 @@ class GameRemover : public games::testing::InTempDir {
  protected:
   std::vector<std::string> Files() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.path().filename() != doorkit::kDirectoryLockName) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
