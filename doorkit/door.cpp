@@ -196,9 +196,8 @@ void Door::MoveCursor(int column, int row) {
 
 void Door::ClearScreen() {
   // What the door wrote reaches the caller before the clear wipes it (a
-  // screen file's own clears draw on: the file goes out as a whole; a
-  // cursor that has only moved need not go).
-  if (frames_ && !showing_ && !AllBlank(screen_) && !frames_->ShowsCells(screen_)) Flush();
+  // screen file's own clears draw on: the file goes out as a whole).
+  if (frames_ && !showing_ && !AllBlank(screen_)) Flush();
   if (avatar_) {
     SendCodes("\x0c");  // AVATAR clear: home, attribute 3
     return;
@@ -268,9 +267,8 @@ bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool 
   auto contents = ReadWholeFile(path, &err);
   if (!contents) return false;
   // What the door wrote before the screen reaches the caller before the
-  // screen covers it (a cleared screen need not: the file draws over it,
-  // nor a cursor that has only moved).
-  if (frames_ && !AllBlank(screen_) && !frames_->ShowsCells(screen_)) Flush();
+  // screen covers it (a cleared screen need not: the file draws over it).
+  if (frames_ && !AllBlank(screen_)) Flush();
   // One Write, as the door's texts are. Sending looks for stop keys now and
   // then and throws the rest away once one has come.
   stop_keys_ = std::string(stop_keys);

@@ -220,11 +220,6 @@ TEST(DoorInput, WaitingCursorRestsOutsideAFieldAndStaysInOne) {
     h.Type("x");
     h.door().WaitKey();
     EXPECT_EQ(std::pair(h.frames().back().column(), h.frames().back().row()), std::pair(80, 5)) << extension;
-    // A clear after the wait does not first bring the cursor back from its rest.
-    const size_t frames = h.frames().size();
-    h.door().ClearScreen();
-    h.door().Flush();
-    EXPECT_EQ(h.frames().size(), frames + 1) << "one frame: the clear";
   }
 }
 

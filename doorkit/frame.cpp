@@ -581,15 +581,6 @@ void Wanted(const Screen& target, bool avatar, Cells& want) {
 
 }  // namespace
 
-bool FrameRenderer::ShowsCells(const Screen& target) const {
-  if (!valid_ || target.bells() > shown_.bells()) return false;
-  Cells want;
-  Wanted(target, avatar_, want);
-  for (int r = 1; r <= kRows; ++r)
-    if (!SameRow(want, r, shown_, r)) return false;
-  return true;
-}
-
 Frame FrameRenderer::Render(const Screen& target, int column, int row) const {
   column = std::clamp(column, 1, kColumns);
   row = std::clamp(row, 1, kRows);

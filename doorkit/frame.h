@@ -80,9 +80,6 @@ class FrameRenderer {
   Frame Render(const Screen& target) const { return Render(target, target.column(), target.row()); }
   /// The same with the cursor at `column`, `row` instead of target's.
   Frame Render(const Screen& target, int column, int row) const;
-  /// The terminal shows `target`'s cells (as it can show them) and has
-  /// rung its bells: a frame would at most move the cursor.
-  bool ShowsCells(const Screen& target) const;
   /// Takes note that `bytes`, whole codes of a frame of Render, reached the
   /// terminal; `after` is the frame's cut after them.
   void Sent(std::string_view bytes, const Frame::Cut& after);
