@@ -14,6 +14,8 @@ constexpr int kColumns = Screen::kColumns;
 constexpr int kRows = Screen::kRows;
 // Below this many changed cells a clear first is not tried: it would hardly be shorter.
 constexpr int kClearWorthTrying = 16;
+// Below this many (a fifth of the screen) no layered drawing: it pays on whole pictures.
+constexpr int kLayersWorthTrying = 400;
 
 using Cells = std::array<Cell, kColumns * kRows>;
 
@@ -98,6 +100,14 @@ class Drafter {
     Emit(AvatarRun(cell.ch, count));
   }
 
+  // What a move from the cursor to column, row costs (none where writing
+  // after column 80 goes on there).
+  size_t WayTo(int column, int row) const {
+    const Cursor& c = d_.end;
+    if (c.wrap_row != 0 && c.wrap_row + 1 == row && column == 1) return 0;
+    return MoveCode(column, row).size();
+  }
+
   void EraseToEnd() { Emit(avatar_ ? std::string_view("\x16\x07", 2) : std::string_view("\x1b[K")); }
 
   void MoveTo(int column, int row) {
@@ -138,8 +148,15 @@ class Drafter {
     };
     if (c.wrap_row != 0 && c.wrap_row + 1 == row) consider(1, false);
     if (c.known && c.row == row) consider(c.column, false);
-    consider(1, true);
-    for (int k = 1; k <= 3; ++k) consider(column - k, true);
+    // Rewriting costs at least a byte a cell (but AVATAR runs): no landing
+    // further back than the best so far.
+    const int reach_back = avatar_ ? kColumns : static_cast<int>(best);
+    if (column - 1 < reach_back) consider(1, true);
+    // A few cells back: where the place is one a move cannot take at once
+    // (AVATAR's rows and columns 10 and 13), or a shorter number.
+    const bool awkward = avatar_ ? (column == 10 || column == 13 || row == 10 || row == 13) : column >= 10;
+    if (awkward)
+      for (int k = 1; k <= 3; ++k) consider(column - k, true);
     if (best_from == 0) {
       MoveTo(column, row);
       return;
@@ -414,11 +431,7 @@ class Planner {
       size_t cost = d.bytes.size();
       // The cells left for later, at a move for each stretch of them.
       for (size_t k = 0; k < left.size(); ++k) cost += 1 + (k == 0 || left[k - 1] + 1 != left[k] ? 4 : 0);
-      if (next_row) {
-        Drafter on(avatar_, d.end);
-        on.Reach(next_column, next_row, want_);
-        cost += on.draft().bytes.size();
-      }
+      if (next_row) cost += Drafter(avatar_, d.end).WayTo(next_column, next_row);
       if (!have || cost < best_cost) {
         best = std::move(d);
         best_cost = cost;
@@ -613,7 +626,7 @@ Frame FrameRenderer::Render(const Screen& target, int column, int row) const {
     best = std::move(over.out());
     if (changed >= kClearWorthTrying) {
       for (const bool layered : {false, true}) {
-        if (layered && !avatar_) continue;
+        if (layered && (!avatar_ || changed < kLayersWorthTrying)) continue;
         Planner cleared(avatar_, shown_, cur, want);
         cleared.Clear();
         cleared.Draw(column, row, layered);
