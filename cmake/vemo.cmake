@@ -1,6 +1,7 @@
 # One library per folder. Every *.cpp in the folder belongs to the library,
-# except *_test.cpp (the folder's test binary), *_fuzz.cpp (one libFuzzer
-# target each), *_bench.cpp (the folder's benchmark binary) and *_main.cpp
+# except *_test.cpp and test_*.cpp (the folder's test binary: tests, and
+# support for them beside its test_*.h), *_fuzz.cpp (one libFuzzer target
+# each), *_bench.cpp (the folder's benchmark binary) and *_main.cpp
 # (programs, added by the folder itself).
 function(vemo_library name)
   cmake_parse_arguments(V "" "TEST_TIMEOUT" "DEPS;TEST_DEPS" ${ARGN})
@@ -16,7 +17,7 @@ function(vemo_library name)
   set(fuzz_sources)
   set(bench_sources)
   foreach(f ${all})
-    if(f MATCHES "_test\\.cpp$")
+    if(f MATCHES "_test\\.cpp$" OR f MATCHES "/test_[^/]*\\.cpp$")
       list(APPEND test_sources ${f})
     elseif(f MATCHES "_fuzz\\.cpp$")
       list(APPEND fuzz_sources ${f})
@@ -33,13 +34,15 @@ function(vemo_library name)
 
   if(VEMO_TESTS AND test_sources AND NOT VEMO_FUZZ)
     add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE ${name} doorkit_testing ${V_TEST_DEPS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${name} doorkit_testing doorkit_testing_gtest ${V_TEST_DEPS} GTest::gtest
+      GTest::gtest_main)
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_compile_definitions(${name}_tests PRIVATE
       VEMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VEMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     include(GoogleTest)
+    # The binary's name as label: ctest sums the tests' times per binary.
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VEMO_BINARY_DIR=${PROJECT_BINARY_DIR}" ${timeout_property})
+      PROPERTIES ENVIRONMENT "VEMO_BINARY_DIR=${PROJECT_BINARY_DIR}" LABELS ${name}_tests ${timeout_property})
   endif()
 
   if(VEMO_FUZZ)

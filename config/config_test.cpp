@@ -8,6 +8,7 @@
 
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
+#include "doorkit/testing/work_dir.h"
 
 namespace config {
 namespace {
@@ -181,17 +182,12 @@ TEST(ConfigPaths, NamesPerNodeAndForTheBulletinMaker) {
 
 class ReadConfigFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vemo_config_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& contents) {
     std::ofstream(dir_ / name, std::ios::binary) << contents;
     return (dir_ / name).string();
   }
-  std::filesystem::path dir_;
+  doorkit::testing::TempDir temp_{"vemo-config"};
+  const std::filesystem::path& dir_ = temp_.dir();
 };
 
 TEST_F(ReadConfigFile, NameMatchedWithoutRegardToCase) {

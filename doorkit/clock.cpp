@@ -1,6 +1,7 @@
 #include "doorkit/clock.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -44,6 +45,15 @@ class TwisterRandom : public Random {
 }  // namespace
 
 std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
-std::unique_ptr<Random> MakeRandom() { return std::make_unique<TwisterRandom>(); }
+std::unique_ptr<Random> MakeRandom() {
+  auto random = std::make_unique<TwisterRandom>();
+  // Test seam: a whole game that a test plays can be played again.
+  if (const char* seed = std::getenv("DOORKIT_RANDOM_SEED")) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(seed, &end, 10);
+    if (end != seed && *end == '\0') random->Seed(value);
+  }
+  return random;
+}
 
 }  // namespace doorkit

@@ -40,7 +40,9 @@ class Random {
 
 /// The system clock.
 std::unique_ptr<Clock> MakeSystemClock();
-/// A Mersenne-twister source.
+/// A Mersenne-twister source, seeded from the system; from the number in
+/// DOORKIT_RANDOM_SEED when that is set (a test seam: the same seed, the
+/// same draws).
 std::unique_ptr<Random> MakeRandom();
 
 }  // namespace doorkit

@@ -11,6 +11,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/kit_start.h"
 #include "doorkit/paths.h"
+#include "doorkit/wait_signal.h"
 
 namespace doorkit {
 
@@ -22,6 +23,7 @@ Console Console::OnStdout(Clock& clock) {
                  [](std::string_view bytes) {
                    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
                    std::fflush(stdout);
+                   wait_signal::CountSent(bytes.size());
                  },
                  clock);
 }
@@ -79,8 +81,9 @@ void Console::Show() {
 }
 
 void Console::Delay(int ms) {
+  if (terminal_) Show();
+  wait_signal::Pause();
   if (!terminal_) return;
-  Show();
   clock_.Sleep(ms);
 }
 
@@ -106,6 +109,7 @@ void Fail(const std::string& program, const std::string& what, int code) {
 int RunOnConsole(std::string_view program, const std::function<int(Console&)>& work) {
   // DOS run-time error number for a failure that is no I/O error.
   constexpr int kUnhandledError = 217;
+  wait_signal::Start();
   const std::string name(program);
   auto clock = MakeSystemClock();
   Console console = Console::OnStdout(*clock);

@@ -13,6 +13,7 @@
 #include "doorkit/options.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/wait_signal.h"
 
 namespace doorkit {
 namespace {
@@ -374,12 +375,18 @@ void Door::WaitForKey() {
     int64_t wait = std::min<int64_t>(last_key_ms_ + timings_.idle_limit_ms - now,
                                      start_ms_ + int64_t{info_.minutes_left} * 60000 - now);
     if (decoder_.Pending()) wait = std::min<int64_t>(wait, decoder_.Deadline() - now);
+    // Nothing typed is left to decode: the door now waits for the caller.
+    wait_signal::ArmKeyWait(!decoder_.HoldsKey() && !line_->HoldsInput());
+    struct Disarm {
+      ~Disarm() { wait_signal::ArmKeyWait(false); }
+    } disarm;
     FillInput(static_cast<int>(std::clamp<int64_t>(wait, 1, 60000)));
   }
 }
 
 void Door::Pause(int ms) {
   Flush();
+  wait_signal::Pause();
   if (timings_.no_pause || ms <= 0) return;
   // The pauses of a screen file the caller has stopped are not waited for.
   if (showing_ && stopped_) return;

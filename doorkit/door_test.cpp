@@ -11,6 +11,7 @@
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/work_dir.h"
 
 namespace doorkit {
 namespace {
@@ -250,17 +251,16 @@ TEST(DoorEditLine, Table) {
 class DoorScreenFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("vemo-door-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "graph");
     std::ofstream(dir_ / "graph" / "Main.ans", std::ios::binary) << "\x1b[2J\x1b[1;33mHAUPTMENUE" << std::string(1500, 'x');
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   CallInfo Info() {
     CallInfo info = DoorHarness::DefaultInfo();
     info.program_dir = dir_.string() + "/";
     return info;
   }
-  std::filesystem::path dir_;
+  testing::TempDir temp_{"vemo-door-test"};
+  const std::filesystem::path& dir_ = temp_.dir();
 };
 
 TEST_F(DoorScreenFiles, NameMatchedWithoutCaseAndTypedAheadKeysDropped) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "doorkit/testing/work_dir.h"
+
 namespace doorkit {
 namespace {
 
@@ -121,14 +123,9 @@ TEST(DropFileTest, KindFromName) {
 
 class FindDropFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vemo_drop_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void Touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x\n"; }
-  std::string dir_;
+  doorkit::testing::TempDir temp_{"vemo-drop"};
+  std::string dir_ = temp_.dir().string();
 };
 
 TEST_F(FindDropFileTest, PrefersDoor32ThenNodeThenOne) {

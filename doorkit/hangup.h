@@ -12,4 +12,9 @@ void WatchHangUp();
 /// True once SIGHUP or SIGTERM has come.
 bool HungUp();
 
+/// A descriptor that becomes readable once SIGHUP or SIGTERM has come (-1
+/// before WatchHangUp): a wait that polls it beside its own cannot miss a
+/// signal that comes between its look at HungUp and its poll.
+int HangUpWakeFd();
+
 }  // namespace doorkit

@@ -433,6 +433,8 @@ void KeyDecoder::Timeout(int64_t now_ms, std::deque<int>& keys) {
 
 bool KeyDecoder::Pending() const { return state_ != kGround; }
 
+bool KeyDecoder::HoldsKey() const { return state_ != kGround && state_ != kAfterCr; }
+
 int64_t KeyDecoder::Deadline() const { return KeyParser::Deadline(*this); }
 
 }  // namespace doorkit

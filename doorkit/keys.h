@@ -41,6 +41,9 @@ class KeyDecoder {
   /// True while the decoder waits for more bytes of a key (or for the LF of
   /// a CR LF).
   bool Pending() const;
+  /// True while bytes of a key are held back (Pending, but not merely
+  /// watching for the LF after an Enter already given out).
+  bool HoldsKey() const;
   /// When Timeout will act (meaningful while Pending()).
   int64_t Deadline() const;
 

@@ -13,6 +13,7 @@
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
 #include "doorkit/terminal_query.h"
+#include "doorkit/wait_signal.h"
 
 namespace doorkit {
 namespace {
@@ -34,6 +35,7 @@ void LogWithoutDoor(const std::string& program_dir, int node, const std::string&
 }
 
 Kit DoorStart(const std::vector<std::string>& args) {
+  wait_signal::Start();
   KitOptions options = ParseKitOptions(args);
   const std::string program = args.empty() ? "door" : args[0];
   if (!options.error.empty()) {

@@ -23,6 +23,9 @@ class Line {
   virtual bool Receive(std::string& out, int timeout_ms) = 0;
   /// True for the local console (output is rendered from the local screen).
   virtual bool IsLocal() const { return false; }
+  /// True while the line holds back bytes it has read that may still be
+  /// part of something longer (the door is then not waiting for a key).
+  virtual bool HoldsInput() const { return false; }
 
   /// The caller's window size as his telnet client reports it (NAWS), on
   /// a line that speaks telnet itself.

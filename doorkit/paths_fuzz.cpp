@@ -15,19 +15,16 @@
 #include <string_view>
 
 #include "doorkit/paths.h"
+#include "doorkit/testing/work_dir.h"
 
 namespace {
 
 std::string g_root;
 
-void RemoveTree() { std::filesystem::remove_all(g_root); }
-
 const std::string& Root() {
   if (g_root.empty()) {
-    char tmpl[] = "/tmp/vemo_paths_fuzz_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    g_root = tmpl;
-    std::atexit(RemoveTree);
+    static const doorkit::testing::TempDir tree("vemo-paths-fuzz");  // gone at exit
+    g_root = tree.dir().string();
     namespace fs = std::filesystem;
     const fs::path root(g_root);
     fs::create_directories(root / "Graph" / "Sub");

@@ -7,26 +7,23 @@
 #include <filesystem>
 #include <fstream>
 
+#include "doorkit/testing/work_dir.h"
+
 namespace doorkit {
 namespace {
 
 class PathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vemo_paths_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     std::filesystem::create_directories(dir_ + "/Graph/Sub");
     std::ofstream(dir_ + "/Graph/MAIN.ans") << "x";
     std::ofstream(dir_ + "/PLAYERS.DAT") << "x";
     std::ofstream(dir_ + "/Players.dat") << "x";
     old_cwd_ = std::filesystem::current_path();
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
+  doorkit::testing::TempDir temp_{"vemo-paths"};
+  std::string dir_ = temp_.dir().string();
   std::filesystem::path old_cwd_;
 };
 

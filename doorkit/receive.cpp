@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "doorkit/hangup.h"
+#include "doorkit/wait_signal.h"
 
 namespace doorkit {
 
@@ -22,13 +23,17 @@ bool ReceiveInput(int fd, bool socket, int timeout_ms, std::string& out, const T
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
       wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
-    pollfd p{fd, POLLIN, 0};
-    const int n = poll(&p, 1, wait_ms);
+    if (wait_ms != 0) wait_signal::BeforeBlockingReceive();
+    pollfd fds[2] = {{fd, POLLIN, 0}, {HangUpWakeFd(), POLLIN, 0}};
+    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, wait_ms);
     if (n < 0) {
       if (errno == EINTR) continue;  // a signal: look at HungUp again
       return false;
     }
+    if (HungUp()) return false;
     if (n == 0) return true;
+    const pollfd& p = fds[0];
+    if (p.revents == 0) continue;
     if ((p.revents & POLLIN) == 0) return false;  // POLLHUP, POLLERR, POLLNVAL
 
     char buf[4096];
@@ -38,6 +43,7 @@ bool ReceiveInput(int fd, bool socket, int timeout_ms, std::string& out, const T
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       return false;  // EIO on a pty whose other side is gone, ECONNRESET, ...
     }
+    wait_signal::CountReceived(static_cast<size_t>(got));
     const std::string_view bytes(buf, static_cast<size_t>(got));
     const size_t before = out.size();
     if (!take) out.append(bytes);

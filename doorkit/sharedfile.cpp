@@ -25,11 +25,13 @@
 
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
+#include "doorkit/wait_signal.h"
 
 namespace doorkit {
 namespace {
 
 void (*g_rewrite_hook)(int step) = nullptr;
+std::atomic<void (*)()> g_lock_wait_hook{nullptr};
 
 void Step(int step) {
   if (g_rewrite_hook != nullptr) g_rewrite_hook(step);
@@ -181,6 +183,11 @@ int OpenPlain(Place& place, int flags, const std::string& asked, int* err, off_t
 }
 
 int LockExclusive(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  if (errno == EWOULDBLOCK) {
+    if (auto hook = g_lock_wait_hook.load()) hook();
+    wait_signal::LockWait();
+  }
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) return errno;
   }
@@ -341,6 +348,7 @@ bool IsDigits(std::string_view s) {
 }  // namespace
 
 void SetRewriteStepHook(void (*hook)(int step)) { g_rewrite_hook = hook; }
+void SetLockWaitHook(void (*hook)()) { g_lock_wait_hook = hook; }
 
 // ---- LockedFile ---------------------------------------------------------------
 

@@ -190,4 +190,9 @@ int RemoveStaleTemporaryFiles(const std::string& dir = ".", int min_age_seconds 
 /// nullptr for none. Crash tests kill the process from it.
 void SetRewriteStepHook(void (*hook)(int step));
 
+/// Test seam: called (on the waiting thread) each time a lock is held by
+/// someone else and the taker is about to wait for it; nullptr for none.
+/// Programs with the kit's wait signal also write an L record then.
+void SetLockWaitHook(void (*hook)());
+
 }  // namespace doorkit

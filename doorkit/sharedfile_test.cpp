@@ -27,25 +27,21 @@
 
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
+#include "doorkit/testing/children.h"
+#include "doorkit/testing/in_temp_dir.h"
 
 namespace doorkit {
 namespace {
 
+using doorkit::testing::InChildren;
+
 namespace fs = std::filesystem;
 
-class SharedFileTest : public ::testing::Test {
+class SharedFileTest : public doorkit::testing::InTempDir {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    char tmpl[] = "/tmp/sharedfile_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-  }
   void TearDown() override {
     SetRewriteStepHook(nullptr);
-    fs::current_path(old_);
-    fs::remove_all(dir_);
+    InTempDir::TearDown();
   }
   static std::vector<std::string> Entries() {
     std::vector<std::string> names;
@@ -53,34 +49,7 @@ class SharedFileTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  fs::path old_;
-  fs::path dir_;
 };
-
-// Runs `body` in `n` child processes at once and expects each to exit 0.
-void RunInChildren(int n, const std::function<void(int)>& body) {
-  std::vector<pid_t> pids;
-  for (int i = 0; i < n; ++i) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int code = 0;
-      try {
-        body(i);
-      } catch (...) {
-        code = 3;
-      }
-      _exit(code);
-    }
-    pids.push_back(pid);
-  }
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-  }
-}
 
 // A file version that checks itself: a header with the version number and
 // a body derived from it, large enough that writing it takes a while.
@@ -272,26 +241,26 @@ TEST_F(SharedFileTest, RewriteKeepsTheFileMode) {
 TEST_F(SharedFileTest, ConcurrentReadModifyWritesLoseNothing) {
   ASSERT_TRUE(CreateExclusive("COUNT.TXT", "0"));
   constexpr int kChildren = 8, kRounds = 150;
-  RunInChildren(kChildren, [](int) {
+  EXPECT_TRUE(InChildren(kChildren, [](int) {
     for (int i = 0; i < kRounds; ++i) {
       auto f = LockedFile::Open("count.txt", LockedFile::Create::kNo);
       if (!f) _exit(4);
       f->Rewrite(std::to_string(std::stoi(f->ReadAll()) + 1));
       f->Rewrite(std::to_string(std::stoi(f->ReadAll()) + 1));
     }
-  });
+  }));
   EXPECT_EQ(*ReadWholeFile("COUNT.TXT"), std::to_string(2 * kChildren * kRounds));
 }
 
 TEST_F(SharedFileTest, ConcurrentAppendsStayWhole) {
   constexpr int kChildren = 8, kRounds = 200;
-  RunInChildren(kChildren, [](int child) {
+  EXPECT_TRUE(InChildren(kChildren, [](int child) {
     for (int i = 0; i < kRounds; ++i) {
       std::string group = "child " + std::to_string(child) + " line " + std::to_string(i) + "\r\n";
       group += group;  // a group of two lines
       if (!AppendShared("LOG.TXT", group)) _exit(4);
     }
-  });
+  }));
   std::string data = *ReadWholeFile("LOG.TXT");
   std::set<std::string> seen;
   size_t lines = 0;
@@ -433,8 +402,8 @@ namespace {
 // A file made with LockedFile::CreateExclusive is whole and locked before
 // anyone else can open it by name.
 TEST(SharedFileCreate, NewFileIsHandedBackLocked) {
-  const auto dir = std::filesystem::temp_directory_path() / ("vemo-create-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const doorkit::testing::TempDir temp("vemo-create");
+  const auto& dir = temp.dir();
   const std::string path = (dir / "GAME0001.DAT").string();
   auto held = LockedFile::CreateExclusive(path, "record");
   ASSERT_TRUE(held);
@@ -448,7 +417,6 @@ TEST(SharedFileCreate, NewFileIsHandedBackLocked) {
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ::close(other);
   EXPECT_EQ(*ReadWholeFile(path), "record");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

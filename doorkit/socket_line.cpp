@@ -22,6 +22,7 @@
 #include "doorkit/line.h"
 #include "doorkit/receive.h"
 #include "doorkit/telnet.h"
+#include "doorkit/wait_signal.h"
 
 namespace doorkit {
 namespace {
@@ -93,6 +94,7 @@ class SocketLine : public Line {
         }
         return false;  // EPIPE, ECONNRESET, ...
       }
+      wait_signal::CountSent(static_cast<size_t>(n));
       bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;

@@ -19,6 +19,7 @@
 #include "doorkit/hangup.h"
 #include "doorkit/line.h"
 #include "doorkit/receive.h"
+#include "doorkit/wait_signal.h"
 
 namespace doorkit {
 namespace {
@@ -114,6 +115,7 @@ class StdioLine : public Line {
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
         return lost_ = true, false;  // EPIPE, EIO after hang-up, ...
       }
+      wait_signal::CountSent(static_cast<size_t>(n));
       bytes.remove_prefix(static_cast<size_t>(n));
     }
     return Alive();

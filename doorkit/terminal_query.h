@@ -117,6 +117,8 @@ class TerminalQuery : public Line {
   bool Send(std::string_view bytes) override { return line_->Send(bytes); }
   bool Receive(std::string& out, int timeout_ms) override;
   bool IsLocal() const override { return line_->IsLocal(); }
+  /// The beginning of what may be an answer.
+  bool HoldsInput() const override { return scanner_.Holding(); }
   void AskWindowSize() override { line_->AskWindowSize(); }
   WindowSize ReportedWindowSize() const override { return line_->ReportedWindowSize(); }
 

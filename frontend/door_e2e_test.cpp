@@ -57,7 +57,6 @@ class DoorEndToEnd : public ::testing::Test {
     ASSERT_TRUE(c.WaitFor("Welche Grafikdarstellung wollen sie ?", 2, 2)) << c.screen().Dump();
     EXPECT_TRUE(Reads(c, 12, 2, "[4] AVATAR - Grafik mit Animation *** the best ***"));
     EXPECT_EQ(c.screen().At(2, 6).attr, 12);
-    c.WaitQuiet();
     c.Type(std::string(1, choice));
     if (choice == '3' || choice == '4') c.screen().SetAvatar(true);
     ASSERT_TRUE(c.WaitFor("Version 1.2", 18, 35)) << c.screen().Dump();
@@ -65,11 +64,8 @@ class DoorEndToEnd : public ::testing::Test {
     // The BBS name from the drop file, centred on row 20 (7 characters: column 36).
     EXPECT_EQ(c.screen().Text(20, 36, 7), "Testbox");
     EXPECT_EQ(c.screen().At(36, 20).attr & 0x0F, 13);
-    c.WaitQuiet();
     c.Type("x");  // any key leaves the title
-    c.WaitQuiet(150);
     c.Type("z");  // not a menu key: nothing happens
-    c.WaitQuiet(100);
     c.Type("q");
     ASSERT_TRUE(c.WaitFor("...bis zum naechsten Mal !", 1, 1)) << c.screen().Dump();
     ASSERT_TRUE(c.WaitFor("Zurück in die Testbox"_cp, 2, 1)) << c.screen().Dump();
@@ -199,7 +195,6 @@ TEST_F(DoorEndToEnd, ConnectModeEndsWhenTheHostCloses) {
                           .mode = Caller::Mode::kConnect});
   ASSERT_TRUE(c->WaitFor("Welche Grafikdarstellung wollen sie ?", 2, 2)) << c->screen().Dump();
   EXPECT_EQ(c->output().find('\xff'), std::string::npos);  // no telnet on this line
-  c->WaitQuiet();
   c->HangUp();
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
@@ -226,21 +221,15 @@ TEST_F(DoorEndToEnd, Utf8CallerGetsUtf8AndHisUmlautsLandAsCp437) {
   install_->WriteFile("GAME0001.TIM", " ");
   auto c = StartPty({"-U"});
   ASSERT_TRUE(c->Answer("Welche Grafikdarstellung wollen sie ?", "3"));  // AVATAR works too: the door draws it
-  c->WaitQuiet(300);
   c->Type(" ");
-  c->WaitQuiet(300);
+  ASSERT_TRUE(c->WaitReady());
   EXPECT_NE(c->output().find("\xE2\x95\x90"), std::string::npos);  // "═" in UTF-8
   EXPECT_EQ(c->output().find('\x16'), std::string::npos);          // no AVATAR code reaches him
   c->Type("w");
-  c->WaitQuiet(150);
   c->Type("1\r");
-  c->WaitQuiet(300);
   c->Type("s");
-  c->WaitQuiet(150);
   c->Type("Gr\xC3\xBC\xC3\x9F" "e\r");  // "Grüße" from a UTF-8 terminal
-  c->WaitQuiet(150);
   c->Type("q");
-  c->WaitQuiet(150);
   c->Type("q");
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_NE(install_->ReadFile("GAME0001.MSG").find("\r\nGr\x81\xE1" "e\r\n"), std::string::npos)
@@ -252,7 +241,6 @@ TEST_F(DoorEndToEnd, CallerWithoutAnsiIsSentAway) {
   auto c = StartPty();
   ASSERT_TRUE(c->WaitFor("Sorry, dieses Online Game ist nur fuer ANSI/AVT programmiert !"));
   ASSERT_TRUE(c->WaitFor("Taste druecken !"));
-  c->WaitQuiet();
   c->Type(" ");
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_EQ(c->output().find("Welche"), std::string::npos);
@@ -281,7 +269,7 @@ TEST_F(DoorEndToEnd, HangUpInTheMenuEndsCleanlyAndIsLogged) {
   auto c = StartPty();
   ASSERT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
   ASSERT_TRUE(c->Answer("Version 1.2", " "));
-  c->WaitQuiet(150);
+  ASSERT_TRUE(c->WaitReady());
   c->HangUp();
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
@@ -296,19 +284,43 @@ TEST_F(DoorEndToEnd, HangUpSignalOnATelnetSocketIsLogged) {
                           .socket_file = install_->dir() + "/DOOR32.SYS",
                           .socket_file_template = DoorInstallation::Door32(2, "{socket}", "Hans", 1, 60, 1)});
   ASSERT_TRUE(c->WaitFor("Welche Grafikdarstellung"));
-  c->WaitQuiet();
   kill(c->pid(), SIGHUP);
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_NE(install_->ReadFile("DOORKIT.LOG").find("Carrier lost."), std::string::npos);
+}
+
+// The caller's waits that cannot succeed fail at once, saying why, with
+// the screen; they never wait out their deadline on a door that waits.
+TEST_F(DoorEndToEnd, WaitsThatCannotSucceedFailAtOnceWithTheScreen) {
+  std::vector<std::string> failures;
+  const Caller::FailureHook test_hook =
+      Caller::SetFailureHook([&](const std::string& message, const char*, int) { failures.push_back(message); });
+  auto c = StartPty();
+  const bool not_there = c->WaitFor("Diesen Text zeigt die Tuer nie");
+  const bool passing = c->WaitForPassing("Diesen Text zeigt die Tuer nie");
+  c->Type("1");
+  c->HangUp();
+  c->WaitExit();
+  const bool typed = c->Type("x");
+  Caller::SetFailureHook(test_hook);
+  EXPECT_FALSE(not_there);
+  EXPECT_FALSE(passing);
+  EXPECT_FALSE(typed);
+  ASSERT_EQ(failures.size(), 3u);
+  for (const std::string& f : {failures[0], failures[1]}) {
+    EXPECT_NE(f.find("\"Diesen Text zeigt die Tuer nie\": the program waits for a key without it"), std::string::npos) << f;
+    EXPECT_NE(f.find("Welche Grafikdarstellung wollen sie ?"), std::string::npos) << f;  // the screen
+  }
+  EXPECT_NE(failures[2].find("Type \"x\""), std::string::npos) << failures[2];
+  EXPECT_NE(failures[2].find("the program ended"), std::string::npos) << failures[2];
 }
 
 // A fresh `cmake --install` into an empty folder is a door directory a
 // host can start at once: node 3's configuration is there, both best lists
 // are, and the first caller meets no "nicht gefunden".
 TEST(DoorInstall, AFreshInstallIsADoorDirectory) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("vemo-install-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  const doorkit::testing::TempDir temp("vemo-install");
+  const std::filesystem::path& dir = temp.dir();
   const std::string command = "cmake --install '" + std::string(VEMO_BINARY_DIR) + "' --prefix '" + dir.string() +
                               "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -324,19 +336,15 @@ TEST(DoorInstall, AFreshInstallIsADoorDirectory) {
                           .args = {"-N", "3", "-D", (dir / "node3" / "DORINFO3.DEF").string(), "--no-pause"},
                           .cwd = dir.string()});
   ASSERT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
-  ASSERT_TRUE(c->WaitFor("Nordlicht BBS")) << c->screen().Dump();
-  c->WaitQuiet();
+  ASSERT_TRUE(c->WaitFor("Nordlicht BBS"));
   c->Type(" ");
   ASSERT_TRUE(c->Answer("\xFE ", "a"));  // the game list's marker on the main screen; A: best lists
-  c->WaitQuiet(150);
   c->Type(" ");
-  c->WaitQuiet(150);
   c->Type("q");
   EXPECT_EQ(c->WaitExit(), 0);
   EXPECT_EQ(c->output().find("nicht gefunden"), std::string::npos) << c->screen().Dump();
   std::ifstream players(dir / "PLAYERS.DAT", std::ios::binary);
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(players), {}).find("Erika Mustermann"), std::string::npos);
-  std::filesystem::remove_all(dir);
 }
 
 // vemofang --check in a fresh installation: all is well, and it wrote

@@ -11,6 +11,7 @@
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/screen_assert.h"
+#include "doorkit/testing/work_dir.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
 #include "games/gamerecord.h"
@@ -58,17 +59,12 @@ TEST(StartUp, CallerNameFromTheDropFile) {
 class DoorInProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("vemo-startup-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     Write("vemofang.cf1", "BOXNAME=Konfig-Box\r\nDROPFILE=dorinfo1.def\r\nBBSPATH=" + dir_.string() + "/\r\nMAXGAMES=12\r\n");
     Write("DORINFO1.DEF", "Mailbox Nord\r\nS\r\nL\r\nCOM1\r\n2400\r\n0\r\nErika\r\nMustermann\r\nX\r\n1\r\n");
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::current_path(old_); }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
@@ -81,7 +77,9 @@ class DoorInProcess : public ::testing::Test {
     info.program_dir = dir_.string() + "/";
     return info;
   }
-  std::filesystem::path dir_, old_;
+  doorkit::testing::TempDir temp_{"vemo-startup"};
+  const std::filesystem::path& dir_ = temp_.dir();
+  std::filesystem::path old_;
 };
 
 TEST_F(DoorInProcess, DropFileReplacesTheBbsNameAndNamesTheCaller) {

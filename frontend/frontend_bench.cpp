@@ -171,15 +171,16 @@ void BM_DoorProcessToMainMenu(benchmark::State& state) {
     auto c = Caller::Start({.program = install.door(),
                             .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
                             .cwd = install.dir()});
-    c->Answer("Welche Grafikdarstellung", "1");
-    c->Answer("Version 1.2", "x");
-    c->WaitFor("Spiel Nr.", 19, 30, 30000);
-    c->WaitQuiet(100, 30000);
+    if (!c->Answer("Welche Grafikdarstellung", "1") || !c->Answer("Version 1.2", "x") ||
+        !c->WaitFor("Spiel Nr.", 19, 30)) {
+      state.SkipWithError("the door did not reach its main menu (see above)");
+      return;
+    }
     std::ifstream status("/proc/" + std::to_string(c->pid()) + "/status");
     for (std::string line; std::getline(status, line);)
       if (line.rfind("VmHWM:", 0) == 0) peak_kb = std::max(peak_kb, std::atof(line.c_str() + 6));
     c->Type("q");
-    c->WaitExit(30000);
+    c->WaitExit();
     getrusage(RUSAGE_CHILDREN, &after);
     auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
     const double used = ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime) - ms(before.ru_stime);
@@ -255,6 +256,13 @@ std::vector<Syscall> PassAfter(const std::vector<Syscall>& calls, const std::str
   return pass;
 }
 
+/// A write of the kit's wait signal: write(<fd>, "K 12 345\n", 9).
+bool IsWaitRecord(const std::string& line) {
+  const std::size_t quote = line.find(", \"");
+  return quote != std::string::npos && quote + 4 < line.size() && std::string("KPLE").find(line[quote + 3]) != std::string::npos &&
+         line[quote + 4] == ' ';
+}
+
 /// Counts a pass's file work (the line's own handles 0 to 2 apart) and
 /// prints it with the files it opens, and whether each of them is one the
 /// pass shows (`needed`).
@@ -266,6 +274,7 @@ void ReportPass(benchmark::State& state, const std::string& prefix, const std::v
   for (const Syscall& c : pass) {
     const bool line_handle = c.first == "0" || c.first == "1" || c.first == "2";
     if (c.name == "poll" || (line_handle && (c.name == "write" || c.name == "read"))) continue;
+    if (c.name == "write" && IsWaitRecord(c.line)) continue;  // the kit's wait signal to the benchmark
     ++file_calls;
     if (c.name == "openat" || c.name == "open") {
       ++counts["opens"];
@@ -309,30 +318,6 @@ void ReportPass(benchmark::State& state, const std::string& prefix, const std::v
                   : ("Also opened, written or locked:" + unneeded).c_str());
 }
 
-/// The door under strace: strace's own child.
-pid_t ChildOf(pid_t parent) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, name, state;
-    pid_t ppid = 0;
-    if (stat >> pid >> name >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::atoi(pid.c_str()));
-  }
-  return -1;
-}
-
-/// Reads the door's output until it has sent nothing for 60 ms and waits
-/// for a key (in its poll of the line).
-void WaitQuiet(Caller& c, pid_t door) {
-  for (int tries = 0; tries < 500; ++tries) {
-    const std::size_t before = c.output().size();
-    c.WaitFor("\x01\x02", 0, 0, 60);  // text that never comes: reads for 60 ms
-    std::ifstream f("/proc/" + std::to_string(door) + "/syscall");
-    std::string number;
-    f >> number;
-    if (c.output().size() == before && (number == "7" || number == "271")) return;
-  }
-}
-
 void BM_FileOperationsPerPass(benchmark::State& state) {
   if (!fs::exists("/usr/bin/strace")) {
     state.SkipWithError("strace is not installed (apt-get install strace)");
@@ -344,15 +329,14 @@ void BM_FileOperationsPerPass(benchmark::State& state) {
     auto c = Caller::Start({.program = "/usr/bin/strace",
                             .args = {"-qq", "-o", trace, install.door(), "-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
                             .cwd = install.dir()});
-    c->WaitFor("Welche Grafikdarstellung", 0, 0, 30000);
-    const pid_t door = ChildOf(c->pid());
-    // Each key once the door waits for it: a pass of the main screen after
-    // a repaint (R), a pass of the game screen after the points (P, a key).
-    for (const char* keys : {"1", "x", "r", "w", "22\r", "p", " ", "q", "q"}) {
-      WaitQuiet(*c, door);
-      c->Type(keys);
+    // Each key once the door waits for it (the kit's wait signal comes
+    // through strace): a pass of the main screen after a repaint (R), a pass
+    // of the game screen after the points (P, a key).
+    if (!c->WaitFor("Welche Grafikdarstellung") || !c->Type("1xrw22\rp qq")) {
+      state.SkipWithError("the door did not take its keys (see above)");
+      return;
     }
-    c->WaitExit(30000);
+    c->WaitExit();
   }
   const std::vector<Syscall> calls = ReadTrace(trace);
   // The main screen shows its screen file and the list made from the game
@@ -400,7 +384,8 @@ class Place {
 /// Waits for the main menu; a report of the time-out sweep on the way
 /// (whether one comes depends on today's weekday) gets a blank.
 void ToMainMenu(Caller& c) {
-  for (int tries = 0; tries < 600 && !c.WaitFor("Spiel Nr.", 19, 30, 100); ++tries) c.Type(" ");
+  // A blank ends each screen on the way (a sweep's report) that waits for a key.
+  for (int tries = 0; tries < 600 && c.WaitReady() && !c.ended() && !c.Shows("Spiel Nr.", 19, 30); ++tries) c.Type(" ");
 }
 
 /// Seconds from the door's exec to its main menu, the caller answering each
@@ -468,13 +453,10 @@ void BM_FileCallsPerStartAndPass(benchmark::State& state) {
     c->Type("1");
     c->WaitFor("Version 1.2", 0, 0, 60000);
     c->Type("x");
-    ToMainMenu(*c);
-    const pid_t door = ChildOf(c->pid());
-    WaitQuiet(*c, door);
+    ToMainMenu(*c);  // the kit's wait signal comes through strace
     c->Type("r");
-    WaitQuiet(*c, door);
     c->Type("q");
-    c->WaitExit(30000);
+    c->WaitExit();
   }
   const std::vector<Syscall> calls = ReadTrace(trace);
   if (std::getenv("VEMO_KEEP_TRACE") == nullptr) fs::remove(trace);
@@ -516,7 +498,8 @@ void BM_FileCallsPerStartAndPass(benchmark::State& state) {
     int n = 0;
     for (const Syscall& c : list) {
       const bool line_handle = c.first == "0" || c.first == "1" || c.first == "2";
-      n += !(c.name == "poll" || c.name == "ppoll" || (line_handle && (c.name == "write" || c.name == "read")));
+      n += !(c.name == "poll" || c.name == "ppoll" || (line_handle && (c.name == "write" || c.name == "read")) ||
+             (c.name == "write" && IsWaitRecord(c.line)));
     }
     return n;
   };

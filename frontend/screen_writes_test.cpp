@@ -25,6 +25,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/screen.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/work_dir.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
 #include "frontend/door_startup.h"
@@ -307,15 +308,9 @@ class ScreenWrites : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kGraph / "main.ANS")) << "the screen files are built into " << kGraph;
-    std::string pattern = (fs::temp_directory_path() / "vemo-writes-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     old_ = fs::current_path();
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(old_); }
 
   /// Runs one case in a fresh directory and returns its segments.
   std::vector<Segment> Run(const Case& c, int index) {
@@ -352,7 +347,9 @@ class ScreenWrites : public ::testing::TestWithParam<const char*> {
     return segments;
   }
 
-  fs::path dir_, old_;
+  doorkit::testing::TempDir temp_{"vemo-writes"};
+  const fs::path& dir_ = temp_.dir();
+  fs::path old_;
 };
 
 TEST_P(ScreenWrites, EveryChangedCellLiesInAFieldOfTheShownScreen) {

@@ -2,13 +2,7 @@
 // start-up questions as SyncTERM does, and one whose terminal says nothing.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "doorkit/testing/caller.h"
 
@@ -17,22 +11,6 @@ namespace {
 
 using doorkit::testing::Caller;
 using doorkit::testing::DoorInstallation;
-
-// True once the door has put its terminal (the pty) into raw mode: from
-// then on what the caller's terminal sends waits, whole, until the door
-// reads it.
-bool WaitUntilRaw(pid_t pid) {
-  const std::string tty = "/proc/" + std::to_string(pid) + "/fd/0";
-  for (int i = 0; i < 2000; ++i) {
-    const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    termios t{};
-    const bool raw = fd >= 0 && tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) == 0;
-    if (fd >= 0) close(fd);
-    if (raw) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
 
 class TerminalAnswers : public ::testing::Test {
  protected:
@@ -43,11 +21,8 @@ class TerminalAnswers : public ::testing::Test {
     caller_ = Caller::Start({.program = install_->program_path(),
                              .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
                              .cwd = install_->dir()});
-    // The terminal answers at once, as a real one does.
-    if (!answers.empty()) {
-      ASSERT_TRUE(WaitUntilRaw(caller_->pid()));
-      caller_->Type(answers);
-    }
+    // The terminal answers the moment the questions come, as a real one does.
+    if (!answers.empty()) caller_->AnswerWhenSent("\x1b[6n", answers);
   }
 
   // Both questions went out before the door's first screen.
@@ -73,7 +48,7 @@ TEST_F(TerminalAnswers, SyncTermPickingAvatarGetsAnsiAndTheRowWarning) {
   EXPECT_EQ(c.FirstShown(no_avatar).Text(19, 2, static_cast<int>(no_avatar.size())), no_avatar);
   EXPECT_EQ(c.FirstShown(few_rows).Text(21, 2, static_cast<int>(few_rows.size())), few_rows);
   EXPECT_EQ(c.output().find_first_of("\x16\x19"), std::string::npos);  // no AVATAR code at all
-  c.WaitQuiet();
+  ASSERT_TRUE(c.WaitReady());
   c.HangUp();
   c.WaitExit();
   const std::string log = install_->ReadFile("DOORKIT.LOG");
@@ -87,14 +62,13 @@ TEST_F(TerminalAnswers, ASilentTerminalKeepsTheCallersAvatar) {
   Caller& c = *caller_;
   ASSERT_TRUE(c.WaitFor("Welche Grafikdarstellung wollen sie ?", 2, 2)) << c.screen().Dump();
   ExpectTheQuestionsFirst();
-  c.WaitQuiet();
   c.Type("4");
   c.screen().SetAvatar(true);  // the door's AVATAR begins after the plain text of its answer
   ASSERT_TRUE(c.WaitForPassing("Gute Wahl - AVT codes sind wesentlich schneller", 19, 2)) << c.screen().Dump();
   ASSERT_TRUE(c.WaitFor("Version 1.2", 18, 35)) << c.screen().Dump();
   EXPECT_EQ(c.screen().Text(21, 2, 13), std::string(13, ' '));
   EXPECT_NE(c.output().find('\x16'), std::string::npos);  // AVATAR codes
-  c.WaitQuiet();
+  ASSERT_TRUE(c.WaitReady());
   c.HangUp();
   c.WaitExit();
 }

@@ -14,6 +14,7 @@
 #include "doorkit/kit_start.h"
 #include "doorkit/options.h"
 #include "doorkit/paths.h"
+#include "doorkit/wait_signal.h"
 #include "frontend/door_startup.h"
 #include "frontend/install_check.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     const auto* error = dynamic_cast<const doorkit::RuntimeError*>(&end);
     doorkit::LogWithoutDoor(doorkit::ExecutableDir(), 0,
                             error ? error->reason() + " (" + error->detail() + ")" : end.reason());
+    doorkit::wait_signal::Pause();
     if (std::find(args.begin(), args.end(), "--no-pause") == args.end())
       std::this_thread::sleep_for(std::chrono::seconds(3));
     return end.exit_code();

@@ -15,6 +15,7 @@
 #include "doorkit/cp437.h"
 #include "doorkit/filesystem.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/testing/children.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
 #include "games/logbook.h"
@@ -22,6 +23,8 @@
 
 namespace games {
 namespace {
+
+using doorkit::testing::InChildren;
 
 using doorkit::operator""_cp;
 using testing::WriteGame;
@@ -272,48 +275,16 @@ TEST_F(StartJoin, DamagedRecordsAreNeverJoined) {
   EXPECT_NE(h.Log().find("GAME0004.DAT is no whole game record: refused"), std::string::npos);
 }
 
-// Runs `body` in `count` child processes released at the same moment.
-void AtOnce(int count, const std::function<void(int)>& body) {
-  int gate[2];
-  ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
-  for (int i = 0; i < count; ++i) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(gate[1]);
-      char c;
-      while (read(gate[0], &c, 1) > 0) {
-      }
-      int code = 0;
-      try {
-        body(i);
-      } catch (...) {
-        code = 1;
-      }
-      _exit(code);
-    }
-    children.push_back(pid);
-  }
-  close(gate[0]);
-  close(gate[1]);  // opens the gate
-  for (pid_t pid : children) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-}
-
 // Eight nodes start at once with room for three more games: exactly three
 // start, each with its four files.
 TEST_F(StartJoin, SimultaneousStartsStayWithinMaxGames) {
   WriteGame(2, {"X"});
-  AtOnce(8, [](int i) {
+  EXPECT_TRUE(InChildren(8, [](int i) {
     doorkit::testing::DoorHarness child;
     child.Type("x");
     child.Type("x");
     StartGame(child.door(), "Starter " + std::to_string(i), {4, 80, 80});
-  });
+  }));
   int games = 0;
   for (int n = 1; n <= 10; ++n) games += Exists(FilesOf(n).dat) ? 1 : 0;
   EXPECT_EQ(games, 4);
@@ -325,12 +296,12 @@ TEST_F(StartJoin, SimultaneousStartsStayWithinMaxGames) {
 
 TEST_F(StartJoin, SimultaneousStartsGetDistinctNumbers) {
   WriteGame(2, {"X"});
-  AtOnce(8, [](int i) {
+  EXPECT_TRUE(InChildren(8, [](int i) {
     doorkit::testing::DoorHarness child;
     child.Type("x");
     child.Type("x");
     StartGame(child.door(), "Starter " + std::to_string(i), kRoomy);
-  });
+  }));
   std::set<std::string> starters;
   for (int n : {1, 3, 4, 5, 6, 7, 8, 9}) {
     Game g = Loaded(n);
@@ -347,12 +318,12 @@ TEST_F(StartJoin, SimultaneousStartsGetDistinctNumbers) {
 TEST_F(StartJoin, SimultaneousJoinsNeverMakeASeventhSlot) {
   WriteGame(5, {"Otto Wal"});
   WriteFile("GAME0005.LOG", "");
-  AtOnce(9, [](int i) {
+  EXPECT_TRUE(InChildren(9, [](int i) {
     doorkit::testing::DoorHarness child;
     child.Type("5\r");
     child.Type("x");
     JoinGame(child.door(), "Joiner " + std::to_string(i), kRoomy);
-  });
+  }));
   std::string bytes = ReadFile("GAME0005.DAT");
   ASSERT_EQ(bytes.size(), 6 * kSlotSize);
   Game g = Loaded(5);
@@ -377,22 +348,22 @@ TEST_F(StartJoin, SimultaneousJoinsNeverMakeASeventhSlot) {
 // the start or join holds, so they hold across nodes.
 TEST_F(StartJoin, OneCallerOnSeveralNodesStaysWithinHisLimits) {
   for (int n = 1; n <= 4; ++n) WriteGame(n, {"Mr X " + std::to_string(n)});
-  AtOnce(4, [](int i) {
+  EXPECT_TRUE(InChildren(4, [](int i) {
     doorkit::testing::DoorHarness child;
     child.Type(std::to_string(i + 1) + "\r");
     child.Type("x");
     JoinGame(child.door(), kMe, {80, 80, 2});
-  });
+  }));
   int joined = 0;
   for (int n = 1; n <= 4; ++n) joined += Loaded(n).SlotOf(kMe) != 0 ? 1 : 0;
   EXPECT_EQ(joined, 2);
 
-  AtOnce(4, [](int) {
+  EXPECT_TRUE(InChildren(4, [](int) {
     doorkit::testing::DoorHarness child;
     child.Type("x");
     child.Type("x");
     StartGame(child.door(), "Eva Hai", {80, 1, 80});
-  });
+  }));
   int started = 0;
   for (int n = 1; n <= 10; ++n) started += Exists(FilesOf(n).dat) && Loaded(n).Slot(1).name == "Eva Hai";
   EXPECT_EQ(started, 1);

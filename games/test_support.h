@@ -11,37 +11,13 @@
 #include <iterator>
 #include <string>
 
+#include "doorkit/testing/in_temp_dir.h"
 #include "games/gamerecord.h"
 
 namespace games::testing {
 
 /// Runs each test in a new empty directory and goes back afterwards.
-class InTempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "vemo-games-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-
-  static std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
-
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
-};
+using doorkit::testing::InTempDir;
 
 /// A slot with the given name and move number.
 inline GameSlot MakeSlot(int number, std::string name, int move = 0) {

@@ -73,11 +73,10 @@ class SweepThroughTheDoor : public ::testing::Test {
     auto c = Caller::Start({.program = install_->program_path(),
                             .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
                             .cwd = install_->dir()});
-    EXPECT_TRUE(c->Answer("Welche Grafikdarstellung", "1")) << c->screen().Dump();
-    EXPECT_TRUE(c->Answer("Version 1.2", "x")) << c->screen().Dump();
-    c->WaitQuiet(150);
+    EXPECT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
+    EXPECT_TRUE(c->Answer("Version 1.2", "x"));
     c->Type("q");
-    EXPECT_TRUE(c->WaitFor("...bis zum naechsten Mal !")) << c->screen().Dump();
+    EXPECT_TRUE(c->WaitFor("...bis zum naechsten Mal !"));
     EXPECT_EQ(c->WaitExit(), 0);
     return c->output();
   }

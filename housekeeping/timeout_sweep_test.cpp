@@ -3,12 +3,11 @@
 #include "housekeeping/timeout_sweep.h"
 
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "doorkit/screen.h"
@@ -283,27 +282,22 @@ TEST_F(TimeOutSweep, TravelRecordWithoutWeekdayIsLoggedAndLeftAlone) {
   EXPECT_NE(h_.Log().find("GAME0002.TIM cannot be opened"), std::string::npos) << h_.Log();
 }
 
-#if defined(__x86_64__)
-// Whether thread `tid` of this process is blocked in flock().
-bool BlockedInFlock(pid_t tid) {
-  std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  long number = -1;
-  return (f >> number) && number == SYS_flock;
-}
-
 TEST_F(TimeOutSweep, MoveSavedWhileTheSweepWaitsIsNotUndoneNorPunished) {
   WriteGame(1, Players(4, {3, 4, 4, 4, 4}), TravelRecord(4, Day(14, kSat)));
   auto node = games::LockedGame::Open(1);  // another node, in the middle of a move
   ASSERT_TRUE(node);
-  std::atomic<pid_t> tid{0};
-  std::thread sweep([&] {
-    tid = static_cast<pid_t>(::syscall(SYS_gettid));
-    Sweep("0");
+  // The sweep, on a thread of its own, comes to wait for the node's lock.
+  static std::promise<void> waits;
+  static std::atomic<bool> told;
+  waits = {};
+  told = false;
+  doorkit::SetLockWaitHook([] {
+    if (!told.exchange(true)) waits.set_value();
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((tid == 0 || !BlockedInFlock(tid)) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
-  EXPECT_TRUE(BlockedInFlock(tid));
+  std::thread sweep([&] { Sweep("0"); });
+  const bool waited = waits.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  doorkit::SetLockWaitHook(nullptr);
+  EXPECT_TRUE(waited);
   // The detective makes his move and the node saves it.
   node->game().Slot(2).move = 4;
   node->game().Slot(2).Tickets(games::TicketKind::kBus) = 0;
@@ -316,7 +310,6 @@ TEST_F(TimeOutSweep, MoveSavedWhileTheSweepWaitsIsNotUndoneNorPunished) {
   EXPECT_EQ(game.Slot(2).tickets, (std::array<uint8_t, 4>{1, 1, 0, 1}));
   EXPECT_EQ(ReadFile("GAME0001.MSG"), "Messagebuch\r\n");
 }
-#endif
 
 }  // namespace
 }  // namespace housekeeping

@@ -30,16 +30,15 @@ class SixCallersThroughTheDoor : public ::testing::Test {
     auto c = Caller::Start({.program = install_->program_path(),
                             .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
                             .cwd = install_->dir()});
-    EXPECT_TRUE(c->Answer("Welche Grafikdarstellung", "1")) << c->screen().Dump();
-    EXPECT_TRUE(c->Answer("Version 1.2", "x")) << c->screen().Dump();
-    c->WaitQuiet(150);
+    EXPECT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
+    EXPECT_TRUE(c->Answer("Version 1.2", "x"));
+    EXPECT_TRUE(c->WaitReady());
     return c;
   }
 
   void Goodbye(Caller& c) {
-    c.WaitQuiet(150);
     c.Type("q");
-    EXPECT_TRUE(c.WaitFor("...bis zum naechsten Mal !")) << c.screen().Dump();
+    EXPECT_TRUE(c.WaitFor("...bis zum naechsten Mal !"));
     EXPECT_EQ(c.WaitExit(), 0);
   }
 
@@ -54,8 +53,7 @@ TEST_F(SixCallersThroughTheDoor, StartFillAndReadTheLogbook) {
     EXPECT_EQ(c->screen().Text(6, 17, 3), "\xFE  ") << c->screen().Dump();  // no game: the marker only
     c->Type("n");
     ASSERT_TRUE(c->Answer("Spiel : 1 ist initialisiert", "x")) << c->screen().Dump();
-    ASSERT_TRUE(c->WaitFor("Otto Wal, du bist Spieler Nr.1 in diesem Game", 22, 11)) << c->screen().Dump();
-    c->WaitQuiet();
+    ASSERT_TRUE(c->WaitFor("Otto Wal, du bist Spieler Nr.1 in diesem Game", 22, 11));
     c->Type("x");
     Goodbye(*c);
   }
@@ -67,12 +65,9 @@ TEST_F(SixCallersThroughTheDoor, StartFillAndReadTheLogbook) {
     EXPECT_EQ(c->screen().Text(9 + k - 1, 17, 2), "1 ") << c->screen().Dump();
     EXPECT_EQ(c->screen().Text(15, 17, 2), "  ") << c->screen().Dump();
     c->Type("m");
-    ASSERT_TRUE(c->WaitFor("<", 19, 48)) << c->screen().Dump();
-    c->WaitQuiet();
+    ASSERT_TRUE(c->WaitFor("<", 19, 48));
     c->Type("1\r");
-    ASSERT_TRUE(c->WaitFor(name + ", du bist Spieler Nr." + std::to_string(k) + " in diesem Game", 22, 11))
-        << c->screen().Dump();
-    c->WaitQuiet();
+    ASSERT_TRUE(c->WaitFor(name + ", du bist Spieler Nr." + std::to_string(k) + " in diesem Game", 22, 11));
     c->Type("x");
     Goodbye(*c);
   }
@@ -95,16 +90,12 @@ TEST_F(SixCallersThroughTheDoor, StartFillAndReadTheLogbook) {
   EXPECT_EQ(c->screen().Text(15, 17, 2), "1 ") << c->screen().Dump();
   EXPECT_EQ(c->screen().At(17, 15).attr, 0x76);
   c->Type("w");
-  ASSERT_TRUE(c->WaitFor("<", 19, 48)) << c->screen().Dump();
-  c->WaitQuiet();
+  ASSERT_TRUE(c->WaitFor("<", 19, 48));
   c->Type("1\r");
-  c->WaitQuiet(150);
   c->Type("f");
-  ASSERT_TRUE(c->WaitFor("Fahrtenbuch für Spiel : 1"_cp, 6, 1)) << c->screen().Dump();
-  EXPECT_TRUE(c->WaitFor("Das Spiel kann beginnen", 15, 1)) << c->screen().Dump();
-  c->WaitQuiet();
+  ASSERT_TRUE(c->WaitFor("Fahrtenbuch für Spiel : 1"_cp, 6, 1));
+  EXPECT_TRUE(c->WaitFor("Das Spiel kann beginnen", 15, 1));
   c->Type("x");
-  c->WaitQuiet(150);
   c->Type("q");
   Goodbye(*c);
 }
@@ -167,6 +158,33 @@ TEST(ThroughTheDoor, AGameThatLostItsLogbookIsPlayedOnWithoutOne) {
   EXPECT_FALSE(std::filesystem::exists(install.dir() + "/GAME0001.LOG"));
   EXPECT_NE(install.ReadFile("DOORKIT.LOG").find("GAME0001.LOG is missing: game 1 is played on without it"),
             std::string::npos);
+}
+
+// The door's own draws follow the seed a test gives it: Mr. X's start town
+// is the same for the same seed, and not for every seed.
+TEST(SeededDoor, TheSameSeedDrawsTheSameStartTown) {
+  auto start_town = [](uint64_t seed) {
+    DoorInstallation install(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
+    install.WriteFile("vemofang.cf1", install.NodeConfig(1));
+    install.WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Otto", "Wal", 1));
+    auto c = Caller::Start({.program = install.program_path(),
+                            .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
+                            .cwd = install.dir(),
+                            .random_seed = seed});
+    EXPECT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
+    EXPECT_TRUE(c->Answer("Version 1.2", "x"));
+    EXPECT_TRUE(c->Answer("bersicht aller Spiele", "n"));
+    EXPECT_TRUE(c->WaitFor("Spiel : 1 ist initialisiert"));
+    games::Game game;
+    games::ParseGameRecord(install.ReadFile("GAME0001.DAT"), game);
+    return static_cast<int>(game.Slot(1).town);
+  };
+  const int town = start_town(4711);
+  EXPECT_GE(town, 1);
+  EXPECT_EQ(start_town(4711), town);
+  int others_differ = 0;
+  for (uint64_t seed : {1, 2, 3}) others_differ += start_town(seed) != town;
+  EXPECT_GT(others_differ, 0);
 }
 
 }  // namespace

@@ -63,28 +63,16 @@ TEST_F(HangUpAtTheEnd, TheGameIsOverAndScoredOnce) {
                               .cwd = install.dir()});
       ASSERT_TRUE(c->Answer("Welche Grafikdarstellung", "1"));
       ASSERT_TRUE(c->Answer("Version 1.2", "x"));
-      c->WaitQuiet(150);
-      for (const std::string& keys : std::vector<std::string>{"w", "1\r"}) {
-        c->Type(keys);
-        c->WaitQuiet();
-      }
-      for (const std::string& keys : ending.keys) {
-        c->Type(keys);
-        c->WaitQuiet();
-      }
-      // Each screen is whole on the caller's side before the key that leaves
-      // it (a key typed while a screen is still on its way is dropped with
-      // it), however slow the machine.
+      ASSERT_TRUE(c->Type("w1\r"));
+      for (const std::string& keys : ending.keys) ASSERT_TRUE(c->Type(keys));
+      // Each screen of the end waits for its key: the caller reads it there.
       auto shown = [&](std::size_t i) {
         const doorkit::Screen picture = doorkit::testing::PictureOf(
             doorkit::ReadWholeFile(built + "/GRAPH/" + ending.screens[i] + ".ANS").value_or("?"));
-        for (int tries = 0; tries < 100 && !doorkit::testing::ShowsPicture(c->screen(), picture); ++tries)
-          c->WaitQuiet(60, 100);
-        return doorkit::testing::ShowsPicture(c->screen(), picture);
+        return c->WaitReady() && doorkit::testing::ShowsPicture(c->screen(), picture);
       };
       for (std::size_t i = 0; i < at; ++i) {
         ASSERT_TRUE(shown(i)) << ending.screens[i];
-        c->WaitQuiet();
         c->Type(" ");
       }
       EXPECT_TRUE(shown(at)) << "the screen was shown";

@@ -9,8 +9,8 @@
 // Node 9 counts down 0 days, so its starts punish every detective who is
 // behind. VEMOBULL runs while the nodes play, VEMOKILL between their steps.
 //
-// At every quiet moment each game's files are read against each other
-// (play/test_audit.h); a finished game is read once more before VEMOKILL
+// Whenever every door waits for its caller, each game's files are read
+// against each other (play/test_audit.h); a finished game is read once more before VEMOKILL
 // removes it, and its results are kept. At the end PLAYERS.DAT must hold the
 // sum of those results, the best lists their top ten, and the directory no
 // temporary file, journal or note.
@@ -22,7 +22,6 @@
 //
 // The short forms (one wave each) run with the tests; VEMO_STRESS_ROUNDS=n
 // plays n waves.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,10 +38,13 @@
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/gluster_rig.h"
 #include "games/journal.h"
+#include "games/logbook.h"
+#include "games/textfile.h"
 #include "play/rules.h"
 #include "play/test_audit.h"
 #include "play/test_callers.h"
 #include "players/best_lists.h"
+#include "players/player_record.h"
 
 namespace play {
 namespace {
@@ -65,26 +67,14 @@ int EnvNumber(const char* name, int otherwise) {
   return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : otherwise;
 }
 
-/// Runs a sysop utility of the installation with nothing on its terminal;
-/// returns its pid.
-pid_t StartUtility(const std::string& dir, const std::string& program) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int out = open("utilities.out", O_WRONLY | O_CREAT | O_APPEND, 0644);
-    const int none = open("/dev/null", O_RDONLY);
-    dup2(none, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-int WaitUtility(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+/// Runs a sysop utility of the installation with nothing on its terminal,
+/// as cron does.
+std::unique_ptr<testing::Caller> StartUtility(const std::string& dir, const std::string& program) {
+  return testing::Caller::Start({.program = program,
+                                 .cwd = dir,
+                                 .mode = testing::Caller::Mode::kNoLine,
+                                 .output_file = "utilities.out",
+                                 .error_file = "utilities.out"});
 }
 
 /// A game of the current wave.
@@ -147,11 +137,13 @@ class NineNodes : public ::testing::Test {
     for (int k = 0; k < 20; ++k) empty_list += "\r\n";
     WriteFile("VEMOFANG.MYS", empty_list);
     WriteFile("VEMOFANG.DET", empty_list);
-    for (int k = 0; k < 9; ++k)
-      nodes_.push_back(std::make_unique<Node>(NodeDir(k + 1), NodeDir(k + 1) + "/vemofang", k + 1, kPeople[k], kModes[k]));
     const int seed = EnvNumber("VEMO_STRESS_SEED", 1994);
     rng_.seed(static_cast<unsigned>(seed));
-    std::printf("seed %d (VEMO_STRESS_SEED)\n", seed);
+    std::printf("seed %d (VEMO_STRESS_SEED: the callers' choices and the doors' own draws)\n", seed);
+    for (int k = 0; k < 9; ++k) {
+      nodes_.push_back(std::make_unique<Node>(NodeDir(k + 1), NodeDir(k + 1) + "/vemofang", k + 1, kPeople[k], kModes[k]));
+      nodes_.back()->seed = static_cast<uint64_t>(seed);
+    }
   }
   const std::string& NodeDir(int node) const { return node_dirs_[static_cast<std::size_t>(node - 1)]; }
   void WriteFile(const std::string& name, std::string_view contents) const {
@@ -223,7 +215,7 @@ class NineNodes : public ::testing::Test {
   }
 
   void RunKill() {
-    EXPECT_EQ(WaitUtility(StartUtility(node_dirs_.back(), "./vemokill")), 0);
+    EXPECT_EQ(StartUtility(node_dirs_.back(), "./vemokill")->WaitExit(), 0);
     ++kill_runs_;
     for (const Planned& p : wave_) {
       if (p.over) {
@@ -319,7 +311,8 @@ class NineNodes : public ::testing::Test {
     }
 
     const bool bulletins = ++steps_ % 4 == 0;
-    const pid_t bull = bulletins ? StartUtility(dir_, "./vemobull") : 0;
+    std::unique_ptr<testing::Caller> bull;
+    if (bulletins) bull = StartUtility(dir_, "./vemobull");
     const std::vector<int> failed = testing::InStep(scripts);
     for (std::size_t k = 0; k < failed.size(); ++k) {
       exchanges_ += ExchangesMade(scripts[k].second, failed[k]);
@@ -333,7 +326,7 @@ class NineNodes : public ::testing::Test {
                     testing::ScreenText(scripts[k].first->caller()).c_str());
     }
     if (bulletins) {
-      EXPECT_EQ(WaitUtility(bull), 0);
+      EXPECT_EQ(bull->WaitExit(), 0);
       ++bull_runs_;
     }
     for (Node* n : quitting) {
@@ -406,8 +399,9 @@ class NineNodes : public ::testing::Test {
 
     // The key, then SIGKILL at a random instant of the window.
     std::uniform_real_distribution<double> within(0, window_us_);
-    const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<long>(within(rng_)));
-    node.caller().Type(script[t].keys);
+    const auto wait = std::chrono::microseconds(static_cast<long>(within(rng_)));
+    ASSERT_TRUE(node.caller().Type(script[t].keys));
+    const auto at = std::chrono::steady_clock::now() + wait;
     while (std::chrono::steady_clock::now() < at) {
     }
     node.Kill();

@@ -71,7 +71,7 @@ struct Burst {
   std::string expect{};  // CP437 text the screen shows afterwards; empty: anything
   int opens = -1;        // the game whose screen it shows then (0: the main menu); -1: no change
   bool call = false;     // instead of keys: the node's door starts
-  bool patient = false;  // the expected text may take its time (a door's start)
+  bool patient = false;  // a door's start: a script cut short here is a failure
   bool avatar = false;   // from now on the screen is read as AVATAR
   Stores stores = Stores::kNothing;
 };
@@ -101,14 +101,21 @@ class Node {
   int open_game = 0;
   /// Calls of this node so far.
   int calls = 0;
+  /// Seeds the door's own draws (start towns, reels): each call gets a seed
+  /// made from this, the node and the call's number, so a run given the
+  /// same seed draws the same. None: drawn as in production.
+  std::optional<uint64_t> seed;
 
   /// Starts the door for this node's caller; Answer() takes it to the menu.
   void Start() {
     std::ofstream(dir_ + "/" + dropfile_, std::ios::binary)
         << doorkit::testing::DoorInstallation::Dorinfo("Testbox", who_.first, who_.last, 1);
+    std::optional<uint64_t> call_seed;
+    if (seed) call_seed = *seed * 1000003u + static_cast<uint64_t>(number_) * 1009u + static_cast<uint64_t>(calls);
     caller_ = Caller::Start({.program = program_,
                              .args = {"-N", std::to_string(number_), "-D", dropfile_, "--no-pause"},
-                             .cwd = dir_});
+                             .cwd = dir_,
+                             .random_seed = call_seed});
     open_game = 0;
     ++calls;
   }
@@ -142,10 +149,7 @@ class Node {
   /// Leaves the door: to the main menu, Q; the door's exit code (-1: none).
   int Quit() {
     Settle();
-    if (WhatShows(*caller_) == Showing::kGameScreen) {
-      caller_->Type("q");
-      caller_->WaitQuiet();
-    }
+    if (WhatShows(*caller_) == Showing::kGameScreen) caller_->Type("q");
     caller_->Type("q");
     caller_->WaitFor("...bis zum naechsten Mal !", 0, 0, 30000);
     const int code = caller_->WaitExit(30000);
@@ -161,10 +165,8 @@ class Node {
   }
   void Forget() { caller_.reset(); }
 
-  bool DoorRuns() {
-    int status = 0;
-    return caller_ && waitpid(caller_->pid(), &status, WNOHANG) == 0;
-  }
+  /// The door has not ended (as of the last wait).
+  bool DoorRuns() { return caller_ && !caller_->ended(); }
 
  private:
   std::string dir_, program_;
@@ -174,11 +176,12 @@ class Node {
   std::unique_ptr<Caller> caller_;
 };
 
-inline void WaitQuiet(const std::vector<Node*>& nodes) {
+/// Until each node's door waits for a key (or has ended).
+inline void WaitReady(const std::vector<Node*>& nodes) {
   std::vector<Caller*> callers;
   for (Node* n : nodes)
     if (n->online()) callers.push_back(&n->caller());
-  Caller::WaitQuietAll(callers, 60, 30000);
+  Caller::WaitReadyAll(callers);
 }
 
 /// Settle() for several nodes at once; returns what each shows.
@@ -192,7 +195,7 @@ inline std::vector<Showing> SettleAll(const std::vector<Node*>& nodes) {
     for (std::size_t k = 0; k < nodes.size(); ++k)
       if (!done[k]) busy.push_back(nodes[k]);
     if (busy.empty()) break;
-    WaitQuiet(busy);
+    WaitReady(busy);
     for (std::size_t k = 0; k < nodes.size(); ++k) {
       if (done[k]) continue;
       Node& n = *nodes[k];
@@ -237,22 +240,27 @@ inline std::vector<int> InStep(const std::vector<std::pair<Node*, Script>>& scri
   for (const auto& [node, script] : scripts) longest = std::max(longest, script.size());
   for (std::size_t i = 0; i < longest; ++i) {
     std::vector<Node*> typed;
+    std::vector<std::pair<Caller*, std::string>> keys;
     for (std::size_t k = 0; k < scripts.size(); ++k)
       if (failed[k] < 0 && i < scripts[k].second.size()) {
         Node& n = *scripts[k].first;
         const Burst& burst = scripts[k].second[i];
         if (burst.call) n.Start();
-        else n.caller().Type(burst.keys);
-        if (burst.avatar) n.caller().screen().SetAvatar(true);
+        else keys.push_back({&n.caller(), burst.keys});
         typed.push_back(&n);
       }
-    WaitQuiet(typed);
+    Caller::TypeInStep(keys);
+    for (std::size_t k = 0; k < scripts.size(); ++k)
+      if (failed[k] < 0 && i < scripts[k].second.size() && scripts[k].second[i].avatar)
+        scripts[k].first->caller().screen().SetAvatar(true);
+    WaitReady(typed);
     for (std::size_t k = 0; k < scripts.size(); ++k) {
       if (failed[k] >= 0 || i >= scripts[k].second.size()) continue;
       const Burst& burst = scripts[k].second[i];
       Caller& c = scripts[k].first->caller();
-      const bool shown = burst.expect.empty() || ScreenHas(c, burst.expect) ||
-                         (burst.patient && c.WaitFor(burst.expect, 0, 0, 30000));
+      // Each door now waits for its next key (or has ended): what it shows
+      // is what it will show.
+      const bool shown = burst.expect.empty() || ScreenHas(c, burst.expect);
       if (!shown) failed[k] = static_cast<int>(i);
       else if (burst.opens >= 0) scripts[k].first->open_game = burst.opens;
     }

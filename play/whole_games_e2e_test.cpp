@@ -5,12 +5,16 @@
 // Then the files: the game record, the logbook, the travel record, the
 // player file and both best lists.
 //
-// The start towns are drawn at random; each player's moves are chosen from
-// the game on disk (play/test_planner.h).
+// The start towns are the doors' own draws, seeded from the seed the test
+// prints; each player's moves are chosen from the game on disk
+// (play/test_planner.h).
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <random>
 
 #include "doorkit/cp437.h"
 #include "doorkit/testing/caller.h"
@@ -46,6 +50,11 @@ class WholeGames : public ::testing::Test {
       install_->WriteFile("vemofang.cf" + std::to_string(node), install_->NodeConfig(node));
     install_->WriteFile("VEMOFANG.MYS", "");
     install_->WriteFile("VEMOFANG.DET", "");
+    // The doors' draws (start towns, reels) come from a seed of their own
+    // each call, made from this one: the same seed plays the same game.
+    const char* given = std::getenv("VEMO_STRESS_SEED");
+    seed_ = given != nullptr ? std::strtoull(given, nullptr, 10) : std::random_device{}();
+    std::printf("seed %llu (VEMO_STRESS_SEED replays it)\n", static_cast<unsigned long long>(seed_));
   }
 
   /// A call of `who` on `node`, in the graphics mode `mode` ("1" to "4"), up to the main menu.
@@ -54,11 +63,12 @@ class WholeGames : public ::testing::Test {
     install_->WriteFile("DORINFO" + n + ".DEF", DoorInstallation::Dorinfo("Testbox", who.first, who.last, 1));
     auto c = Caller::Start({.program = install_->program_path(),
                             .args = {"-N", n, "-D", "DORINFO" + n + ".DEF", "--no-pause"},
-                            .cwd = install_->dir()});
-    EXPECT_TRUE(c->Answer("Welche Grafikdarstellung", mode)) << c->screen().Dump();
+                            .cwd = install_->dir(),
+                            .random_seed = seed_ * 100 + static_cast<uint64_t>(++calls_)});
+    EXPECT_TRUE(c->Answer("Welche Grafikdarstellung", mode));
     if (mode == "3" || mode == "4") c->screen().SetAvatar(true);
-    EXPECT_TRUE(c->Answer("Version 1.2", "x")) << c->screen().Dump();
-    c->WaitQuiet(150);
+    EXPECT_TRUE(c->Answer("Version 1.2", "x"));
+    EXPECT_TRUE(c->WaitFor("bersicht aller Spiele"));
     return c;
   }
 
@@ -71,25 +81,21 @@ class WholeGames : public ::testing::Test {
       Caller& c = *nodes_.back();
       if (k == 1) {
         c.Type("n");
-        ASSERT_TRUE(c.Answer("Spiel : 1 ist initialisiert", "x")) << c.screen().Dump();
+        ASSERT_TRUE(c.Answer("Spiel : 1 ist initialisiert", "x"));
       } else {
         c.Type("m");
-        c.WaitQuiet();
         c.Type("1\r");
       }
-      ASSERT_TRUE(c.WaitFor(kPeople[k - 1].name() + ", du bist Spieler Nr." + std::to_string(k) + " in diesem Game"))
-          << c.screen().Dump();
-      c.WaitQuiet();
+      ASSERT_TRUE(c.WaitFor(kPeople[k - 1].name() + ", du bist Spieler Nr." + std::to_string(k) + " in diesem Game"));
       c.Type("x");
-      c.WaitQuiet();
+      ASSERT_TRUE(c.WaitReady());
     }
     for (auto& c : nodes_) Open(*c);
   }
   static void Open(Caller& c) {
     c.Type("w");
-    c.WaitQuiet();
     c.Type("1\r");
-    c.WaitQuiet();
+    EXPECT_TRUE(c.WaitFor("Meldungen des Spiels"));
   }
 
   games::Game Game() const {
@@ -105,10 +111,15 @@ class WholeGames : public ::testing::Test {
     std::size_t longest = 0;
     for (const auto& [c, keys] : moves) longest = std::max(longest, keys.size());
     for (std::size_t i = 0; i < longest; ++i) {
+      std::vector<std::pair<Caller*, std::string>> burst;
+      std::vector<Caller*> typed;
       for (const auto& [c, keys] : moves)
-        if (i < keys.size()) c->Type(keys[i]);
-      for (const auto& [c, keys] : moves)
-        if (i < keys.size()) c->WaitQuiet();
+        if (i < keys.size()) {
+          burst.push_back({c, keys[i]});
+          typed.push_back(c);
+        }
+      Caller::TypeInStep(burst);
+      Caller::WaitReadyAll(typed);
     }
   }
 
@@ -144,9 +155,8 @@ class WholeGames : public ::testing::Test {
     // draws it afresh.
     Caller& eva = *nodes_[1];  // ANSI
     eva.Type("p");
-    eva.WaitQuiet();
     eva.Type("x");
-    eva.WaitQuiet();
+    ASSERT_TRUE(eva.WaitFor("Meldungen des Spiels"));
     const bool shown = ShownOnGameScreen(game.Slot(1).move);
     EXPECT_TRUE(ScreenReads(eva.screen(), 6, 52, shown ? std::to_string(game.Slot(1).town) : "???"))
         << "Mr. X's move " << int(game.Slot(1).move);
@@ -156,10 +166,7 @@ class WholeGames : public ::testing::Test {
   void Goodbye() {
     for (auto& c : nodes_) {
       // A blank ends a screen still waiting for a key and means nothing on the game screen.
-      for (const char* key : {" ", "q"}) {
-        c->Type(key);
-        c->WaitQuiet();
-      }
+      c->Type(" q");
       c->Type("q");
       EXPECT_TRUE(c->WaitFor("...bis zum naechsten Mal !")) << c->screen().Dump();
       EXPECT_EQ(c->WaitExit(), 0);
@@ -240,6 +247,8 @@ class WholeGames : public ::testing::Test {
   std::unique_ptr<DoorInstallation> install_;
   std::vector<std::unique_ptr<Caller>> nodes_;
   int double_rounds_ = 0;
+  uint64_t seed_ = 0;
+  int calls_ = 0;
 };
 
 TEST_F(WholeGames, EscapeAfter25MovesWithMrXOnTwoNodes) {
@@ -281,19 +290,15 @@ TEST_F(WholeGames, EscapeAfter25MovesWithMrXOnTwoNodes) {
   // After the game: R tells of the end, Z shows all 25 of Mr. X's towns.
   Caller& eva = *nodes_[1];
   eva.Type("r");
-  ASSERT_TRUE(eva.WaitFor("Infos im Fahrtenbuch !! - oder Zugfolge (Z)", 18, 19)) << eva.screen().Dump();
-  eva.WaitQuiet();
+  ASSERT_TRUE(eva.WaitFor("Infos im Fahrtenbuch !! - oder Zugfolge (Z)", 18, 19));
   eva.Type("x");
-  eva.WaitQuiet();
   eva.Type("z");
-  eva.WaitQuiet();
+  ASSERT_TRUE(eva.WaitReady());
   EXPECT_TRUE(ScreenReads(eva.screen(), 8, 14, blocks[0][2]));
   EXPECT_TRUE(ScreenReads(eva.screen(), 19, 54, blocks[24][2]));
   EXPECT_TRUE(ScreenReads(eva.screen(), 19, 59, std::string(games::TownName(std::stoi(blocks[24][2])))));
   eva.Type("x");
-  eva.WaitQuiet();
   second->Type("q");
-  second->WaitQuiet();
   second->Type("q");
   EXPECT_EQ(second->WaitExit(), 0);
   Goodbye();
@@ -316,10 +321,8 @@ TEST_F(WholeGames, CaptureByADetective) {
   EXPECT_TRUE(nodes_[static_cast<std::size_t>(slot - 1)]->Showed("Sie haben MR.X gefasst"));
   // After the end everyone sees Mr. X's town (Eva's node plays ANSI).
   Caller& eva = *nodes_[1];
-  for (const char* key : {" ", "p", "x"}) {
-    eva.Type(key);
-    eva.WaitQuiet();
-  }
+  eva.Type(" px");
+  ASSERT_TRUE(eva.WaitReady());
   EXPECT_TRUE(ScreenReads(eva.screen(), 6, 52, std::to_string(game.Slot(1).town)));
   CheckEnd(ScoresFromTheFiles(Ending::kCapture, slot), catcher + " entlarvt den Unbekannten ** Otto Wal **\r\nam ");
   Goodbye();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doorkit/testing/children.h"
 #include "doorkit/testing/fakes.h"
 #include "players/best_lists.h"
 #include "players/best_lists_view.h"
@@ -41,33 +42,16 @@ class ConcurrencyTest : public InTempDir {
 
 TEST_F(ConcurrencyTest, GameEndsOnEightNodesAtOnceAreAllCounted) {
   constexpr int kChildren = 8, kGames = 60;
-  std::vector<pid_t> pids;
-  for (int c = 0; c < kChildren; ++c) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int code = 0;
-      try {
-        doorkit::testing::DoorHarness h;
-        for (int g = 0; g < kGames; ++g) {
-          int game = g * kChildren + c;
-          std::array<SlotResult, 6> slots;
-          for (int s = 0; s < 6; ++s) slots[s] = {kNames[s], Score(game * 6 + s)};
-          UpdateStatistics(slots);
-          EnterBestLists(h.door(), slots);
-        }
-      } catch (...) {
-        code = 3;
-      }
-      _exit(code);
+  ASSERT_TRUE(doorkit::testing::InChildren(kChildren, [](int c) {
+    doorkit::testing::DoorHarness h;
+    for (int g = 0; g < kGames; ++g) {
+      int game = g * kChildren + c;
+      std::array<SlotResult, 6> slots;
+      for (int s = 0; s < 6; ++s) slots[s] = {kNames[s], Score(game * 6 + s)};
+      UpdateStatistics(slots);
+      EnterBestLists(h.door(), slots);
     }
-    pids.push_back(pid);
-  }
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  }));
 
   auto records = ParsePlayerFile(ReadFile("PLAYERS.DAT"));
   ASSERT_EQ(records.size(), 7u);

@@ -15,14 +15,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "doorkit/codes.h"
 #include "doorkit/cp437.h"
+
+extern char** environ;
 
 namespace doorkit::testing {
 namespace {
@@ -41,33 +45,114 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
   return s;
 }
 
-[[noreturn]] void ExecProgram(const Caller::Options& o, const std::vector<std::string>& args) {
-  if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
-  if (o.file_size_limit >= 0) {
-    const rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
-    signal(SIGXFSZ, SIG_IGN);  // kept across exec: a write beyond the limit fails with EFBIG
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-  }
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(o.program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(o.program.c_str(), argv.data());
-  _exit(127);
+Caller::FailureHook& Hook() {
+  static Caller::FailureHook hook;
+  return hook;
 }
 
-/// Starts the program with /dev/null as its standard input and output (its
-/// line is a socket); its process id.
-pid_t SpawnOffTerminal(const Caller::Options& o, const std::vector<std::string>& args) {
+/// What the program is started with, made before the fork (nothing is
+/// allocated between fork and exec): its arguments, its environment with
+/// the wait signal's descriptor (and the seed) in it.
+struct Exec {
+  Exec(const Caller::Options& o, const std::vector<std::string>& args, int signal_write) : options(o), signal_fd(signal_write) {
+    strings.push_back(o.program);
+    for (const auto& a : args) strings.push_back(a);
+    const size_t argc = strings.size();
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view v(*e);
+      if (v.starts_with("DOORKIT_WAIT_FD=") || v.starts_with("DOORKIT_RANDOM_SEED=")) continue;
+      strings.emplace_back(v);
+    }
+    strings.push_back("DOORKIT_WAIT_FD=" + std::to_string(signal_fd));
+    if (o.random_seed) strings.push_back("DOORKIT_RANDOM_SEED=" + std::to_string(*o.random_seed));
+    for (size_t i = 0; i < argc; ++i) argv.push_back(strings[i].data());
+    argv.push_back(nullptr);
+    for (size_t i = argc; i < strings.size(); ++i) envp.push_back(strings[i].data());
+    envp.push_back(nullptr);
+  }
+
+  /// In the child: the working directory, the limits, the signal kept open
+  /// across exec, then the program.
+  [[noreturn]] void Run() const {
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (options.file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+      signal(SIGXFSZ, SIG_IGN);  // kept across exec: a write beyond the limit fails with EFBIG
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    fcntl(signal_fd, F_SETFD, 0);
+    execve(options.program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+
+  const Caller::Options& options;
+  int signal_fd;
+  std::vector<std::string> strings;
+  std::vector<char*> argv, envp;
+};
+
+/// Starts the program off any terminal (its line is a socket, or it has
+/// none): standard input /dev/null, output to /dev/null or the file named,
+/// errors to the file named or where the test's go; its process id.
+pid_t SpawnOffTerminal(const Exec& exec) {
+  const Caller::Options& o = exec.options;
+  auto in_cwd = [&o](const std::string& name) {
+    return name.empty() || name[0] == '/' || o.cwd.empty() ? name : o.cwd + "/" + name;
+  };
+  const std::string out = o.output_file.empty() ? "/dev/null" : in_cwd(o.output_file);
+  const std::string err = in_cwd(o.error_file);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    ExecProgram(o, args);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int err_fd = err.empty() ? 2 : open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (in < 0 || out_fd < 0 || err_fd < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    exec.Run();
   }
   return pid;
+}
+
+/// A pipe for the wait signal: the read end, and the write end the program
+/// inherits (both close-on-exec until the child keeps its end).
+std::pair<int, int> SignalPipe() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  return {ends[0], ends[1]};
+}
+
+/// The keys of `keys`: the bytes a terminal sends for one key stay together
+/// (an ANSI sequence, NUL and a scan code, a UTF-8 character, CR LF).
+std::vector<std::string_view> SplitKeys(std::string_view keys) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < keys.size()) {
+    const auto b = static_cast<unsigned char>(keys[i]);
+    size_t n = 1;
+    if (b == 0x1B && i + 1 < keys.size() && (keys[i + 1] == '[' || keys[i + 1] == 'O')) {
+      n = 2;
+      while (i + n < keys.size() && (static_cast<unsigned char>(keys[i + n]) < 0x40 ||
+                                     static_cast<unsigned char>(keys[i + n]) > 0x7E))
+        ++n;
+      n = std::min(n + 1, keys.size() - i);
+    } else if ((b == 0 || b == '\r') && i + 1 < keys.size() && (b == 0 || keys[i + 1] == '\n' || keys[i + 1] == 0)) {
+      n = 2;
+    } else if (b >= 0xC2 && b <= 0xF4) {
+      while (i + n < keys.size() && (static_cast<unsigned char>(keys[i + n]) & 0xC0) == 0x80) ++n;
+    }
+    out.push_back(keys.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
+
+std::string Position(int row, int column) {
+  return row > 0 ? " at row " + std::to_string(row) + ", column " + std::to_string(column) : "";
 }
 
 /// A socket listening on a free loopback port; `addr` gets its address.
@@ -141,24 +226,40 @@ std::string ConsoleAsBbsBytes(std::string& pending, std::string_view bytes) {
 
 }  // namespace
 
+Caller::FailureHook Caller::SetFailureHook(FailureHook hook) { return std::exchange(Hook(), std::move(hook)); }
+
 std::unique_ptr<Caller> Caller::Start(const Options& o) {
+  if (o.mode == Mode::kConnect) return StartConnected(o);
   std::unique_ptr<Caller> c(new Caller());
   c->mode_ = o.mode;
+  c->program_ = o.program;
   c->local_console_ = o.local_console;
+  const auto [signal_read, signal_write] = SignalPipe();
+  c->signal_fd_ = signal_read;
+
   if (o.mode == Mode::kPty) {
+    const Exec exec(o, o.args, signal_write);
     int master = -1;
     struct winsize ws {};
     ws.ws_row = static_cast<unsigned short>(o.rows);
     ws.ws_col = static_cast<unsigned short>(o.columns);
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid < 0) throw std::runtime_error("forkpty failed");
-    if (pid == 0) ExecProgram(o, o.args);
+    if (pid == 0) exec.Run();
+    close(signal_write);
+    fcntl(master, F_SETFD, FD_CLOEXEC);  // no later program holds this line open
     c->pid_ = pid;
     c->fd_ = master;
     return c;
   }
 
-  if (o.mode == Mode::kConnect) return StartConnected(o);
+  if (o.mode == Mode::kNoLine) {
+    const Exec exec(o, o.args, signal_write);
+    c->pid_ = SpawnOffTerminal(exec);
+    close(signal_write);
+    c->eof_ = true;
+    return c;
+  }
 
   // A TCP connection on loopback: the program inherits the accepted end.
   sockaddr_in addr{};
@@ -176,8 +277,10 @@ std::unique_ptr<Caller> Caller::Start(const Options& o) {
     std::ofstream f(o.socket_file, std::ios::binary);
     f << Replace(o.socket_file_template, "{socket}", handle);
   }
-  const pid_t pid = SpawnOffTerminal(o, args);
+  const Exec exec(o, args, signal_write);
+  const pid_t pid = SpawnOffTerminal(exec);
   close(accepted);
+  close(signal_write);
   c->pid_ = pid;
   c->fd_ = client;
   return c;
@@ -186,15 +289,27 @@ std::unique_ptr<Caller> Caller::Start(const Options& o) {
 std::unique_ptr<Caller> Caller::StartConnected(const Options& o) {
   std::unique_ptr<Caller> c(new Caller());
   c->mode_ = o.mode;
+  c->program_ = o.program;
+  const auto [signal_read, signal_write] = SignalPipe();
+  c->signal_fd_ = signal_read;
   sockaddr_in addr{};
   int listener = LoopbackListener(addr);
   const std::string port = std::to_string(ntohs(addr.sin_port));
   std::vector<std::string> args;
   for (const auto& a : o.args) args.push_back(Replace(a, "{port}", port));
-  const pid_t pid = SpawnOffTerminal(o, args);
+  const Exec exec(o, args, signal_write);
+  const pid_t pid = SpawnOffTerminal(exec);
+  close(signal_write);
   c->pid_ = pid;
-  pollfd p{listener, POLLIN, 0};
-  if (poll(&p, 1, 10000) == 1) c->fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  // The program connects, or ends (its signal closes) without.
+  const auto start = SteadyClock::now();
+  while (c->fd_ < 0 && MsSince(start) < kWaitMs) {
+    pollfd p[2] = {{listener, POLLIN, 0}, {c->signal_fd_, POLLIN, 0}};
+    if (poll(p, c->signal_fd_ >= 0 ? 2 : 1, static_cast<int>(kWaitMs - MsSince(start))) <= 0) continue;
+    if (p[0].revents != 0) c->fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    else if (p[1].revents != 0 && !c->Pump(0)) break;
+    if (c->signal_fd_ < 0) break;
+  }
   close(listener);
   if (c->fd_ < 0) c->eof_ = true;  // the program never connected
   return c;
@@ -206,34 +321,326 @@ Caller::~Caller() {
     waitpid(pid_, nullptr, 0);
   }
   if (fd_ >= 0) close(fd_);
+  if (signal_fd_ >= 0) close(signal_fd_);
 }
 
-long long Caller::BytesRead() const {
-  std::ifstream f("/proc/" + std::to_string(pid_) + "/io");
-  std::string key;
-  long long value = -1;
-  while (f >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
-}
+// ---- the line -------------------------------------------------------------------
 
-void Caller::Type(std::string_view keys) {
-  std::string bytes;
-  for (char ch : keys) {
-    bytes.push_back(ch);
-    if (mode_ == Mode::kTelnetSocket && static_cast<unsigned char>(ch) == kIac) bytes.push_back(ch);
-  }
-  // The program has read these keys once it has read this many bytes.
-  if (const long long read = BytesRead(); read >= 0)
-    keys_read_at_ = std::max(keys_read_at_, read) + static_cast<long long>(bytes.size());
+void Caller::Send(std::string_view bytes) {
   size_t done = 0;
-  while (done < bytes.size()) {
+  while (done < bytes.size() && fd_ >= 0) {
     ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
+  sent_ += done;
 }
+
+void Caller::TypeAhead(std::string_view keys) {
+  std::string bytes;
+  for (char ch : keys) {
+    bytes.push_back(ch);
+    if (mode_ == Mode::kTelnetSocket && static_cast<unsigned char>(ch) == kIac) bytes.push_back(ch);
+  }
+  Send(bytes);
+}
+
+void Caller::AnswerWhenSent(std::string_view question, std::string_view answer) {
+  if (question.empty()) TypeAhead(answer);
+  else answering_.push_back({std::string(question), std::string(answer), {}});
+}
+
+bool Caller::Pump(int timeout_ms) {
+  pollfd fds[2];
+  nfds_t n = 0;
+  const bool line = !eof_ && fd_ >= 0;
+  if (line) fds[n++] = {fd_, POLLIN, 0};
+  if (signal_fd_ >= 0) fds[n++] = {signal_fd_, POLLIN, 0};
+  if (n == 0) return false;
+  const int r = poll(fds, n, timeout_ms);
+  if (r <= 0) return true;
+  char buf[4096];
+  if (line && fds[0].revents != 0) {
+    const ssize_t got = read(fd_, buf, sizeof buf);
+    if (got > 0) {
+      unfed_.append(buf, static_cast<size_t>(got));
+      received_ += static_cast<uint64_t>(got);
+      for (auto a = answering_.begin(); a != answering_.end();) {
+        a->tail.append(buf, static_cast<size_t>(got));
+        if (a->tail.find(a->question) != std::string::npos) {
+          TypeAhead(a->answer);
+          a = answering_.erase(a);
+          continue;
+        }
+        a->tail.erase(0, a->tail.size() - std::min(a->tail.size(), a->question.size() - 1));
+        ++a;
+      }
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      eof_ = true;  // EIO once a pty's program side is closed
+    }
+  }
+  const pollfd& sig = fds[n - 1];
+  if (signal_fd_ >= 0 && sig.fd == signal_fd_ && sig.revents != 0) {
+    const ssize_t got = read(signal_fd_, buf, sizeof buf);
+    if (got > 0) {
+      signal_text_.append(buf, static_cast<size_t>(got));
+      for (size_t end; (end = signal_text_.find('\n')) != std::string::npos; signal_text_.erase(0, end + 1)) {
+        Record record;
+        unsigned long long received = 0, sent = 0;
+        char kind = 0;
+        if (std::sscanf(signal_text_.substr(0, end).c_str(), "%c %llu %llu", &kind, &received, &sent) != 3) continue;
+        record.kind = kind;
+        record.received = received;
+        record.sent = sent;
+        records_.push_back(record);
+      }
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      close(signal_fd_);
+      signal_fd_ = -1;
+    }
+  }
+  return true;
+}
+
+void Caller::Feed(size_t count) {
+  count = std::min(count, unfed_.size());
+  if (count == 0) return;
+  const std::string bytes = unfed_.substr(0, count);
+  unfed_.erase(0, count);
+  if (mode_ == Mode::kTelnetSocket) {
+    TakeTelnet(bytes);
+  } else {
+    output_ += bytes;
+    Show(bytes);
+  }
+}
+
+void Caller::Reach(const std::function<bool(const Record&)>& look) {
+  while (!records_.empty()) {
+    const Record record = records_.front();
+    // The screen at a record: every byte the program had sent by then.
+    const uint64_t fed = received_ - unfed_.size();
+    if (record.sent > received_ && !eof_) return;  // still on the way
+    if (record.sent > fed) Feed(static_cast<size_t>(std::min(record.sent, received_) - fed));
+    records_.pop_front();
+    last_ = record;
+    if (record.kind == 'E') ended_ = true;
+    if (record.kind == 'L') lock_wait_ = true;
+    if (look) look(record);
+  }
+  if (signal_fd_ < 0) ended_ = true;  // no record can come any more
+  if (eof_ && ended_) Feed(unfed_.size());
+}
+
+bool Caller::waiting() const {
+  return !ended_ && records_.empty() && last_ && last_->kind == 'K' && last_->received == sent_;
+}
+
+bool Caller::FullyEnded() const { return ended_ && eof_; }
+
+std::string Caller::State() const {
+  std::string s = program_ + " (pid " + std::to_string(pid_) + "): ";
+  if (last_) {
+    s += std::string("last record ") + last_->kind + " " + std::to_string(last_->received) + " " +
+         std::to_string(last_->sent);
+  } else {
+    s += "no record yet";
+  }
+  s += "; caller sent " + std::to_string(sent_) + " bytes, received " + std::to_string(received_);
+  if (!records_.empty()) s += ", " + std::to_string(records_.size()) + " records waiting for their bytes";
+  if (ended_) s += "; ended";
+  if (eof_) s += "; line closed";
+  return s;
+}
+
+void Caller::Fail(const std::string& what, Outcome outcome, int64_t elapsed_ms, const Where& where) const {
+  std::string reason;
+  if (outcome == Outcome::kTimeout) reason = "ran out after " + std::to_string(elapsed_ms) + " ms";
+  else if (ended_) reason = "the program ended (after " + std::to_string(elapsed_ms) + " ms)";
+  else reason = "the program waits for a key without it (after " + std::to_string(elapsed_ms) + " ms)";
+  std::string message = "Caller: " + what + ": " + reason + "\n  " + State() + "\n  the caller's screen:\n";
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    std::string row = screen_.RowText(r);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    char number[8];
+    std::snprintf(number, sizeof number, "%4d |", r);
+    message += number + Cp437ToUtf8(row) + "\n";
+  }
+  if (Hook()) Hook()(message, where.file, where.line);
+  else std::fprintf(stderr, "%s:%d: %s", where.file, where.line, message.c_str());
+}
+
+Caller::Outcome Caller::Await(const std::function<bool()>& done, const std::function<bool(const Record&)>& look,
+                              bool never_when_waiting, int timeout_ms) {
+  const auto start = SteadyClock::now();
+  for (;;) {
+    Reach(look);
+    if (done()) return Outcome::kDone;
+    if (FullyEnded() || (never_when_waiting && waiting())) return Outcome::kNever;
+    const int64_t left = timeout_ms - MsSince(start);
+    if (left <= 0) return Outcome::kTimeout;
+    Pump(static_cast<int>(left));
+  }
+}
+
+// ---- keys -------------------------------------------------------------------------
+
+bool Caller::Type(std::string_view keys, int timeout_ms, Where where) {
+  const auto start = SteadyClock::now();
+  for (std::string_view key : SplitKeys(keys)) {
+    const int64_t left = std::max<int64_t>(timeout_ms - MsSince(start), 1);
+    const Outcome outcome = Await([this] { return waiting(); }, {}, false, static_cast<int>(left));
+    if (outcome != Outcome::kDone) {
+      Fail("Type " + Quoted(keys) + " (at the key " + Quoted(key) + ")", outcome, MsSince(start), where);
+      return false;
+    }
+    TypeAhead(key);
+  }
+  return true;
+}
+
+bool Caller::TypeInStep(const std::vector<std::pair<Caller*, std::string>>& keys, int timeout_ms, Where where) {
+  bool ok = true;
+  std::vector<std::string_view> last(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const std::vector<std::string_view> split = SplitKeys(keys[k].second);
+    if (split.empty()) continue;
+    last[k] = split.back();
+    const std::string_view before(keys[k].second.data(), keys[k].second.size() - last[k].size());
+    ok = keys[k].first->Type(before, timeout_ms, where) && ok;
+  }
+  std::vector<Caller*> typing;
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (!last[k].empty()) typing.push_back(keys[k].first);
+  // Each waits for its last key; then all of them go.
+  for (Caller* c : typing) {
+    const auto start = SteadyClock::now();
+    const Outcome outcome = c->Await([c] { return c->waiting(); }, {}, false, timeout_ms);
+    if (outcome != Outcome::kDone) {
+      c->Fail("TypeInStep", outcome, MsSince(start), where);
+      ok = false;
+    }
+  }
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (!last[k].empty() && keys[k].first->waiting()) keys[k].first->TypeAhead(last[k]);
+  return ok;
+}
+
+// ---- waits ------------------------------------------------------------------------
+
+bool Caller::Shows(std::string_view text, int row, int column) const {
+  if (row > 0) return screen_.Text(row, column, static_cast<int>(text.size())) == text;
+  for (int r = 1; r <= Screen::kRows; ++r)
+    if (screen_.RowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+bool Caller::WaitFor(std::string_view text, int row, int column, int timeout_ms, Where where) {
+  const auto start = SteadyClock::now();
+  const Outcome outcome = Await(
+      [&] { return (waiting() || FullyEnded()) && Shows(text, row, column); }, {}, true, timeout_ms);
+  if (outcome == Outcome::kDone) return true;
+  Fail("WaitFor " + Quoted(text) + Position(row, column), outcome, MsSince(start), where);
+  return false;
+}
+
+bool Caller::WaitForPassing(std::string_view text, int row, int column, int timeout_ms, Where where) {
+  const auto start = SteadyClock::now();
+  bool seen = Shows(text, row, column);
+  const Outcome outcome = Await([&] { return seen || (FullyEnded() && Shows(text, row, column)); },
+                                [&](const Record& r) {
+                                  if (r.kind != 'L') seen = seen || Shows(text, row, column);
+                                  return seen;
+                                },
+                                true, timeout_ms);
+  if (outcome == Outcome::kDone) return true;
+  Fail("WaitForPassing " + Quoted(text) + Position(row, column), outcome, MsSince(start), where);
+  return false;
+}
+
+bool Caller::WaitReady(int timeout_ms, Where where) { return WaitReadyAll({this}, timeout_ms, where); }
+
+bool Caller::WaitReadyAll(const std::vector<Caller*>& callers, int timeout_ms, Where where) {
+  const auto start = SteadyClock::now();
+  auto ready = [](Caller* c) {
+    c->Reach({});
+    return c->waiting() || c->FullyEnded();
+  };
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<Caller*> owner;
+    for (Caller* c : callers) {
+      if (ready(c)) continue;
+      if (!c->eof_ && c->fd_ >= 0) {
+        fds.push_back({c->fd_, POLLIN, 0});
+        owner.push_back(c);
+      }
+      if (c->signal_fd_ >= 0) {
+        fds.push_back({c->signal_fd_, POLLIN, 0});
+        owner.push_back(c);
+      }
+    }
+    if (fds.empty()) break;  // every one is ready (or can get no further)
+    const int64_t left = timeout_ms - MsSince(start);
+    if (left <= 0) break;
+    if (poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0) continue;
+    for (std::size_t k = 0; k < fds.size(); ++k)
+      if (fds[k].revents != 0) owner[k]->Pump(0);
+  }
+  bool all = true;
+  for (Caller* c : callers) {
+    if (ready(c)) continue;
+    all = false;
+    c->Fail(callers.size() > 1 ? "WaitReadyAll (" + std::to_string(callers.size()) + " callers)" : "WaitReady",
+            MsSince(start) >= timeout_ms ? Outcome::kTimeout : Outcome::kNever, MsSince(start), where);
+  }
+  return all;
+}
+
+bool Caller::Answer(std::string_view text, std::string_view keys, Where where) {
+  return WaitFor(text, 0, 0, kWaitMs, where) && Type(keys, kWaitMs, where);
+}
+
+bool Caller::WaitForLockWait(int timeout_ms, Where where) {
+  const auto start = SteadyClock::now();
+  const Outcome outcome = Await([this] { return lock_wait_; }, {}, true, timeout_ms);
+  lock_wait_ = false;
+  if (outcome == Outcome::kDone) return true;
+  Fail("WaitForLockWait", outcome, MsSince(start), where);
+  return false;
+}
+
+int Caller::WaitExit(int timeout_ms, Where where) {
+  if (exit_code_ != -2) return exit_code_;
+  const auto start = SteadyClock::now();
+  // Every holder of the line and of the signal has let go: the program is
+  // gone (or about to be reaped).
+  for (Reach({}); !eof_ || signal_fd_ >= 0; Reach({})) {
+    const int64_t left = timeout_ms - MsSince(start);
+    if (left <= 0) {
+      Fail("WaitExit", Outcome::kTimeout, MsSince(start), where);
+      return -1;
+    }
+    Pump(static_cast<int>(left));
+  }
+  int status = 0;
+  if (waitpid(pid_, &status, 0) != pid_) return -1;
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exit_code_;
+}
+
+void Caller::HangUp() {
+  if (fd_ >= 0) {
+    if (mode_ != Mode::kPty) shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    fd_ = -1;
+  }
+  eof_ = true;
+  if (pid_ > 0 && mode_ == Mode::kPty) kill(pid_, SIGHUP);
+}
+
+// ---- the screen ---------------------------------------------------------------------
 
 void Caller::TakeTelnet(std::string_view bytes) {
   std::string text;
@@ -264,8 +671,7 @@ void Caller::TakeTelnet(std::string_view bytes) {
         unsigned char reply = telnet_verb_ == kWill ? kDo : telnet_verb_ == kDo ? kWill : 0;
         if (reply) {
           char answer[3] = {static_cast<char>(kIac), static_cast<char>(reply), ch};
-          ssize_t ignored = write(fd_, answer, 3);
-          (void)ignored;
+          Send(std::string_view(answer, 3));
         }
         telnet_state_ = 0;
         break;
@@ -285,7 +691,7 @@ void Caller::TakeTelnet(std::string_view bytes) {
 void Caller::Show(std::string_view bytes) {
   const std::string translated = local_console_ ? ConsoleAsBbsBytes(console_pending_, bytes) : std::string();
   if (local_console_) bytes = translated;
-  if (passing_text_.empty() && !local_console_ && watched_.empty()) {
+  if (!local_console_ && watched_.empty()) {
     screen_.Feed(bytes);
     return;
   }
@@ -308,9 +714,6 @@ void Caller::Show(std::string_view bytes) {
     } else {
       screen_.Feed(bytes.substr(i, 1));
     }
-    if (!passing_text_.empty() && !passing_seen_ && !screen_.InSequence() &&
-        Shows(passing_text_, passing_row_, passing_column_))
-      passing_seen_ = true;
     if (!watched_.empty() && !screen_.InSequence()) {
       // Glyphs and erases change the cursor's row; a clear changes them all.
       if (b == 0x0C || (in_code && b == 'J')) {
@@ -350,216 +753,12 @@ Screen Caller::FirstShown(std::string_view cp437_text) const {
   return Screen();
 }
 
-bool Caller::Shows(std::string_view text, int row, int column) const {
-  if (row > 0) return screen_.Text(row, column, static_cast<int>(text.size())) == text;
-  for (int r = 1; r <= Screen::kRows; ++r)
-    if (screen_.RowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
-bool Caller::ReadSome(int timeout_ms) {
-  if (eof_) return false;
-  pollfd p{fd_, POLLIN, 0};
-  int r = poll(&p, 1, timeout_ms);
-  if (r <= 0) return false;
-  char buf[4096];
-  ssize_t n = read(fd_, buf, sizeof buf);
-  if (n <= 0) {
-    if (n < 0 && errno == EINTR) return true;
-    eof_ = true;
-    return false;
-  }
-  std::string_view bytes(buf, static_cast<size_t>(n));
-  if (mode_ == Mode::kTelnetSocket) {
-    TakeTelnet(bytes);
-  } else {
-    output_.append(bytes);
-    Show(bytes);
-  }
-  return true;
-}
-
-bool Caller::WaitFor(std::string_view text, int row, int column, int timeout_ms) {
-  auto start = SteadyClock::now();
-  while (!Shows(text, row, column)) {
-    int64_t left = timeout_ms - MsSince(start);
-    if (left <= 0 || eof_) return false;
-    ReadSome(static_cast<int>(left));
-  }
-  return true;
-}
-
-bool Caller::WaitForPassing(std::string_view text, int row, int column, int timeout_ms) {
-  if (text.empty() || Shows(text, row, column)) return true;
-  passing_text_ = text;
-  passing_row_ = row;
-  passing_column_ = column;
-  passing_seen_ = false;
-  auto start = SteadyClock::now();
-  while (!passing_seen_) {
-    int64_t left = timeout_ms - MsSince(start);
-    if (left <= 0 || eof_) break;
-    ReadSome(static_cast<int>(left));
-  }
-  passing_text_ = {};
-  return passing_seen_;
-}
-
-bool Caller::KeysPending() const {
-  if (mode_ != Mode::kPty || fd_ < 0) return false;
-  // The keys typed that the program has not read yet wait in the pty's
-  // input queue. The other end is opened only for a look: held open, it
-  // would keep the line from ending when the program does.
-  const char* name = ptsname(fd_);
-  if (name == nullptr) return false;
-  const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (slave < 0) return false;
-  int waiting = 0;
-  const bool pending = ioctl(slave, FIONREAD, &waiting) == 0 && waiting > 0;
-  close(slave);
-  return pending;
-}
-
-bool Caller::ProgramWaits() const {
-  // A program that sleeps in a read with keys still unread has not been
-  // given the processor since they came. The pty may hold keys a while
-  // before its queue shows them: until the program has read as many bytes
-  // as it had when they were typed, and them, they are not read.
-  if (KeysPending()) return false;
-  if (keys_read_at_ > 0) {
-    const long long read = BytesRead();
-    if (read >= 0 && read < keys_read_at_) return false;
-  }
-#if defined(__x86_64__)
-  // The program sleeps in a wait for input (or in a pause, which keeps keys):
-  // the first field of /proc/PID/syscall is the syscall it is blocked in.
-  std::ifstream f("/proc/" + std::to_string(pid_) + "/syscall");
-  if (!f) return true;  // gone: nothing to wait for
-  std::string first;
-  f >> first;
-  // "running": on the processor (a busy machine may keep it there quiet
-  // for a while); "-1": stopped outside a syscall (a page fault).
-  if (first == "running" || first == "-1") return false;
-  char* end = nullptr;
-  const long number = std::strtol(first.c_str(), &end, 10);
-  if (first.empty() || *end != '\0') return true;  // a zombie's empty file
-  // A read of the program's files (on a busy machine it may sit in one for
-  // a while) is work, not a wait: over a pty, input comes on handle 0.
-  std::string handle;
-  if (number == 0 && mode_ == Mode::kPty && f >> handle && handle != "0x0") return false;
-  switch (number) {
-    case 0:    // read
-    case 7:    // poll
-    case 23:   // select
-    case 35:   // nanosleep
-    case 230:  // clock_nanosleep
-    case 232:  // epoll_wait
-    case 270:  // pselect6
-    case 271:  // ppoll
-      return true;
-    default:
-      return false;
-  }
-#else
-  return true;
-#endif
-}
-
-void Caller::WaitQuiet(int quiet_ms, int timeout_ms) {
-  // Quiet means: no output for quiet_ms, and the program is blocked waiting,
-  // so a key typed now is not taken for one typed ahead of a screen.
-  auto start = SteadyClock::now();
-  while (MsSince(start) < timeout_ms) {
-    if (ReadSome(quiet_ms)) continue;
-    if (eof_ || ProgramWaits()) return;
-  }
-}
-
-void Caller::WaitQuietAll(const std::vector<Caller*>& callers, int quiet_ms, int timeout_ms) {
-  auto start = SteadyClock::now();
-  std::vector<SteadyClock::time_point> last(callers.size(), start);
-  std::vector<bool> done(callers.size(), false);
-  while (MsSince(start) < timeout_ms) {
-    std::vector<pollfd> fds;
-    std::vector<std::size_t> which;
-    bool all = true;
-    for (std::size_t i = 0; i < callers.size(); ++i) {
-      Caller& c = *callers[i];
-      if (done[i]) continue;
-      if (c.eof_) {
-        done[i] = true;
-        continue;
-      }
-      if (MsSince(last[i]) >= quiet_ms) {
-        // Output the program wrote while this loop looked at the others is
-        // read first: a program that waits after it is not quiet yet.
-        if (!c.ReadSome(0) && c.ProgramWaits()) {
-          done[i] = true;
-          continue;
-        }
-        last[i] = SteadyClock::now();  // busy: look again after another quiet while
-      }
-      all = false;
-      fds.push_back({c.fd_, POLLIN, 0});
-      which.push_back(i);
-    }
-    if (all) return;
-    // Up to the first caller whose quiet while is over.
-    int64_t wait = quiet_ms;
-    for (std::size_t i : which) wait = std::min<int64_t>(wait, quiet_ms - MsSince(last[i]));
-    if (poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(wait, 1))) <= 0) continue;
-    for (std::size_t k = 0; k < fds.size(); ++k)
-      if (fds[k].revents != 0 && callers[which[k]]->ReadSome(0)) last[which[k]] = SteadyClock::now();
-  }
-}
-
-bool Caller::Answer(std::string_view text, std::string_view keys) {
-  if (!WaitFor(text)) return false;
-  WaitQuiet();
-  Type(keys);
-  return true;
-}
-
-int Caller::WaitExit(int timeout_ms) {
-  auto start = SteadyClock::now();
-  while (!eof_ && MsSince(start) < timeout_ms) ReadSome(static_cast<int>(timeout_ms - MsSince(start)));
-  while (MsSince(start) < timeout_ms) {
-    int status = 0;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      return exit_code_;
-    }
-    pollfd none{-1, 0, 0};
-    poll(&none, 0, 5);  // the program has closed its line; it is about to end
-  }
-  return -1;
-}
-
-void Caller::HangUp() {
-  if (fd_ >= 0) {
-    if (mode_ != Mode::kPty) shutdown(fd_, SHUT_RDWR);
-    close(fd_);
-    fd_ = -1;
-  }
-  eof_ = true;
-  if (pid_ > 0 && mode_ == Mode::kPty) kill(pid_, SIGHUP);
-}
-
 DoorInstallation::DoorInstallation(const std::string& built_door_dir, const std::string& program)
-    : program_(program) {
-  std::string tmpl = (fs::temp_directory_path() / "vemo-door-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  dir_ = tmpl;
+    : temp_("vemo-door"), dir_(temp_.dir().string()), program_(program) {
   fs::copy_file(fs::path(built_door_dir) / program, fs::path(dir_) / program);
   fs::permissions(fs::path(dir_) / program, fs::perms::owner_all);
   if (fs::exists(fs::path(built_door_dir) / "GRAPH"))
     fs::copy(fs::path(built_door_dir) / "GRAPH", fs::path(dir_) / "GRAPH", fs::copy_options::recursive);
-}
-
-DoorInstallation::~DoorInstallation() {
-  std::error_code ec;
-  if (!std::getenv("VEMO_KEEP_TEMP")) fs::remove_all(dir_, ec);
 }
 
 void DoorInstallation::WriteFile(const std::string& name, std::string_view contents) const {

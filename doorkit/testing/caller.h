@@ -16,27 +16,61 @@
 // gets UTF-8 and xterm colours) is read back into the same CP437 screen
 // model with local_console set.
 //
-// Waits have deadlines (they poll the program's output); nothing sleeps.
+// The caller knows when the program waits: it passes the program the kit's
+// wait signal (doorkit/wait_signal.h) and reads its records beside the line.
+// A record counts the line's bytes, so the caller sees the screen exactly as
+// the program left it at that record, and knows whether every key typed has
+// been read. Type sends each key once the program waits for one with all
+// earlier keys read; WaitFor looks at the screen each time the program waits
+// for a key, WaitForPassing also at each pause. Nothing depends on silence.
+//
+// Every wait has a deadline (generous: a loaded machine is slow, never
+// silent). A wait that runs out, or that can no longer succeed (the program
+// waits for a key and the text is not there, or it has ended), fails: it
+// says what it waited for, how long, and shows the screen, through the
+// failure hook (ADD_FAILURE in the test binaries; standard error elsewhere),
+// and returns false (WaitExit: -1).
 #pragma once
 
 #include <sys/types.h>
 
 #include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "doorkit/screen.h"
+#include "doorkit/testing/work_dir.h"
 
 namespace doorkit::testing {
 
+/// How long a wait may take before it fails: long enough for a door under
+/// sanitizers on a loaded machine.
+inline constexpr int kWaitMs = 60000;
+
+/// Where a wait was called from, for its failure (the call's own place as
+/// a default argument: Where::Here()).
+struct Where {
+  const char* file;
+  int line;
+  static Where Here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) { return {file, line}; }
+};
+
 class Caller {
  public:
+
   /// kConnect: the caller listens on a loopback port (the literal "{port}"
   /// in args names it) and the program connects to it, as hosts with a
   /// socket mode of that kind do; the bytes go as they are, no telnet.
-  enum class Mode { kPty, kTelnetSocket, kConnect };
+  /// kNoLine: no caller at all, as cron starts the unattended utilities:
+  /// standard input /dev/null, output and errors into files; only the
+  /// wait signal and the exit are watched.
+  enum class Mode { kPty, kTelnetSocket, kConnect, kNoLine };
   struct Options {
     std::string program;
     std::vector<std::string> args{};  // after the program name
@@ -57,20 +91,63 @@ class Caller {
     /// SIGXFSZ ignored, so a write beyond it fails as on a full disk);
     /// negative: no limit.
     long long file_size_limit = -1;
+    /// kNoLine: where standard output and standard error go (relative to
+    /// cwd; appended to); empty: /dev/null.
+    std::string output_file{};
+    std::string error_file{};
+    /// Seeds the program's own random draws (DOORKIT_RANDOM_SEED); none:
+    /// seeded from the system, as in production.
+    std::optional<uint64_t> random_seed{};
   };
 
   static std::unique_ptr<Caller> Start(const Options& options);
   ~Caller();
 
-  /// Sends keys (bytes); over telnet byte 255 is doubled.
-  void Type(std::string_view keys);
-  /// Reads output until the screen shows `cp437_text` somewhere (or, with
-  /// row > 0, at that row and column). False at the deadline.
-  bool WaitFor(std::string_view cp437_text, int row = 0, int column = 0, int timeout_ms = 10000);
-  /// As WaitFor, but also true when the text was shown only for a moment:
-  /// a message that the program covers again within the same read (a
-  /// pause that --no-pause skips) counts as soon as it stood complete.
-  bool WaitForPassing(std::string_view cp437_text, int row = 0, int column = 0, int timeout_ms = 10000);
+  /// Sends keys, each once the program waits for a key with every earlier
+  /// key read (the bytes of one key, such as an escape sequence or a UTF-8
+  /// character, go together; over telnet byte 255 is doubled). False, and a
+  /// failure, when the program ends or does not come to wait in time.
+  bool Type(std::string_view keys, int timeout_ms = kWaitMs, Where where = Where::Here());
+  /// Sends keys at once, whatever the program does (keys typed during a
+  /// screen or a pause, on purpose).
+  void TypeAhead(std::string_view keys);
+  /// Once the program has sent `question` on the line (its raw bytes), sends
+  /// `answer` at once, the way a terminal answers a query the moment it
+  /// reads it, whatever the program does then.
+  void AnswerWhenSent(std::string_view question, std::string_view answer);
+  /// Types each caller's keys; the last key of all of them at the same
+  /// moment (doors that are to do their work at once).
+  static bool TypeInStep(const std::vector<std::pair<Caller*, std::string>>& keys, int timeout_ms = kWaitMs,
+                         Where where = Where::Here());
+
+  /// Until the program waits for a key (every key typed read, everything it
+  /// sent arrived) and the screen shows `cp437_text` somewhere (or, with
+  /// row > 0, at that row and column); also true when the program has ended
+  /// with it on the screen. Fails at once when the program waits without it.
+  bool WaitFor(std::string_view cp437_text, int row = 0, int column = 0, int timeout_ms = kWaitMs,
+               Where where = Where::Here());
+  /// As WaitFor, but the text may stand at any pause or wait for a key
+  /// from now on (a message that a pause shows, even one that --no-pause
+  /// skips). Fails once the program waits for a key and the text stood at
+  /// none of them.
+  bool WaitForPassing(std::string_view cp437_text, int row = 0, int column = 0, int timeout_ms = kWaitMs,
+                      Where where = Where::Here());
+  /// Until the program waits for a key with every key typed read and
+  /// everything it sent on the screen, or has ended (see ended()).
+  bool WaitReady(int timeout_ms = kWaitMs, Where where = Where::Here());
+  /// WaitReady for several callers at once.
+  static bool WaitReadyAll(const std::vector<Caller*>& callers, int timeout_ms = kWaitMs,
+                           Where where = Where::Here());
+  /// WaitFor, then Type: the way to answer a prompt.
+  bool Answer(std::string_view cp437_text, std::string_view keys, Where where = Where::Here());
+  /// Until the program waits on a shared file's lock that another holds.
+  bool WaitForLockWait(int timeout_ms = kWaitMs, Where where = Where::Here());
+  /// Reads until the program ends; returns its exit code (-1: killed by a
+  /// signal; -1 and a failure at the deadline).
+  int WaitExit(int timeout_ms = kWaitMs, Where where = Where::Here());
+  /// Closes the caller's side of the line (hang-up).
+  void HangUp();
+
   /// From now on, looks for `cp437_text` on the screen after every byte
   /// received (for texts that stand only a while).
   void Watch(std::string_view cp437_text);
@@ -79,19 +156,14 @@ class Caller {
   bool Showed(std::string_view cp437_text) const { return TimesShown(cp437_text) > 0; }
   /// The screen as it stood when a watched text first came; blank if never.
   Screen FirstShown(std::string_view cp437_text) const;
-  /// Reads until no output came for `quiet_ms` and the program is blocked
-  /// waiting for input.
-  void WaitQuiet(int quiet_ms = 60, int timeout_ms = 10000);
-  /// WaitQuiet for several callers at once: returns when each of them has
-  /// been quiet for `quiet_ms` and waits for input (or has ended).
-  static void WaitQuietAll(const std::vector<Caller*>& callers, int quiet_ms = 60, int timeout_ms = 10000);
-  /// WaitFor, then WaitQuiet, then Type: the safe way to answer a prompt.
-  bool Answer(std::string_view cp437_text, std::string_view keys);
-  /// Reads until the program ends; returns its exit code (-1: killed or
-  /// still running at the deadline).
-  int WaitExit(int timeout_ms = 10000);
-  /// Closes the caller's side of the line (hang-up).
-  void HangUp();
+
+  /// The program waits for a key with every key typed read (as of the last
+  /// record read).
+  bool waiting() const;
+  /// The program has ended (its last record, or its signal closed).
+  bool ended() const { return ended_; }
+  /// Whether the screen shows `cp437_text` now (no waiting).
+  bool Shows(std::string_view cp437_text, int row = 0, int column = 0) const;
 
   Screen& screen() { return screen_; }
   const std::string& output() const { return output_; }
@@ -99,23 +171,57 @@ class Caller {
   const std::string& telnet_commands() const { return telnet_; }
   pid_t pid() const { return pid_; }
 
+  /// Where failed waits are told (message, file, line). The test binaries
+  /// install one that calls ADD_FAILURE_AT; without one, standard error.
+  /// Returns the hook it replaces.
+  using FailureHook = std::function<void(const std::string& message, const char* file, int line)>;
+  static FailureHook SetFailureHook(FailureHook hook);
+
  private:
+  struct Record {
+    char kind = 0;
+    uint64_t received = 0, sent = 0;
+  };
+  enum class Outcome { kDone, kNever, kTimeout };
+
   Caller() = default;
   static std::unique_ptr<Caller> StartConnected(const Options& options);
-  bool ReadSome(int timeout_ms);
-  bool ProgramWaits() const;
-  bool KeysPending() const;
-  long long BytesRead() const;  // the program's rchar, -1 when unknown
+  // One read of whatever is there (waiting at most timeout_ms); false when
+  // nothing more can come.
+  bool Pump(int timeout_ms);
+  // Takes the records whose bytes have arrived; `look` after each.
+  void Reach(const std::function<bool(const Record&)>& look);
+  bool ReachedAll() const;
+  bool FullyEnded() const;
+  Outcome Await(const std::function<bool()>& done, const std::function<bool(const Record&)>& look, bool never_when_waiting,
+                int timeout_ms);
+  void Fail(const std::string& what, Outcome outcome, int64_t elapsed_ms, const Where& where) const;
+  std::string State() const;
+  void Send(std::string_view bytes);
+  void Feed(size_t count);
   void TakeTelnet(std::string_view bytes);
   void Show(std::string_view bytes);
-  bool Shows(std::string_view text, int row, int column) const;
+  void Look(int row);
 
   Mode mode_ = Mode::kPty;
+  std::string program_;
   pid_t pid_ = -1;
   int fd_ = -1;
   bool eof_ = false;
   int exit_code_ = -2;
-  long long keys_read_at_ = 0;
+  // The wait signal: its pipe, the records read and not yet reached (their
+  // bytes still on the way), the last one reached.
+  int signal_fd_ = -1;
+  std::string signal_text_;
+  std::deque<Record> records_;
+  std::optional<Record> last_;
+  bool ended_ = false;
+  bool lock_wait_ = false;
+  // The line's raw bytes: sent, received, and those received but not yet
+  // fed to the screen (the screen stands at a record's count).
+  uint64_t sent_ = 0;
+  uint64_t received_ = 0;
+  std::string unfed_;
   Screen screen_;
   std::string output_;
   std::string telnet_;
@@ -123,11 +229,10 @@ class Caller {
   unsigned char telnet_verb_ = 0;
   bool local_console_ = false;
   std::string console_pending_;  // an unfinished UTF-8 character or escape code
-  // While WaitForPassing reads: the text looked for, and whether it stood.
-  std::string_view passing_text_;
-  int passing_row_ = 0;
-  int passing_column_ = 0;
-  bool passing_seen_ = false;
+  struct Answering {
+    std::string question, answer, tail;
+  };
+  std::vector<Answering> answering_;
   struct Watched {
     std::string text;
     std::array<bool, Screen::kRows> on_row{};
@@ -135,7 +240,6 @@ class Caller {
     Screen first;
   };
   std::vector<Watched> watched_;
-  void Look(int row);
 };
 
 /// A throw-away door installation in a temporary directory: the program
@@ -145,7 +249,6 @@ class DoorInstallation {
  public:
   /// `built_door_dir` holds the built programs (and GRAPH/).
   DoorInstallation(const std::string& built_door_dir, const std::string& program);
-  ~DoorInstallation();
   const std::string& dir() const { return dir_; }
   std::string program_path() const { return dir_ + "/" + program_; }
   /// Writes a file into the installation (bytes as given).
@@ -162,6 +265,7 @@ class DoorInstallation {
                             int emulation, int minutes, int node);
 
  private:
+  TempDir temp_;
   std::string dir_;
   std::string program_;
 };

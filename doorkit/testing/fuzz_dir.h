@@ -2,14 +2,12 @@
 // their own, and files written as the bytes given.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <system_error>
+
+#include "doorkit/testing/work_dir.h"
 
 namespace doorkit::testing {
 
@@ -17,17 +15,12 @@ namespace doorkit::testing {
 /// per process, and removes it when the process exits normally (after a
 /// crash it stays, with the files that made it); false if that failed.
 inline bool InOwnTempDir(const char* prefix) {
-  static std::string dir;
-  static const bool done = [prefix] {
-    dir = std::string("/tmp/") + prefix + "-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) return false;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    });
+  try {
+    static const TempWorkDir dir(prefix);  // gone when the process exits normally
     return true;
-  }();
-  return done;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 inline void WriteBytes(const std::string& name, std::string_view bytes) {

@@ -1,36 +1,64 @@
-// A fresh directory under /tmp as the working directory while the object
-// lives; the old working directory back and the directory gone at the end.
+// Throw-away directories for tests, benchmarks and fuzz targets: a fresh
+// directory under /tmp, removed with everything in it at the end (kept for
+// a look with VEMO_KEEP_TEMP=1); TempWorkDir is the working directory too
+// while it lives.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace doorkit::testing {
 
-class TempWorkDir {
+class TempDir {
  public:
-  explicit TempWorkDir(const std::string& prefix) : old_(std::filesystem::current_path()) {
+  explicit TempDir(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
     dir_ = pattern;
-    std::filesystem::current_path(dir_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (std::getenv("VEMO_KEEP_TEMP") == nullptr) std::filesystem::remove_all(dir_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  /// The path of `name` in the directory.
+  std::string Path(std::string_view name) const { return (dir_ / name).string(); }
+  /// Writes a file (bytes as given) / reads one ("" if there is none).
+  void Write(std::string_view name, std::string_view bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string Read(std::string_view name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+class TempWorkDir : public TempDir {
+ public:
+  explicit TempWorkDir(const std::string& prefix) : TempDir(prefix), old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir());
   }
   ~TempWorkDir() {
     std::error_code ec;
     std::filesystem::current_path(old_, ec);
-    std::filesystem::remove_all(dir_, ec);
   }
-  TempWorkDir(const TempWorkDir&) = delete;
-  TempWorkDir& operator=(const TempWorkDir&) = delete;
-
-  const std::filesystem::path& dir() const { return dir_; }
 
  private:
-  std::filesystem::path old_, dir_;
+  std::filesystem::path old_;
 };
 
 }  // namespace doorkit::testing

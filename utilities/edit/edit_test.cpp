@@ -66,19 +66,14 @@ GameSlot SlotOf(const std::string& record, int k) {
 const std::vector<GameSlot> kThreePlayers = {Player(1, "Otto Wal", 11), Player(2, "Eva Hai", 14, {150, 9, 12, 0}),
                                              Player(3, "Uwe Ast", 17)};
 
-bool AtOverview(Caller& c) {
-  if (!c.WaitFor("<", 19, 48)) return false;
-  c.WaitQuiet();
-  return true;
-}
+bool AtOverview(Caller& c) { return c.WaitFor("<", 19, 48); }
 
 // The editor started, game `number` opened, slot `slot` chosen.
 std::unique_ptr<Caller> OpenSlot(const SysopInstallation& install, int number, int slot) {
   auto c = install.Start();
   EXPECT_TRUE(AtOverview(*c)) << c->screen().Dump();
   c->Type(std::to_string(number) + "\r");
-  EXPECT_TRUE(c->WaitFor("<  >", 24, 70)) << c->screen().Dump();
-  c->WaitQuiet();
+  EXPECT_TRUE(c->WaitFor("<  >", 24, 70));
   c->Type(std::to_string(slot) + "\r");
   return c;
 }
@@ -135,8 +130,7 @@ TEST(GameEditor, EditsOneSlotOfAGameBeingFilledAndKeepsItsThreeRecords) {
   const std::string before = Record(install);
   auto c = OpenSlot(install, kGame, 2);
   // The two halves: labels, and the values of each slot in its column.
-  ASSERT_TRUE(c->WaitFor("Spiel Nr.: 0007", 1, 1)) << c->screen().Dump();
-  c->WaitQuiet();
+  ASSERT_TRUE(c->WaitFor("Spiel Nr.: 0007", 1, 1));
   const doorkit::Screen& screen = c->screen();
   const char* labels[] = {"Name  :", "Nr.   :", "ZugNr.:", "Ort Nr:", "Stadt :",
                           "Flug  :", "Bahn  :", "Bus   :", "Schiff:", "Punkte:"};
@@ -174,15 +168,15 @@ TEST(GameEditor, EditsOneSlotOfAGameBeingFilledAndKeepsItsThreeRecords) {
 
 TEST(GameEditor, RefusedEntriesSaveNothing) {
   struct Case {
-    std::string slot_keys, field_keys;
+    std::string keys;  // the slot, then its fields
     int row, column;
     std::string line;
   };
   const Case cases[] = {
-      {"7\r", "", 1, 1, "Falsche Eingabe....und tschuess"},
-      {"1\r", "\r27\r", 24, 1, "ZugNr. darf nicht groesser 26 sein                             "},
-      {"1\r", "\r\r190\r", 24, 1, "ORT Nr. darf nicht groesser 189 sein                           "},
-      {"1\r", "\r\r0\r", 24, 1, "ORT Nr. darf nicht kleiner 1 sein                              "},
+      {"7\r", 1, 1, "Falsche Eingabe....und tschuess"},
+      {"1\rNEU\r27\r", 24, 1, "ZugNr. darf nicht groesser 26 sein                             "},
+      {"1\rNEU\r\r190\r", 24, 1, "ORT Nr. darf nicht groesser 189 sein                           "},
+      {"1\rNEU\r\r0\r", 24, 1, "ORT Nr. darf nicht kleiner 1 sein                              "},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.line);
@@ -192,9 +186,8 @@ TEST(GameEditor, RefusedEntriesSaveNothing) {
     auto c = install.Start();
     ASSERT_TRUE(AtOverview(*c)) << c->screen().Dump();
     c->Type("7\r");
-    ASSERT_TRUE(c->WaitFor("<  >", 24, 70)) << c->screen().Dump();
-    c->WaitQuiet();
-    c->Type(test.slot_keys + "NEU" + test.field_keys);
+    ASSERT_TRUE(c->WaitFor("<  >", 24, 70));
+    c->Type(test.keys);
     EXPECT_TRUE(c->WaitForPassing(test.line, test.row, test.column)) << c->screen().Dump();
     End(*c);
     EXPECT_EQ(Record(install), before);
@@ -220,8 +213,14 @@ TEST(GameEditor, KeysTypedDuringAMessageAnswerNoPrompt) {
     SysopInstallation install("vemoedit");
     WriteGame(install, kGame, kThreePlayers);
     auto c = install.Start();
-    ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", test.game_keys)) << c->screen().Dump();
-    if (!test.slot_keys.empty()) ASSERT_TRUE(c->Answer("<  >", test.slot_keys)) << c->screen().Dump();
+    // Typed at once, as a fast sysop does: the keys after the one that
+    // brings the message arrive while it stands.
+    ASSERT_TRUE(c->WaitFor("Eingabe 0 fuer ENDE"));
+    c->TypeAhead(test.game_keys);
+    if (!test.slot_keys.empty()) {
+      ASSERT_TRUE(c->WaitFor("<  >"));
+      c->TypeAhead(test.slot_keys);
+    }
     ASSERT_TRUE(c->WaitFor("Eingabe 0 fuer ENDE", 20, 10)) << c->screen().Dump();
     ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", "7\r")) << c->screen().Dump();
     ASSERT_TRUE(c->WaitFor("Spiel Nr.: 0007", 1, 1)) << c->screen().Dump();
@@ -265,14 +264,12 @@ TEST(GameEditor, AJoinByADoorWhileTheSysopTypesIsKept) {
   WriteGame(install, kGame, kThreePlayers);
   auto c = OpenSlot(install, kGame, 2);
   c->Type("NEU\r\r\r\r\r\r\r");  // every field but the score
-  c->WaitQuiet();
+  ASSERT_TRUE(c->WaitReady());
   install.CallDoor("Ina", "Bach", [](Caller& door) {
     door.Type("m");
-    ASSERT_TRUE(door.WaitFor("<", 19, 48)) << door.screen().Dump();
-    door.WaitQuiet();
+    ASSERT_TRUE(door.WaitFor("<", 19, 48));
     door.Type("7\r");
-    ASSERT_TRUE(door.WaitFor("Ina Bach, du bist Spieler Nr.4 in diesem Game", 22, 11)) << door.screen().Dump();
-    door.WaitQuiet();
+    ASSERT_TRUE(door.WaitFor("Ina Bach, du bist Spieler Nr.4 in diesem Game", 22, 11));
     door.Type("x");
   });
   ASSERT_EQ(Record(install).size(), 4 * games::kSlotSize);
@@ -296,7 +293,7 @@ TEST(GameEditor, AMoveSavedMeanwhileIsKeptOrTheEditIsRefused) {
     WriteGame(install, kGame, six);
     auto c = OpenSlot(install, kGame, 3);
     c->Type("NEU\r\r\r\r\r\r\r");
-    c->WaitQuiet();
+    ASSERT_TRUE(c->WaitReady());
     // Another node saves a move of slot `moved` the way the door does.
     install.InOtherProcess([moved] {
       auto game = games::LockedGame::Open(kGame);
@@ -330,8 +327,7 @@ TEST(GameEditor, ASaveThatFailsIsToldAndKeepsTheOldRecord) {
   auto c = install.Start(80, 25, 100);
   ASSERT_TRUE(AtOverview(*c)) << c->screen().Dump();
   c->Type("7\r");
-  ASSERT_TRUE(c->WaitFor("<  >", 24, 70)) << c->screen().Dump();
-  c->WaitQuiet();
+  ASSERT_TRUE(c->WaitFor("<  >", 24, 70));
   c->Type("2\rNEU\r\r\r\r\r\r\r\r");
   EXPECT_TRUE(c->WaitForPassing("Speichern fehlgeschlagen - GAME0007.DAT bleibt unveraendert", 24, 1))
       << c->screen().Dump();
@@ -379,8 +375,7 @@ TEST(SysopTerminal, GivenBackAsItWasAtEveryEnd) {
         "echo \"EXIT $?\"\n"
         "if stty -a | grep -Eq -- '(^| )-(icanon|echo)( |;|$)'; then echo TERMINAL RAW; else echo TERMINAL COOKED; fi\n";
     auto c = Caller::Start({.program = "/bin/sh", .args = {"-c", script}, .cwd = install.dir(), .local_console = true});
-    // The editor's terminal is raw once it draws: keys may follow at once.
-    // (The shell, not the editor, is the process a WaitQuiet would watch.)
+    // The editor's wait signal comes through the shell that started it.
     ASSERT_TRUE(c->WaitFor("<", 19, 48)) << c->screen().Dump();
     if (test.signal == 0) {
       c->Type("0\r");

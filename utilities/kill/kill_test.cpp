@@ -2,20 +2,15 @@
 // built program against a door that holds a game.
 #include "utilities/kill/kill.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "doorkit/console.h"
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/testing/caller.h"
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"
 
@@ -23,6 +18,7 @@ namespace kill_tool {
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::Caller;
 using games::testing::WriteGame;
 
 const std::vector<std::string> kSix = {"Otto Wal", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
@@ -180,46 +176,26 @@ TEST_F(GameRemover, CompanionThatCannotBeDeletedEndsTheRunThere) {
 
 // ---- the built program ---------------------------------------------------------
 
-#if defined(__x86_64__)
-bool BlockedInFlock(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  return (f >> number) && number == SYS_flock;
-}
-
 /// Starts a copy of the built program in the working directory (its log
-/// goes beside it), output to out.txt and err.txt.
-pid_t StartProgram() {
+/// goes beside it), as cron does: output to out.txt, errors to err.txt.
+std::unique_ptr<Caller> StartProgram() {
   if (!fs::exists("vemokill")) fs::copy_file(std::string(VEMO_BINARY_DIR) + "/door/vemokill", "vemokill");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execl("./vemokill", "vemokill", nullptr);
-    _exit(127);
-  }
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return Caller::Start({.program = "./vemokill",
+                        .cwd = fs::current_path().string(),
+                        .mode = Caller::Mode::kNoLine,
+                        .output_file = "out.txt",
+                        .error_file = "err.txt"});
 }
 
 TEST_F(GameRemover, GameHeldByADoorIsLeftUntilTheDoorLetsGo) {
   WriteGame(7, kSix, {26});
   auto door = games::LockedGame::Open(7);  // a door in the middle of the game's end
   ASSERT_TRUE(door);
-  const pid_t pid = StartProgram();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!BlockedInFlock(pid) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  ASSERT_TRUE(BlockedInFlock(pid));
+  auto program = StartProgram();
+  ASSERT_TRUE(program->WaitForLockWait());
   for (const std::string& name : FilesOfGames({7})) EXPECT_TRUE(Exists(name)) << name;
   door.reset();
-  EXPECT_EQ(ExitCode(pid), 0);
+  EXPECT_EQ(program->WaitExit(), 0);
   for (const std::string& name : FilesOfGames({7})) EXPECT_FALSE(Exists(name)) << name;
   EXPECT_EQ(ReadFile("err.txt"), "");
   EXPECT_NE(ReadFile("out.txt").find("Geloescht wird : Spiel 07\n"), std::string::npos);
@@ -229,7 +205,7 @@ TEST_F(GameRemover, ProgramReportsItsErrorOnOneLineWithItsExitCode) {
   WriteGame(7, kSix, {26});
   fs::remove("GAME0007.LOG");
   fs::create_directories("GAME0007.LOG/inside");
-  EXPECT_EQ(ExitCode(StartProgram()), 5);
+  EXPECT_EQ(StartProgram()->WaitExit(), 5);
   EXPECT_EQ(ReadFile("err.txt"), "VEMOKILL: GAME0007.LOG cannot be deleted: Is a directory (Runtime error 5)\n");
   // The log says the same, in the program's words (no door, no BBS).
   const std::string log = ReadFile("DOORKIT.LOG");
@@ -237,7 +213,6 @@ TEST_F(GameRemover, ProgramReportsItsErrorOnOneLineWithItsExitCode) {
       << log;
   EXPECT_EQ(log.find("door"), std::string::npos) << log;
 }
-#endif
 
 }  // namespace
 }  // namespace kill_tool

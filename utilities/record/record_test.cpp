@@ -39,32 +39,25 @@ PlayerRecord At(const std::string& file, int position) {
   return players::UnpackPlayerRecord(std::string_view(file).substr(static_cast<size_t>(position - 1) * 67, 67));
 }
 
-bool AtPrompt(Caller& c) {
-  if (!c.WaitFor("Spieler Nr. :", 4, 35)) return false;
-  c.WaitQuiet();
-  return true;
-}
+bool AtPrompt(Caller& c) { return c.WaitFor("Spieler Nr. :", 4, 35); }
 
 // The list paged through, the player at `position` opened.
 std::unique_ptr<Caller> OpenPlayer(const SysopInstallation& install, int position, int count) {
   auto c = install.Start();
   for (int page = 1; page <= count / 20; ++page) {
-    EXPECT_TRUE(c->WaitFor("...noch mehr Spieler...", 25, 1)) << c->screen().Dump();
-    c->WaitQuiet();
+    EXPECT_TRUE(c->WaitFor("...noch mehr Spieler...", 25, 1));
     c->Type("x");
   }
   EXPECT_TRUE(AtPrompt(*c)) << c->screen().Dump();
   c->Type(std::to_string(position) + "\r");
-  EXPECT_TRUE(c->WaitFor("Spieler Nr.                    : ", 1, 1)) << c->screen().Dump();
-  c->WaitQuiet();
+  EXPECT_TRUE(c->WaitFor("Spieler Nr.                    : ", 1, 1));
   return c;
 }
 
 // Back at the list, the sysop leaves with Enter alone.
 void End(Caller& c, int count) {
   for (int page = 1; page <= count / 20; ++page) {
-    ASSERT_TRUE(c.WaitFor("...noch mehr Spieler...", 25, 1)) << c.screen().Dump();
-    c.WaitQuiet();
+    ASSERT_TRUE(c.WaitFor("...noch mehr Spieler...", 25, 1));
     c.Type("x");
   }
   ASSERT_TRUE(AtPrompt(c)) << c.screen().Dump();
@@ -98,10 +91,7 @@ TEST(PlayerEditor, ListsEveryPlayerTwentyToAPage) {
       EXPECT_EQ(screen.At(2, 5).attr, 0x0C);
       EXPECT_EQ(screen.At(static_cast<int>(number.size()) + 3, 5).attr, 0x0E);
       EXPECT_TRUE(ScreenReads(screen, 5 + last - first, 1, " " + std::to_string(last) + " - "));
-      if (last - first == 19) {
-        c->WaitQuiet();
-        c->Type("x");
-      }
+      if (last - first == 19) c->Type("x");
     }
     ASSERT_TRUE(AtPrompt(*c)) << c->screen().Dump();
     if (count % 20 == 0) {
@@ -122,8 +112,9 @@ TEST(PlayerEditor, PagingKeysAnswerNoPromptAndQOrEscSkipTheRest) {
     SysopInstallation install("vemorecord");
     WritePlayers(install, Numbered(45));
     auto c = install.Start();
-    // One key for page 1, one for page 2, and one Enter too many.
-    ASSERT_TRUE(c->Answer("...noch mehr Spieler...", "x\r\r")) << c->screen().Dump();
+    // One key for page 1, one for page 2, and one Enter too many, typed at once.
+    ASSERT_TRUE(c->WaitFor("...noch mehr Spieler...")) << c->screen().Dump();
+    c->TypeAhead("x\r\r");
     ASSERT_TRUE(c->WaitFor(" 45 - SPIELER 45", 9, 1)) << c->screen().Dump();
     ASSERT_TRUE(c->Answer("Spieler Nr. :", "1\r")) << c->screen().Dump();
     ASSERT_TRUE(c->WaitFor("Spieler Nr.                    : 1", 1, 1)) << c->screen().Dump();
@@ -169,7 +160,7 @@ TEST(PlayerEditor, EditsAPlayerWithTheAveragesFollowing) {
   ASSERT_TRUE(c->WaitFor("-3    ", 7, 34)) << c->screen().Dump();  // the old "450" covered
   EXPECT_EQ(screen.At(34, 7).attr, 0x0F);
   c->Type("\r\r\r\r");
-  c->WaitQuiet();
+  ASSERT_TRUE(c->WaitReady());
   EXPECT_TRUE(ScreenReads(screen, 13, 34, "500"));
   c->Type("x");
   End(*c, 3);
@@ -204,8 +195,7 @@ TEST(PlayerEditor, EveryPlayerBeyond500IsListedAndKept) {
   const std::string before = PlayerFile(install);
   auto c = install.Start();
   for (int page = 1; page <= 25; ++page) {
-    ASSERT_TRUE(c->WaitFor("...noch mehr Spieler...", 25, 1)) << c->screen().Dump();
-    c->WaitQuiet();
+    ASSERT_TRUE(c->WaitFor("...noch mehr Spieler...", 25, 1));
     c->Type("x");
   }
   ASSERT_TRUE(AtPrompt(*c)) << c->screen().Dump();
@@ -223,7 +213,7 @@ TEST(PlayerEditor, APlayerAddedByADoorMeanwhileIsKept) {
   WritePlayers(install, Numbered(3));
   auto c = OpenPlayer(install, 2, 3);
   c->Type("NEU\r\r\r\r\r\r\r\r\r");  // every field; the editor waits for its key
-  c->WaitQuiet();
+  ASSERT_TRUE(c->WaitReady());
   install.CallDoor("Ina", "Bach", [](Caller&) {});
   ASSERT_EQ(PlayerFile(install).size(), 4u * 67);
   c->Type("x");
@@ -240,7 +230,7 @@ TEST(PlayerEditor, APlayerChangedMeanwhileIsNotOverwritten) {
   WritePlayers(install, Numbered(3));
   auto c = OpenPlayer(install, 2, 3);
   c->Type("NEU\r\r\r\r\r\r\r\r\r");
-  c->WaitQuiet();
+  ASSERT_TRUE(c->WaitReady());
   // A game ends on another node, with this player as Mr. X.
   install.InOtherProcess([] { players::UpdateStatistics({{{"SPIELER 2", 700}, {}, {}, {}, {}, {}}}); });
   const std::string counted = PlayerFile(install);

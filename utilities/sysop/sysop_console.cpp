@@ -18,6 +18,7 @@
 #include "doorkit/line.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/wait_signal.h"
 
 namespace sysop {
 namespace {
@@ -36,6 +37,7 @@ void WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n <= 0) return;
+    doorkit::wait_signal::CountSent(static_cast<size_t>(n));
     bytes.remove_prefix(static_cast<size_t>(n));
   }
 }
@@ -58,6 +60,7 @@ std::string TerminalRefusal(std::string_view program, int input_fd, int output_f
 
 int RunEditor(std::string_view program, const std::vector<std::string>& args,
               const std::function<void(doorkit::Door&)>& run) {
+  doorkit::wait_signal::Start();
   const std::string name(program);
   bool no_pause = false;
   for (size_t i = 1; i < args.size(); ++i) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "doorkit/testing/caller.h"
+#include "doorkit/testing/children.h"
 
 namespace sysop::testing {
 
@@ -53,35 +54,22 @@ class SysopInstallation {
     auto door = Caller::Start({.program = dir() + "/vemofang",
                                .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
                                .cwd = dir()});
-    ASSERT_TRUE(door->Answer("Welche Grafikdarstellung", "1")) << door->screen().Dump();
-    ASSERT_TRUE(door->Answer("Version 1.2", "x")) << door->screen().Dump();
-    door->WaitQuiet(150);
+    ASSERT_TRUE(door->Answer("Welche Grafikdarstellung", "1"));
+    ASSERT_TRUE(door->Answer("Version 1.2", "x"));
+    ASSERT_TRUE(door->WaitReady());
     at_menu(*door);
-    door->WaitQuiet(150);
     door->Type("q");
-    EXPECT_TRUE(door->WaitFor("...bis zum naechsten Mal !")) << door->screen().Dump();
+    EXPECT_TRUE(door->WaitFor("...bis zum naechsten Mal !"));
     EXPECT_EQ(door->WaitExit(), 0);
   }
 
   /// Runs `change` in a process of its own in this directory, as another
   /// node's door would, and waits for it.
   void InOtherProcess(const std::function<void()>& change) const {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int code = 1;
-      if (chdir(dir().c_str()) == 0) {
-        try {
-          change();
-          code = 0;
-        } catch (...) {
-        }
-      }
-      _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(doorkit::testing::InChildren(1, [&](int) {
+      std::filesystem::current_path(dir());
+      change();
+    }));
   }
 
  private:
