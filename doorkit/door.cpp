@@ -147,25 +147,26 @@ void Door::Flush() {
   if (observer_) observer_(screen_);
 }
 
-void Door::SendFrame() {
-  const Frame frame = frames_->Render(screen_);
+void Door::SendFrame(bool resting) {
+  // Waiting for a key that goes into no field, the cursor rests at the
+  // edge of the picture.
+  const auto [column, row] = resting ? RestingPlace(screen_) : std::pair(screen_.column(), screen_.row());
+  const Frame frame = frames_->Render(screen_, column, row);
   // A screen file's frame can be stopped by the caller between pieces.
   const bool stoppable = showing_ || screen_pending_;
   size_t done = 0;
   size_t cut = 0;
   while (done < frame.bytes.size()) {
-    size_t end = done;
-    bool cursor_known = false;
+    Frame::Cut last{done, false, false};
     while (cut < frame.cuts.size()) {
-      end = frame.cuts[cut].end;
-      cursor_known = frame.cuts[cut].cursor_known;
-      ++cut;
-      if (end - done >= kPiece) break;
+      last = frame.cuts[cut++];
+      if (last.end - done >= kPiece) break;
     }
+    const size_t end = last.end;
     const std::string_view piece(frame.bytes.data() + done, end - done);
     if (!line_->Send(piece)) LoseCarrier();
     bytes_sent_ += piece.size();
-    frames_->Sent(piece, cursor_known);
+    frames_->Sent(piece, last);
     done = end;
     if (stoppable && done < frame.bytes.size()) {
       PollStopKeys();
@@ -366,7 +367,8 @@ bool Door::FillInput(int timeout_ms) {
 
 void Door::WaitForKey() {
   while (keys_.empty()) {
-    Flush();
+    if (frames_ && !in_field_) SendFrame(true);
+    else Flush();
     if (!keys_.empty()) return;  // typed while a screen file's frame went out
     CheckTime();
     const int64_t now = clock_.MonotonicMs();
@@ -435,6 +437,12 @@ int Door::EditLine(std::string& text, int max_length, std::string_view allowed,
                    std::string_view exit_keys, unsigned char fill) {
   max_length = std::clamp(max_length, 0, Screen::kColumns);
   if (static_cast<int>(text.size()) > max_length) text.resize(static_cast<size_t>(max_length));
+  // The caller types here: the cursor stays in the field.
+  struct InField {
+    bool& flag;
+    bool was = std::exchange(flag, true);
+    ~InField() { flag = was; }
+  } in_field{in_field_};
   const int column = screen_.column(), row = screen_.row();
   auto draw = [&] {
     MoveCursor(column, row);

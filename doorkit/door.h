@@ -9,7 +9,9 @@
 // terminal from what it shows to the model (doorkit/frame.h), so what is
 // written over again before a flush (a counter, a screen shown twice)
 // costs nothing. The first frame of a call and RepaintScreen draw
-// everything. The sysop's console and UTF-8 callers get the model drawn in
+// everything. While the door waits for a key that goes into no field (every
+// wait but EditLine's), the caller's cursor rests at the edge of the picture
+// (doorkit/frame.h, RestingPlace); the door's own cursor stays where it was. The sysop's console and UTF-8 callers get the model drawn in
 // UTF-8 (doorkit/local_render.h); a caller without ANSI gets the bytes as
 // they are written.
 //
@@ -195,7 +197,7 @@ class Door {
   void SendCodes(std::string_view bytes);
   void PollStopKeys();
   void Output(std::string_view bytes);
-  void SendFrame();
+  void SendFrame(bool resting = false);
   [[noreturn]] void LoseCarrier();
 
   std::unique_ptr<Line> line_;
@@ -227,6 +229,7 @@ class Door {
   bool showing_ = false;
   bool stopped_ = false;
   bool screen_pending_ = false;
+  bool in_field_ = false;  // EditLine waits for keys: the cursor stays put
   size_t bells_ = 0;  // rings the drawn screen owes the caller
 };
 

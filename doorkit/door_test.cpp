@@ -62,13 +62,13 @@ TEST(DoorOutput, AvatarCodesOnceChosen) {
   h.door().SetAttribute(0x1E);
   h.door().Write("c");
   EXPECT_EQ(h.TakeSent(), std::string("\x16\x01\x1e" "c", 4));
-  h.door().MoveCursor(10, 5);
-  EXPECT_EQ(h.TakeSent(), std::string("\x16\x08\x05\x0a", 4));
+  h.door().MoveCursor(10, 5);  // column 10 from column 9: no LF inside a code
+  EXPECT_EQ(h.TakeSent(), std::string("\x16\x08\x05\x09\x16\x06", 6));
   h.door().WriteRun(0xC4, 40);
   EXPECT_EQ(h.TakeSent(), std::string("\x19\xc4\x28", 3));
   EXPECT_EQ(h.screen().Text(5, 10, 40), std::string(40, '\xc4'));
   h.door().ClearScreen();
-  EXPECT_EQ(h.TakeSent(), "\x0c");
+  EXPECT_EQ(h.TakeSent(), "\x16\x01\x03\x0c");  // cleared in a colour on black
   EXPECT_EQ(h.screen().attribute(), 3);
 }
 
@@ -197,6 +197,32 @@ struct EditCase {
   std::string field;  // the field's cells afterwards
   int bells;
 };
+
+// Waiting for a key outside a field, the caller's cursor rests at column 80
+// of the last row that shows anything; in EditLine's field it stays there.
+TEST(DoorInput, WaitingCursorRestsOutsideAFieldAndStaysInOne) {
+  for (const char* extension : {".ANS", ".AVT"}) {
+    DoorHarness h;
+    h.door().SetDisplayMode(extension, false);
+    h.door().MoveCursor(1, 3);
+    h.door().Write("Weiter mit einer Taste");
+    h.door().MoveCursor(40, 10);
+    h.Type("x");
+    h.door().WaitKey();
+    ASSERT_FALSE(h.frames().empty());
+    EXPECT_EQ(std::pair(h.frames().back().column(), h.frames().back().row()), std::pair(80, 3)) << extension;
+    EXPECT_EQ(std::pair(h.screen().column(), h.screen().row()), std::pair(40, 10)) << "the door's cursor stays";
+    h.door().MoveCursor(10, 5);
+    for (const char* k : {"a", "b", "\r"}) h.Type(k);
+    std::string text;
+    h.door().EditLine(text, 8, "ab", "\r", '.');
+    EXPECT_EQ(std::pair(h.frames().back().column(), h.frames().back().row()), std::pair(12, 5)) << extension;
+    // The next wait outside the field rests again, below the field now.
+    h.Type("x");
+    h.door().WaitKey();
+    EXPECT_EQ(std::pair(h.frames().back().column(), h.frames().back().row()), std::pair(80, 5)) << extension;
+  }
+}
 
 TEST(DoorEditLine, Table) {
   const EditCase cases[] = {

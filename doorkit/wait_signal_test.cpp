@@ -132,7 +132,8 @@ TEST_F(WaitSignal, EachRecordCountsTheRawBytesOfTheLineAtItsMoment) {
   EXPECT_EQ(r.kind, 'K');
   EXPECT_EQ(r.received, 3u);
   ASSERT_TRUE(ReadUpTo(r.sent));
-  EXPECT_NE(got_.find(" ESC"), std::string::npos);
+  // (The blank before it may be left out: that cell is blank already.)
+  EXPECT_NE(got_.find("ESC", got_.find(" 255")), std::string::npos) << ::testing::PrintToString(got_);
 
   // Telnet commands alone are read, and the wait told again.
   Send("\xff\xfc\x18");  // IAC WONT TERMINAL-TYPE

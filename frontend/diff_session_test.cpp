@@ -1,9 +1,13 @@
 // Whole calls, in-process with the built screen files, in ANSI and AVATAR:
 // the caller gets only what changes his screen, and after every flush his
 // terminal shows exactly what a caller who got every byte as the door wrote
-// it would see (the door's own screen): every cell and the cursor. Two
-// terminals are checked: a BBS terminal that wraps at once after column
-// 80, and one that holds the wrap there, as xterm-like terminals do.
+// it would see (the door's own screen): every cell, and the cursor where
+// the door has it or, while it waits for a key outside a field, at its
+// resting place. Three terminals are checked: a BBS terminal that wraps at
+// once after column 80, one that holds the wrap there, as xterm-like
+// terminals do, and one behind a host that puts a CR before every LF
+// (ENiGMA's stdio doors): it shows the same screens as the bytes untouched.
+// AVATAR calls are also shown as qodem shows them: the same pictures.
 //
 // The calls go through the main menu, the player and best lists, the help
 // pages, starting and joining, the game screen with its views (points, move
@@ -16,8 +20,10 @@
 #include <set>
 
 #include "doorkit/errors.h"
+#include "doorkit/frame.h"
 #include "doorkit/screen.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/qodem_screen.h"
 #include "frontend/door_startup.h"
 #include "play/test_planner.h"
 #include "play/test_support.h"
@@ -75,17 +81,39 @@ class HoldingTerminal {
       Hold(row);
       return;
     }
-    // Any move ends the held wrap.
-    if (held_row_ != 0 && (screen_.column() != 80 || screen_.row() != held_row_)) held_row_ = 0;
+    // Any move ends the held wrap, also one to the place it holds at (a
+    // cursor position, as VT terminals do); a colour does not.
+    if (screen_.InSequence()) {
+      sequence_ += static_cast<char>(b);
+      return;
+    }
+    sequence_ += static_cast<char>(b);
+    const bool positioned = (sequence_.size() >= 2 && sequence_[0] == 0x16 &&
+                             (sequence_[1] == 0x08 || (sequence_[1] >= 0x03 && sequence_[1] <= 0x06))) ||
+                            (sequence_[0] == 0x1b && std::string_view("ABCDH").find(sequence_.back()) != std::string_view::npos);
+    sequence_.clear();
+    if (held_row_ != 0 && (positioned || screen_.column() != 80 || screen_.row() != held_row_)) held_row_ = 0;
   }
 
   Screen screen_;
+  std::string sequence_;  // the code being received
   int held_row_ = 0;
   int run_ = 0;
   int run_column_ = 1;
 };
 
-::testing::AssertionResult Same(const Screen& caller, const Screen& door) {
+std::string WithCrBeforeLf(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The caller's terminal shows the door's cells, and its cursor stands where
+// the kit put it (`cursor`).
+::testing::AssertionResult Same(const Screen& caller, const Screen& door, std::pair<int, int> cursor) {
   for (int r = 1; r <= Screen::kRows; ++r)
     for (int c = 1; c <= Screen::kColumns; ++c)
       if (!(caller.At(c, r) == door.At(c, r)))
@@ -94,9 +122,9 @@ class HoldingTerminal {
                << ", the door's " << int(door.At(c, r).ch) << "/" << int(door.At(c, r).attr) << "\ncaller:\n"
                << caller.Dump() << "door:\n"
                << door.Dump();
-  if (caller.column() != door.column() || caller.row() != door.row())
-    return ::testing::AssertionFailure() << "cursor at " << caller.column() << "," << caller.row() << ", the door's at "
-                                         << door.column() << "," << door.row();
+  if (std::pair(caller.column(), caller.row()) != cursor)
+    return ::testing::AssertionFailure() << "cursor at " << caller.column() << "," << caller.row() << ", not at "
+                                         << cursor.first << "," << cursor.second;
   return ::testing::AssertionSuccess();
 }
 
@@ -104,6 +132,7 @@ struct Session {
   std::string who;  // first and last name, as the drop file has them
   std::vector<std::string> keys;
   std::vector<int> random{};
+  bool avatar = false;  // the caller picks AVATAR
 };
 
 class DiffSessions : public play::testing::SixPlayers, public ::testing::WithParamInterface<bool> {
@@ -137,28 +166,41 @@ class DiffSessions : public play::testing::SixPlayers, public ::testing::WithPar
     doorkit::testing::DoorHarness h(info);
     for (int n : s.random) h.random().Push(n);
     for (const std::string& k : s.keys) h.Type(k);
-    Screen wraps;
+    Screen wraps, behind_host;
     HoldingTerminal holds;
+    doorkit::testing::QodemScreen qodem;  // in AVATAR from the start: the ANSI before the choice is plain
     std::size_t fed = 0;
     std::string seen;
-    h.door().SetFrameObserver([&](const Screen&) {
+    h.door().SetFrameObserver([&](const Screen& shown) {
       const std::string_view part = std::string_view(h.sent()).substr(fed);
       fed = h.sent().size();
       wraps.SetAvatar(h.door().UsingAvatar());
       holds.SetAvatar(h.door().UsingAvatar());
+      behind_host.SetAvatar(h.door().UsingAvatar());
       wraps.Feed(part);
       holds.Feed(part);
+      behind_host.Feed(WithCrBeforeLf(part));
+      qodem.Feed(part);
       ++frames_;
-      if (failures_ < 3 && !Same(wraps, h.door().screen())) {
+      const Screen& door = h.door().screen();
+      // The kit's cursor: the door's, or at rest while it waits for a key.
+      const std::pair cursor(shown.column(), shown.row());
+      if (failures_ < 3 && cursor != std::pair(door.column(), door.row()) && cursor != doorkit::RestingPlace(door)) {
         ++failures_;
-        ADD_FAILURE() << s.who << ", frame " << frames_ << ", wrapping terminal: " << Same(wraps, h.door().screen()).message();
+        ADD_FAILURE() << s.who << ", frame " << frames_ << ": cursor at " << cursor.first << "," << cursor.second;
       }
-      if (failures_ < 3 && !Same(holds.screen(), h.door().screen())) {
+      const std::pair<const char*, const Screen*> terminals[] = {
+          {"wrapping terminal", &wraps}, {"holding terminal", &holds.screen()}, {"behind the host", &behind_host}};
+      for (const auto& [what, terminal] : terminals)
+        if (failures_ < 3 && !Same(*terminal, door, cursor)) {
+          ++failures_;
+          ADD_FAILURE() << s.who << ", frame " << frames_ << ", " << what << ": " << Same(*terminal, door, cursor).message();
+        }
+      if (failures_ < 3 && s.avatar && (!qodem.fault().empty() || !doorkit::testing::VisiblySame(qodem.screen(), door))) {
         ++failures_;
-        ADD_FAILURE() << s.who << ", frame " << frames_ << ", holding terminal: "
-                      << Same(holds.screen(), h.door().screen()).message();
+        ADD_FAILURE() << s.who << ", frame " << frames_ << ", on qodem: " << qodem.fault() << "\n" << qodem.screen().Dump();
       }
-      for (int r = 1; r <= Screen::kRows; ++r) seen += h.door().screen().RowText(r);
+      for (int r = 1; r <= Screen::kRows; ++r) seen += door.RowText(r);
     });
     try {
       RunDoor(h.door());
@@ -187,17 +229,20 @@ TEST_P(DiffSessions, CallersSeeWhatTheDoorWrote) {
   for (const std::string& k : play::testing::Keys(play::testing::PlanMove(OnDisk(), 5, play::testing::Aim::kEscape)))
     kai.push_back(k);
   for (const char* k : {" ", "Q", "Q"}) kai.push_back(k);
-  const std::string seen_by_kai = Run({"Kai Dorn", kai});
+  const std::string seen_by_kai = Run({"Kai Dorn", kai, {}, avatar});
   EXPECT_EQ(OnDisk().Slot(5).move, 1) << "Kai travelled";
   // Otto starts a second game, then finds his detectives have not all moved.
-  const std::string otto = Run({"Otto Wal", {plain, "x", "N", "x", "x", "W", "1\r", "R", " ", "K", "x", "Q", "Q"}});
+  const std::string otto =
+      Run({"Otto Wal", {plain, "x", "N", "x", "x", "W", "1\r", "R", " ", "K", "x", "Q", "Q"}, {}, avatar});
   // Uwe joins it and gambles on game 1.
   const std::string uwe = Run({"Uwe Ast",
                                {animated, "x", "M", "2\r", "x", "W", "1\r", "R", "G", "B", " ", " ", " ", " ", " ",
                                 " ", "Q", "Q"},
-                               {3, 1, 4, 1, 5}});
+                               {3, 1, 4, 1, 5},
+                               avatar});
   // Eva catches Mr. X: the capture line and three screens.
-  const std::string eva = Run({"Eva Hai", {plain, "x", "W", "1\r", "R", "3", "15\r", " ", " ", " ", " ", "Q", "Q"}});
+  const std::string eva =
+      Run({"Eva Hai", {plain, "x", "W", "1\r", "R", "3", "15\r", " ", " ", " ", " ", "Q", "Q"}, {}, avatar});
   EXPECT_GT(frames_, 100);
   for (const char* text : {"Welche Grafikdarstellung", "NOW Scanning Player Database : 506 players in file",
                            "Fahrtenbuch", "Total : "})

@@ -251,8 +251,9 @@ TEST_F(DoorInProcess, AGameEndAKilledDoorLeftHalfDoneIsCountedAtTheNextStart) {
   RunDoor(h.door());
 
   for (const auto& entry : std::filesystem::directory_iterator(dir_))
-    if (entry.path().filename() != doorkit::kDirectoryLockName)
+    if (entry.path().filename() != doorkit::kDirectoryLockName) {
       EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
   const auto players = players::ParsePlayerFile(ReadBack("PLAYERS.DAT"));
   ASSERT_EQ(players.size(), 7u);  // the six and the caller
   for (int k = 1; k <= 6; ++k) {

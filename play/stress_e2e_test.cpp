@@ -547,7 +547,9 @@ class NineNodes : public ::testing::Test {
       for (int step = 0; std::any_of(wave_.begin(), wave_.end(), [](const Planned& p) { return !p.over; }); ++step) {
         ASSERT_LT(step, 300) << "wave " << wave << " does not end";
         ASSERT_NO_FATAL_FAILURE(Step());
-        if (wave == 0 && die_after_steps_.count(step) != 0) ASSERT_NO_FATAL_FAILURE(MachineDies());
+        if (wave == 0 && die_after_steps_.count(step) != 0) {
+          ASSERT_NO_FATAL_FAILURE(MachineDies());
+        }
         AuditWave();
         if (step % 5 == 4) RunKill();
       }

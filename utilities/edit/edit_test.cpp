@@ -251,8 +251,9 @@ TEST(GameEditor, ADamagedGameIsWrittenBackWholeWhenTheSysopSaysSo) {
     EXPECT_TRUE(ScreenReads(c->screen(), 2, 32, "Eva Hai"));  // the slots as they are
     ASSERT_TRUE(c->Answer("Ganz neu schreiben: Slots 1-6, Rest weg (J/N) ?", std::string("\rx") + answer))
         << c->screen().Dump();
-    if (*answer == 'j')
+    if (*answer == 'j') {
       EXPECT_TRUE(c->WaitForPassing("Spiel ganz neu geschrieben: 6 Slots", 24, 1)) << c->screen().Dump();
+    }
     ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", "0\r")) << c->screen().Dump();
     EXPECT_EQ(c->WaitExit(), 0);
     EXPECT_EQ(Record(install), *answer == 'j' ? Bytes(six) : damaged);
@@ -445,7 +446,9 @@ TEST(WrittenBackWhole, NumbersTheFirstSixAndCutsTheRest) {
     SCOPED_TRACE(record.size());
     const std::string out = WrittenBackWhole(record);
     EXPECT_EQ(out, expected);
-    if (!out.empty()) EXPECT_TRUE(games::IsWholeGameRecord(out));
+    if (!out.empty()) {
+      EXPECT_TRUE(games::IsWholeGameRecord(out));
+    }
   }
 }
 

@@ -1,9 +1,8 @@
 // Bytes sent and CPU time of the game screen: one pass of it (drawn first,
-// and drawn again on the same line with nothing changed), one regional
-// map, and a whole scripted game (every call of all six players, from
-// Mr. X's first move to his escape), in ANSI and AVATAR, with the built
-// screen files, and the seconds those bytes take at 2400 and 9600 bit/s
-// (8N1, ten bits a byte). Figures only.
+// and drawn again on the same line with nothing changed) and one regional
+// map, in ANSI and AVATAR, with the built screen files, and the seconds
+// those bytes take at 2400 and 9600 bit/s (8N1, ten bits a byte). Figures
+// only.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,8 +17,6 @@
 #include "games/logbook.h"
 #include "play/gamescreen.h"
 #include "play/maps.h"
-#include "play/rules.h"
-#include "play/test_planner.h"
 #include "players/best_lists.h"
 #include "players/player_file.h"
 
@@ -83,24 +80,19 @@ class Screen {
   ~Screen() { h_.door().SetTextFilter(nullptr); }
   /// The game screen of game 1 for `caller` with these keys; the bytes it sent.
   std::size_t Show(const std::string& caller, const std::vector<std::string>& keys) {
+    const std::size_t before = h_.sent().size();
     for (const std::string& k : keys) h_.Type(k);
     try {
-      play::GameScreen(h_.door(), caller, 1);
+      play::GameScreen(h_.door(), caller, 1);  // its frame goes at its wait for the key
     } catch (const doorkit::CallEnded&) {
     }
-    h_.door().Flush();
-    return h_.TakeSent().size();
+    return h_.sent().size() - before;
   }
 
  private:
   doorkit::testing::DoorHarness h_;
   frontend::DisplayCodes codes_;
 };
-
-/// One call of `caller` to the game screen with these keys; its bytes.
-std::size_t Call(const std::string& caller, const std::vector<std::string>& keys, bool avatar) {
-  return Screen(avatar).Show(caller, keys);
-}
 
 /// One pass: the record read, the screen file and the game drawn, the key Q.
 void BM_GameScreenPass(benchmark::State& state) {
@@ -134,35 +126,7 @@ void BM_MapView(benchmark::State& state) {
 }
 BENCHMARK(BM_MapView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-/// A whole game to Mr. X's escape: every move one call of its player,
-/// as the planner of the tests chooses it.
-void BM_WholeGame(benchmark::State& state) {
-  const bool avatar = state.range(0) != 0;
-  std::size_t bytes = 0;
-  int calls = 0;
-  for (auto _ : state) {
-    Installation install;
-    bytes = 0;
-    calls = 0;
-    for (;;) {
-      games::Game game;
-      games::Load(game, 1);
-      if (game.Over()) break;
-      int mover = 0;
-      for (int k = 1; k <= 6 && mover == 0; ++k)
-        if (play::TurnOf(game, k) == play::Turn::kTravel || play::TurnOf(game, k) == play::Turn::kEscape) mover = k;
-      std::vector<std::string> keys = {"r", " ", " ", " "};
-      if (play::TurnOf(game, mover) == play::Turn::kTravel)
-        keys = play::testing::Keys(play::testing::PlanMove(game, mover, play::testing::Aim::kEscape));
-      keys.push_back("q");
-      bytes += Call(kNames[mover - 1], keys, avatar);
-      ++calls;
-    }
-  }
-  LineCounters(state, "", bytes);
-  state.counters["calls"] = calls;
-  state.SetLabel(avatar ? "AVATAR" : "ANSI");
-}
-BENCHMARK(BM_WholeGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+// A whole game, every call from the graphics question to the goodbye, is
+// BM_LineWholeGame (bench/line_bench.cpp).
 
 }  // namespace

@@ -135,9 +135,9 @@ bool Allowed(const std::string& screen, const Cell& cell) {
   return false;
 }
 
-class ScreenWrites : public testing::SixPlayers, public ::testing::WithParamInterface<const char*> {};
+class GameScreenWrites : public testing::SixPlayers, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(ScreenWrites, GamePlayWritesOnlyInTheFieldsOfTheScreenShown) {
+TEST_P(GameScreenWrites, GamePlayWritesOnlyInTheFieldsOfTheScreenShown) {
   const std::string extension = GetParam();
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
@@ -170,7 +170,7 @@ TEST_P(ScreenWrites, GamePlayWritesOnlyInTheFieldsOfTheScreenShown) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, ScreenWrites, ::testing::Values(".ANS", ".AVT"),
+INSTANTIATE_TEST_SUITE_P(BothFormats, GameScreenWrites, ::testing::Values(".ANS", ".AVT"),
                          [](const auto& param) { return std::string(param.param + 1); });
 
 }  // namespace

@@ -5,7 +5,7 @@
 // the door writes it would send. Figures only; run the release build:
 //
 //     cmake -S . -B build-r -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMO_TESTS=OFF
-//     cmake --build build-r --target doorkit_bench && build-r/bench/doorkit_bench --benchmark_filter=Diff
+//     cmake --build build-r --target door_bench && build-r/bench/door_bench --benchmark_filter=Diff
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -94,22 +94,23 @@ struct Call {
   /// Runs `pass` and flushes: the bytes it sent and wrote; `frames` gets
   /// the bytes of each frame.
   template <typename F>
-  std::pair<uint64_t, uint64_t> Measure(F pass, std::vector<uint64_t>& frames) {
+  std::pair<uint64_t, uint64_t> Measure(F pass, std::vector<uint64_t>& frames, bool waits = false) {
     uint64_t at = h.door().bytes_sent();
     h.door().SetFrameObserver([&](const doorkit::Screen&) {
       frames.push_back(h.door().bytes_sent() - at);
       at = h.door().bytes_sent();
     });
-    const auto measured = Measure(pass);
+    const auto measured = Measure(pass, waits);
     h.door().SetFrameObserver(nullptr);
     return measured;
   }
-  /// Runs `pass` and flushes: the bytes it sent and wrote.
+  /// Runs `pass` and flushes (a pass that ends at a wait for a key has
+  /// sent its frame there): the bytes it sent and wrote.
   template <typename F>
-  std::pair<uint64_t, uint64_t> Measure(F pass) {
+  std::pair<uint64_t, uint64_t> Measure(F pass, bool waits = false) {
     const uint64_t sent = h.door().bytes_sent(), written = h.door().bytes_written();
     pass();
-    h.door().Flush();
+    if (!waits) h.door().Flush();
     return {h.door().bytes_sent() - sent, h.door().bytes_written() - written};
   }
   doorkit::testing::DoorHarness h;
@@ -164,18 +165,18 @@ void BM_DiffGameScreenPass(benchmark::State& state) {
   Installation install;
   Call call(avatar);
   call.h.Type("Q");
-  const auto full = call.Measure([&] { GameScreenPass(call.h.door()); });
+  const auto full = call.Measure([&] { GameScreenPass(call.h.door()); }, true);
   std::pair<uint64_t, uint64_t> again;
   for (auto _ : state) {
     state.PauseTiming();
     call.h.Type("Q");
     state.ResumeTiming();
-    again = call.Measure([&] { GameScreenPass(call.h.door()); });
+    again = call.Measure([&] { GameScreenPass(call.h.door()); }, true);
   }
   // The points view (key P) and back: the last frame is the pass.
   for (const char* k : {"P", " ", "Q"}) call.h.Type(k);
   std::vector<uint64_t> frames;
-  call.Measure([&] { GameScreenPass(call.h.door()); }, frames);
+  call.Measure([&] { GameScreenPass(call.h.door()); }, frames, true);
   Report(state, avatar, full, again, frames.empty() ? 0 : frames.back());
 }
 BENCHMARK(BM_DiffGameScreenPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -215,7 +216,7 @@ void BM_DiffRenderer(benchmark::State& state) {
   size_t bytes = 0;
   if (unchanged) {
     const doorkit::Frame f = r.Render(screen);
-    r.Sent(f.bytes, f.cuts.back().cursor_known);
+    r.Sent(f.bytes, f.cuts.back());
   }
   for (auto _ : state) {
     const doorkit::Frame f = r.Render(screen);

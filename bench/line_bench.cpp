@@ -1,0 +1,411 @@
+// What goes on the caller's line in whole calls of the door (in-process,
+// RunDoor with the built screen files, from the graphics question to the
+// goodbye: title, intro and main menu counted), in ANSI and AVATAR with
+// animations:
+// - BM_LineCall: one caller looks at every screen there is and travels;
+//   every frame is printed with its bytes, the bytes of a greedy shortest
+//   diff of the same change (bench/greedy_diff.h) and their ratio, and for
+//   a screen drawn after a clear what the door wrote for it;
+// - BM_LineWholeGame: six callers play a whole game to Mr. X's escape, one
+//   call per move; the bytes of all calls against the greedy diffs;
+// - BM_LineAnimationPause: the same game with a pause at the end of every
+//   animation (as the animation sources will have it), the bytes again.
+// The AVATAR figures are those of the codes every real host and terminal
+// take (doorkit/codes.h); `lf_safe_cost_%` is what that subset costs
+// against unrestricted AVATAR, measured by sending the same frames with it.
+// Figures only:
+//
+//     scripts/run-benchmarks    (or build-r/bench/door_bench --benchmark_filter=Line)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/greedy_diff.h"
+#include "doorkit/errors.h"
+#include "doorkit/frame.h"
+#include "doorkit/sharedfile.h"
+#include "doorkit/testing/fakes.h"
+#include "doorkit/testing/line_figures.h"
+#include "doorkit/testing/work_dir.h"
+#include "frontend/door_startup.h"
+#include "games/gamerecord.h"
+#include "games/logbook.h"
+#include "play/rules.h"
+#include "play/test_planner.h"
+#include "players/best_lists.h"
+#include "players/player_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using doorkit::Screen;
+
+const char* kNames[] = {"Otto Wal", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+std::string Read(const fs::path& path) { return doorkit::ReadWholeFile(path.string()).value_or(""); }
+
+/// A door directory of its own: GRAPH/ as built (with a pause added at the
+/// end of each animation, if asked), the node's configuration, game 1 of
+/// six after Mr. X's first move, eleven more games for the main screen's
+/// list, and a player file of the six and 500 more.
+class Installation {
+ public:
+  explicit Installation(bool animation_pause = false) : dir_("vemo-line-bench") {
+    fs::copy(fs::path(VEMO_BINARY_DIR) / "door" / "GRAPH", "GRAPH", fs::copy_options::recursive);
+    if (animation_pause)
+      for (const char* name : {"flugani", "zugani", "busani", "shipani"})
+        for (const char* ext : {".ANS", ".AVT"}) {
+          const fs::path file = fs::path("GRAPH") / (std::string(name) + ext);
+          Write(file, Read(file) + "\x17");
+        }
+    const std::string dir = fs::current_path().string();
+    Write("vemofang.cf1", "BOXNAME=Line-Box\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir +
+                              "/\r\nMAXGAMES=20\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=30\r\n");
+    const doorkit::DateTime now{2026, 3, 14, 6, 18, 7, 0, 0};
+    const int towns[] = {15, 14, 24, 64, 177, 128};
+    for (int number = 1; number <= 12; ++number) {
+      games::Game game;
+      game.files = games::FilesOf(number);
+      game.player_count = number % 3 == 0 ? 4 : 6;
+      for (int k = 1; k <= game.player_count; ++k) {
+        games::GameSlot& s = game.Slot(k);
+        s.slot = static_cast<uint8_t>(k);
+        s.name = kNames[k - 1];
+        s.town = static_cast<uint8_t>(towns[k - 1]);
+        s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 11, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
+        s.move = static_cast<int8_t>(number == 1 ? (k == 1 ? 1 : 0) : number % 4 == 1 ? 26 : 1);
+        s.score = games::SlotScore(k, s);
+      }
+      Write(game.files.dat, games::SlotBytes(game));
+      Write(game.files.log, "Fahrtenbuch\r\n");
+      Write(game.files.msg, "Messagebuch\r\n");
+      Write(game.files.tim,
+            std::string(games::kNewTravelRecord) + games::TravelBlockText(1, games::TicketKind::kBus, 15, now));
+    }
+    std::vector<players::PlayerRecord> records;
+    for (int i = 0; i < 506; ++i) {
+      players::PlayerRecord r;
+      r.number = static_cast<int16_t>(i + 1);
+      r.SetName(i < 6 ? std::string(kNames[i]) : "Spieler " + std::to_string(i));
+      records.push_back(r);
+    }
+    Write(players::kPlayerFileName, players::SerializePlayerFile(records));
+    std::vector<players::BestListEntry> old(10, {"Alt", "-5000"});
+    Write(players::kMysListName, players::SerializeBestList(old));
+    Write(players::kDetListName, players::SerializeBestList(old));
+  }
+
+ private:
+  doorkit::testing::TempWorkDir dir_;
+};
+
+/// What the AVATAR subset's rules (doorkit/codes.h) cost in a frame: each
+/// code priced against what it would be without them.
+struct RuleCost {
+  size_t lf = 0;     // no 10 or 13 in a code: moves to row or column 10 or 13, runs of 10 or 13
+  size_t qodem = 0;  // SGR for 0A/0D (^V^A 8A without qodem), ^L's colours, runs for ^V^G on a colour
+};
+
+RuleCost RulesCost(Screen s, std::string_view frame) {
+  RuleCost cost;
+  s.SetAvatar(true);
+  size_t moves = 0;  // bytes of the moves since the last other code
+  bool cleared = false;
+  std::string last_run;
+  auto code_length = [&](size_t i) -> size_t {
+    const unsigned char b = static_cast<unsigned char>(frame[i]);
+    if (b == 0x19) return 3;
+    if (b == 0x1b) return frame.find('m', i) - i + 1;
+    if (b != 0x16 || i + 1 >= frame.size()) return 1;
+    switch (frame[i + 1]) {
+      case 0x01: return 3;
+      case 0x08: return 4;
+      default: return 2;
+    }
+  };
+  for (size_t i = 0; i < frame.size();) {
+    const size_t n = code_length(i);
+    const std::string_view code = frame.substr(i, n);
+    const bool move = (code[0] == 0x16 && (code[1] == 0x08 || (code[1] >= 0x03 && code[1] <= 0x06))) ||
+                      code == "\r" || code == "\n";
+    const int start_column = s.column(), start_row = s.row();
+    s.Feed(code);
+    if (move) {
+      moves += n;
+    } else {
+      if (moves > 4 && (s.column() == 10 || s.column() == 13 || s.row() == 10 || s.row() == 13)) cost.lf += moves - 4;
+      moves = 0;
+    }
+    if (code[0] == 0x1b) cost.qodem += n - 3;
+    if (code == std::string_view("", 2) || (code.size() == 3 && code[0] == 0x16 && code[1] == 0x01)) {
+      if (i + n < frame.size() && frame[i + n] == 0x0c) cost.qodem += 3;  // the colour before ^L
+      else if (cleared && code[2] == 3) cost.qodem += 3;                   // colour 3 again after ^L
+      cleared = false;
+    }
+    if (code == "\x0c") cleared = true;
+    if (!last_run.empty()) {
+      // The second part of a run of 10 or 13.
+      const int count = static_cast<unsigned char>(last_run[2]);
+      if ((code.size() == 1 && code[0] == last_run[1] && (count == 9 || count == 12)) ||
+          (code.size() == 3 && code[0] == 0x19 && code[1] == last_run[1] && (count == 8 || count == 11)))
+        cost.lf += n;
+    }
+    last_run.clear();
+    if (code[0] == 0x19) {
+      const int count = static_cast<unsigned char>(code[2]);
+      // A run of blanks on a colour to the end of the row: ^V^G without qodem's rule.
+      if (code[1] == ' ' && (s.attribute() & 0x70) && start_column + count - 1 == 80 && s.row() == start_row + 1)
+        cost.qodem += 1;
+      last_run = std::string(code);
+    }
+    i += n;
+  }
+  return cost;
+}
+
+/// One frame as it went on the line.
+struct FrameFigures {
+  std::string screen;      // the screen file last shown, "+" for frames after its first
+  size_t sent = 0;         // bytes on the line
+  size_t greedy = 0;       // a greedy diff of the same change
+  RuleCost rules;          // AVATAR: what the subset's rules cost in it
+  size_t written = 0;      // what the door wrote since the last frame
+  size_t after_clear = 0;  // of that, from its last clear on (0: no clear): the screen as written
+};
+
+/// Screen files found in what the door wrote: a stretch from inside each
+/// file (its text, which no code of the door's changes on the way).
+class ScreenNames {
+ public:
+  explicit ScreenNames(const std::string& extension) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator("GRAPH"))
+      if (entry.path().extension() == extension) files.push_back({entry.path().stem().string(), Read(entry.path())});
+    for (const auto& [name, bytes] : files) {
+      // The first stretch of text bytes, 12 long, that no other file has.
+      for (size_t i = 0; i + 12 <= bytes.size(); ++i) {
+        const std::string stretch = bytes.substr(i, 12);
+        if (std::any_of(stretch.begin(), stretch.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '`'; }))
+          continue;
+        if (std::none_of(files.begin(), files.end(), [&](const auto& other) {
+              return other.first != name && other.second.find(stretch) != std::string::npos;
+            })) {
+          signatures_.push_back({name, stretch});
+          break;
+        }
+      }
+    }
+  }
+  /// The file shown last in `segment`, "" if none.
+  std::string Last(const std::string& segment) const {
+    std::string name;
+    size_t at = 0;
+    for (const auto& [file, signature] : signatures_) {
+      const size_t found = segment.rfind(signature);
+      if (found != std::string::npos && (name.empty() || found >= at)) name = file, at = found;
+    }
+    return name;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> signatures_;
+};
+
+/// Runs calls and keeps the figures of every frame.
+class Line {
+ public:
+  explicit Line(bool avatar) : avatar_(avatar), names_(avatar ? ".AVT" : ".ANS") {}
+
+  /// One call of `who` with these keys (after the graphics choice).
+  void Call(const std::string& who, const std::vector<std::string>& keys, const std::vector<int>& random = {}) {
+    const std::string first = who.substr(0, who.find(' ')), last = who.substr(who.find(' ') + 1);
+    Write("DORINFO1.DEF", "Line BBS\r\nS\r\nL\r\nCOM1\r\n0\r\n0\r\n" + first + "\r\n" + last + "\r\nX\r\n1\r\n");
+    doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
+    info.program_dir = fs::current_path().string() + "/";
+    doorkit::testing::DoorHarness h(info);
+    for (int n : random) h.random().Push(n);
+    h.Type(avatar_ ? "4" : "2");  // with animations
+    for (const std::string& k : keys) h.Type(k);
+    doorkit::Door& door = h.door();
+    std::string segment;
+    size_t clear_at = std::string::npos;
+    bool known = false;  // the caller's terminal: not known before the call's first frame
+    size_t sent = 0;
+    Screen shown;
+    std::string last_screen = "(start)";
+    size_t last_chunk = 0;
+    door.SetWriteObserver([&](std::string_view bytes) {
+      // The door's clear: ^L, or the colour and ESC[2J ESC[H.
+      if (bytes == "\x0c") clear_at = segment.size();
+      if (bytes == "\x1b[2J\x1b[H") clear_at = segment.compare(last_chunk, 2, "\x1b[") == 0 ? last_chunk : segment.size();
+      last_chunk = segment.size();
+      segment += bytes;
+    });
+    door.SetFrameObserver([&](const Screen& now) {
+      FrameFigures f;
+      const std::string name = names_.Last(segment);
+      f.screen = name.empty() ? last_screen + " +" : name;
+      if (!name.empty()) last_screen = name;
+      f.sent = h.sent().size() - sent;
+      sent = h.sent().size();
+      f.written = segment.size();
+      f.after_clear = clear_at == std::string::npos ? 0 : segment.size() - clear_at;
+      const bool avatar = door.UsingAvatar();
+      f.greedy = bench::GreedyDiff(known ? &shown : nullptr, true, true, now, now.column(), now.row(), avatar).size();
+      if (avatar) f.rules = RulesCost(known ? shown : Screen(), std::string_view(h.sent()).substr(sent - f.sent));
+      frames_.push_back(f);
+      shown = now;
+      known = true;
+      segment.clear();
+      clear_at = std::string::npos;
+      last_chunk = 0;
+    });
+    try {
+      frontend::RunDoor(door);
+      door.Flush();
+    } catch (const doorkit::CallEnded&) {
+    } catch (const doorkit::EndProgram&) {
+    }
+    door.SetFrameObserver(nullptr);
+    door.SetWriteObserver(nullptr);
+    ++calls_;
+  }
+
+  const std::vector<FrameFigures>& frames() const { return frames_; }
+  int calls() const { return calls_; }
+  size_t Sent() const { return Sum(&FrameFigures::sent); }
+  size_t Greedy() const { return Sum(&FrameFigures::greedy); }
+
+  void Counters(benchmark::State& state) const {
+    doorkit::testing::LineCounters(state, "", Sent());
+    state.counters["greedy_bytes"] = static_cast<double>(Greedy());
+    state.counters["ratio"] = static_cast<double>(Sent()) / static_cast<double>(std::max<size_t>(Greedy(), 1));
+    double worst = 0;
+    for (const FrameFigures& f : frames_)
+      if (f.greedy > 0) worst = std::max(worst, static_cast<double>(f.sent) / static_cast<double>(f.greedy));
+    state.counters["worst_frame_ratio"] = worst;
+    state.counters["frames"] = static_cast<double>(frames_.size());
+    if (avatar_) {
+      // What the subset costs: the frames' codes against the same codes
+      // without its rules.
+      size_t lf = 0, qodem = 0;
+      for (const FrameFigures& f : frames_) lf += f.rules.lf, qodem += f.rules.qodem;
+      const double free = static_cast<double>(Sent() - lf - qodem);
+      state.counters["lf_safe_cost_%"] = 100.0 * static_cast<double>(lf) / free;
+      state.counters["qodem_cost_%"] = 100.0 * static_cast<double>(qodem) / free;
+    }
+    state.counters["calls"] = calls_;
+    state.SetLabel(avatar_ ? "AVATAR" : "ANSI");
+  }
+
+  /// Every frame, one line each.
+  void Print(const char* what) const {
+    std::printf("\n%s, %s: frame, screen, sent, greedy diff, ratio, written (after its clear)\n", what,
+                avatar_ ? "AVATAR" : "ANSI");
+    int i = 0;
+    for (const FrameFigures& f : frames_) {
+      const double ratio = f.greedy ? static_cast<double>(f.sent) / static_cast<double>(f.greedy) : 0.0;
+      std::printf("  %3d %-14s %6zu %6zu  %5.3f%s", ++i, f.screen.c_str(), f.sent, f.greedy, ratio,
+                  ratio > 1.02 ? " *" : "  ");
+      if (f.after_clear) std::printf("  %6zu%s", f.after_clear, f.sent > f.after_clear ? " over" : "");
+      std::printf("\n");
+    }
+    std::printf("  all: sent %zu, greedy %zu (%.3f)\n", Sent(), Greedy(),
+                static_cast<double>(Sent()) / static_cast<double>(std::max<size_t>(Greedy(), 1)));
+  }
+
+ private:
+  size_t Sum(size_t FrameFigures::*field) const {
+    size_t n = 0;
+    for (const FrameFigures& f : frames_) n += f.*field;
+    return n;
+  }
+
+  bool avatar_;
+  ScreenNames names_;
+  std::vector<FrameFigures> frames_;
+  int calls_ = 0;
+};
+
+games::Game Game1() {
+  games::Game game;
+  games::Load(game, 1);
+  return game;
+}
+
+/// Kai looks at everything there is, then makes his move (by train, animated).
+void LookAtEverything(Line& line) {
+  std::vector<std::string> keys = {"x", "U", " ", " ", "D", " ", " ", "A", " ", " ", "S", " ", "H", " ", " ",
+                                   " ", " ", " ", " ", " ", "W", "1\r", "P", " ", "Z", " ", "K", "3", "x",
+                                   "F", "x", "O", " ", "N", " ", "L", "x", "!", " ", "("};
+  for (const std::string& k : play::testing::Keys(play::testing::PlanMove(Game1(), 5, play::testing::Aim::kEscape)))
+    keys.push_back(k);
+  for (const char* k : {" ", "Q", "Q"}) keys.push_back(k);
+  line.Call("Kai Dorn", keys);
+}
+
+/// The game to its end, each move one call of its player.
+void WholeGame(Line& line) {
+  for (int calls = 0; calls < 400; ++calls) {
+    const games::Game game = Game1();
+    if (game.Over()) return;
+    int mover = 0;
+    for (int k = 1; k <= 6 && mover == 0; ++k)
+      if (play::TurnOf(game, k) == play::Turn::kTravel || play::TurnOf(game, k) == play::Turn::kEscape) mover = k;
+    std::vector<std::string> keys = {"x", "W", "1\r"};
+    if (play::TurnOf(game, mover) == play::Turn::kTravel) {
+      for (const std::string& k : play::testing::Keys(play::testing::PlanMove(game, mover, play::testing::Aim::kEscape)))
+        keys.push_back(k);
+    } else {
+      for (const char* k : {"r", " ", " ", " "}) keys.push_back(k);
+    }
+    for (const char* k : {"q", "Q"}) keys.push_back(k);
+    line.Call(kNames[mover - 1], keys);
+  }
+}
+
+void BM_LineCall(benchmark::State& state) {
+  const bool avatar = state.range(0) != 0;
+  for (auto _ : state) {
+    Installation install;
+    Line line(avatar);
+    LookAtEverything(line);
+    line.Counters(state);
+    line.Print("A call that looks at every screen and travels");
+  }
+}
+BENCHMARK(BM_LineCall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LineWholeGame(benchmark::State& state) {
+  const bool avatar = state.range(0) != 0;
+  const bool pause = state.range(1) != 0;
+  for (auto _ : state) {
+    Installation install(pause);
+    Line line(avatar);
+    WholeGame(line);
+    line.Counters(state);
+    // Per screen: the frames of each screen file summed.
+    std::map<std::string, std::pair<size_t, size_t>> by_screen;
+    for (const FrameFigures& f : line.frames()) {
+      auto& [sent, greedy] = by_screen[f.screen];
+      sent += f.sent;
+      greedy += f.greedy;
+    }
+    std::printf("\nA whole game%s, %s: screen, sent, greedy diff, ratio\n", pause ? " (pause after animations)" : "",
+                avatar ? "AVATAR" : "ANSI");
+    for (const auto& [screen, figures] : by_screen)
+      std::printf("  %-16s %8zu %8zu  %5.3f\n", screen.c_str(), figures.first, figures.second,
+                  static_cast<double>(figures.first) / static_cast<double>(std::max<size_t>(figures.second, 1)));
+  }
+  state.SetLabel(std::string(avatar ? "AVATAR" : "ANSI") + (pause ? ", pause after animations" : ""));
+}
+BENCHMARK(BM_LineWholeGame)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
