@@ -98,6 +98,9 @@ std::string NormalizeSeparators(const std::string& path) {
 std::optional<std::string> FindPath(const std::string& path) {
   const std::string p = NormalizeSeparators(path);
   if (p.empty()) return std::nullopt;
+  // A name that is there as written needs no walk through its directories
+  // (on a network file system each look-up is a round trip).
+  if (p.find("//") == std::string::npos && Exists(p)) return p;
   std::string result = p[0] == '/' ? "/" : "";
   size_t pos = p[0] == '/' ? 1 : 0;
   while (pos <= p.size()) {

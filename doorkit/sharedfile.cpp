@@ -562,7 +562,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
 
 std::optional<std::string> ReadSharedFile(const std::string& path, int* err) {
   // Within one read of the directory (DirectoryListingScope) a file is read
-  // once: the start's tidying and its sweep look at every game's record.
+  // once: the start's tidying, its sweep and the first game list look at
+  // every game's record.
   static std::uint64_t cached_in = 0;
   static std::map<std::string, std::string> cache;
   const std::uint64_t pass = DirectoryListingPass();
@@ -642,17 +643,12 @@ int RemoveStaleTemporaryFiles(const std::string& dir, int min_age_seconds) {
   const std::string resolved = ResolvePath(dir.empty() ? "." : dir);
   Fd dir_fd(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() < 0) return 0;
-  int listing = ::dup(dir_fd.get());
-  if (listing < 0) return 0;
-  DIR* d = ::fdopendir(listing);
-  if (d == nullptr) {
-    ::close(listing);
-    return 0;
-  }
   int removed = 0;
   const std::time_t now = std::time(nullptr);
-  while (dirent* entry = ::readdir(d)) {
-    const std::string name = entry->d_name;
+  // The names as the live listing scope read them (one read of the
+  // directory for the whole start); a name made since is a writer's that
+  // has just begun.
+  for (const std::string& name : DirectoryEntries(resolved)) {
     if (!IsTemporaryName(name)) continue;
     Fd fd(OpenAt(dir_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) continue;
@@ -666,9 +662,11 @@ int RemoveStaleTemporaryFiles(const std::string& dir, int min_age_seconds) {
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
     if (now - st.st_mtime <= min_age_seconds) continue;
     if (!NameHolds(dir_fd.get(), name, fd.get())) continue;
-    if (::unlinkat(dir_fd.get(), name.c_str(), 0) == 0) ++removed;
+    if (::unlinkat(dir_fd.get(), name.c_str(), 0) == 0) {
+      ++removed;
+      ForgetDirectoryListings();
+    }
   }
-  ::closedir(d);
   return removed;
 }
 

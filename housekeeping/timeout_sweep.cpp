@@ -94,8 +94,8 @@ void StorePunishments(doorkit::Door& door, games::LockedGame& locked, bool chang
 }
 
 /// Whether a look at game `number`'s files without its lock shows plainly
-/// that no time-out is due today: no record, not started, over, or the
-/// travel record's last weekday another. Anything else (damage, a file that
+/// that no time-out is due today: no record, not started, over, no
+/// detective behind Mr. X, or the travel record's last weekday another. Anything else (damage, a file that
 /// cannot be read) is for the check under the lock. Most games are passed
 /// over this way without a lock: every start sweeps all of them, and on a
 /// network file system each lock is a round trip to the server.
@@ -107,6 +107,10 @@ bool PlainlyNotDue(const GameFiles& files, int countdown, int today) {
     games::ParseGameRecord(*bytes, game);
     if (game.damaged) return false;
     if (game.Slot(1).move <= 0 || game.Over()) return true;
+    // Nobody behind Mr. X: nobody to punish, whatever the day.
+    bool behind = false;
+    for (int s = 2; s <= game.player_count; ++s) behind = behind || game.Slot(s).move < game.Slot(1).move;
+    if (!behind) return true;
     const auto blocks = games::ReadTravelRecord(files);
     if (!blocks || blocks->empty()) return false;
     const std::optional<int> last_weekday = WeekdayOf(blocks->back()[kWeekday]);
