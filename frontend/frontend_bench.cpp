@@ -47,7 +47,8 @@ using doorkit::testing::LineCounters;
 
 /// A door directory as a busy BBS has it: the built door and its screen
 /// files, node 1's configuration and drop file (the caller Hans Meier),
-/// 80 games (20 being filled, 40 running, 20 over) and 500 players.
+/// 80 games (20 being filled, 40 running, 20 over; in half of the running
+/// ones a detective is behind Mr. X) and 500 players.
 class BusyInstallation {
  public:
   explicit BusyInstallation(int game_count = 80) : install_(std::string(VEMO_BINARY_DIR) + "/door", "vemofang") {
@@ -80,7 +81,8 @@ class BusyInstallation {
         games::GameSlot& s = game.Slot(k);
         s.slot = static_cast<uint8_t>(k);
         s.name = k == 3 && n % 2 == 0 ? "Hans Meier" : "Spieler " + std::to_string(100 + 6 * n + k).substr(0, 3);
-        s.move = static_cast<int8_t>(moves);
+        // In every second running game a detective is a move behind.
+        s.move = static_cast<int8_t>(k == 2 && running && n % 2 == 1 && moves > 0 ? moves - 1 : moves);
         s.town = static_cast<uint8_t>(1 + (n * 7 + k * 13) % games::kTownCount);
         s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 12, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
         if (k > 1) log += games::PlayerJoinsLine(s.name, when);
@@ -89,7 +91,8 @@ class BusyInstallation {
         tim += games::TravelBlockText(m, games::TicketKind::kBus, 1 + m, when);
         log += games::MrXMoveLines(m, when, games::TicketKind::kBus);
       }
-      Write(dir / game.files.dat, games::SerializeGameRecord(game));
+      // A record holds the slots of those who have joined, no empty ones.
+      Write(dir / game.files.dat, games::SerializeGameRecord(game).substr(0, game.player_count * games::kSlotSize));
       Write(dir / game.files.log, log);
       Write(dir / game.files.msg, games::MessageBookStartedLines(n));
       Write(dir / game.files.tim, tim);
@@ -233,8 +236,18 @@ std::vector<Syscall> ReadTrace(const std::string& path) {
   std::vector<Syscall> calls;
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);) {
+    // "-f" puts the thread's id in front, "-ttt" the time: both go. A call
+    // that another thread's interrupted ("<unfinished ...>") counts once,
+    // where it began; its "<... resumed>" is passed over.
+    for (int field = 0; field < 2; ++field) {
+      const std::size_t digits = line.find_first_not_of("0123456789.");
+      if (digits != 0 && digits != std::string::npos && line[digits] == ' ')
+        line.erase(0, line.find_first_not_of(' ', digits));
+    }
     const std::size_t paren = line.find('(');
-    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) continue;
+    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 ||
+        line.rfind("<...", 0) == 0)
+      continue;
     const std::size_t comma = line.find_first_of(",)", paren);
     calls.push_back({line.substr(0, paren), line.substr(paren + 1, comma - paren - 1), line});
   }
@@ -447,7 +460,7 @@ void BM_FileCallsPerStartAndPass(benchmark::State& state) {
   const std::string trace = fs::temp_directory_path() / ("vemo-start-" + std::to_string(::getpid()) + ".trace");
   for (auto _ : state) {
     auto c = Caller::Start({.program = "/usr/bin/strace",
-                            .args = {"-qq", "-T", "-o", trace, install->door(), "-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
+                            .args = {"-qq", "-f", "-ttt", "-T", "-o", trace, install->door(), "-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
                             .cwd = install->dir()});
     c->WaitFor("Welche Grafikdarstellung", 0, 0, 60000);
     c->Type("1");
