@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/greedy_diff.h"
@@ -178,7 +179,49 @@ struct FrameFigures {
   RuleCost rules;          // AVATAR: what the subset's rules cost in it
   size_t written = 0;      // what the door wrote since the last frame
   size_t after_clear = 0;  // of that, from its last clear on (0: no clear): the screen as written
+  // AVATAR, in the screen as written: codes that carry a byte 10 or 13 (a
+  // host that puts CR before LF breaks them), ^V^G (qodem clears black)
+  // and text right after ^L in the colour ^L leaves (qodem leaves another).
+  size_t written_lf_unsafe = 0, written_clear_eol = 0;
+  bool written_after_clear_colour = false;
 };
+
+/// Whether text follows a ^L at the start of `written` before any colour.
+bool TextInTheColourOfTheClear(std::string_view written) {
+  if (written.empty() || written[0] != 0x0c) return false;
+  for (size_t i = 1; i < written.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(written[i]);
+    if (c == 0x16 && i + 1 < written.size() && written[i + 1] == 1) return false;
+    if (c == 0x16) i += written[i + 1] == 8 ? 3 : 1;
+    else if (c == 0x19) i += 2;
+    else if (c >= 0x20) return true;
+  }
+  return false;
+}
+
+/// The AVATAR codes of `written` that the door's subset would not send as
+/// they are: with a byte 10 or 13 inside (^V^A a, ^V^H r c, ^Y c n), and ^V^G.
+std::pair<size_t, size_t> UnsafeAvatarCodes(std::string_view written) {
+  size_t lf = 0, eol = 0;
+  auto bad = [](unsigned char c) { return c == 10 || c == 13; };
+  for (size_t i = 0; i < written.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(written[i]);
+    if (c == 0x19 && i + 2 < written.size()) {
+      lf += bad(written[i + 1]) || bad(written[i + 2]);
+      i += 2;
+    } else if (c == 0x16 && i + 1 < written.size()) {
+      const unsigned char op = static_cast<unsigned char>(written[i + 1]);
+      const size_t args = op == 1 ? 1 : op == 8 ? 2 : 0;
+      if (i + 1 + args >= written.size()) break;
+      bool carries = false;
+      for (size_t k = 1; k <= args; ++k) carries = carries || bad(written[i + 1 + k]);
+      lf += carries;
+      eol += op == 7;
+      i += 1 + args;
+    }
+  }
+  return {lf, eol};
+}
 
 /// Screen files found in what the door wrote: a stretch from inside each
 /// file (its text, which no code of the door's changes on the way).
@@ -257,6 +300,12 @@ class Line {
       sent = h.sent().size();
       f.written = segment.size();
       f.after_clear = clear_at == std::string::npos ? 0 : segment.size() - clear_at;
+      if (f.after_clear && door.UsingAvatar())
+      {
+        const std::string_view as_written = std::string_view(segment).substr(clear_at);
+        std::tie(f.written_lf_unsafe, f.written_clear_eol) = UnsafeAvatarCodes(as_written);
+        f.written_after_clear_colour = TextInTheColourOfTheClear(as_written);
+      }
       const bool avatar = door.UsingAvatar();
       f.greedy = bench::GreedyDiff(known ? &shown : nullptr, true, true, now, now.column(), now.row(), avatar).size();
       if (avatar) f.rules = RulesCost(known ? shown : Screen(), std::string_view(h.sent()).substr(sent - f.sent));
@@ -315,6 +364,9 @@ class Line {
       std::printf("  %3d %-14s %6zu %6zu  %5.3f%s", ++i, f.screen.c_str(), f.sent, f.greedy, ratio,
                   ratio > 1.02 ? " *" : "  ");
       if (f.after_clear) std::printf("  %6zu%s", f.after_clear, f.sent > f.after_clear ? " over" : "");
+      if (f.after_clear && f.sent > f.after_clear)
+        std::printf(": as written %zu codes with 10 or 13, %zu ^V^G%s", f.written_lf_unsafe, f.written_clear_eol,
+                    f.written_after_clear_colour ? ", text in the colour ^L leaves" : "");
       std::printf("\n");
     }
     std::printf("  all: sent %zu, greedy %zu (%.3f)\n", Sent(), Greedy(),
