@@ -421,7 +421,9 @@ class NineNodes : public ::testing::Test {
 
     if (after.SameData(before)) {
       ++landed_before_;
-      window_us_ = std::min(window_us_ * 1.2, 200000.0);
+      // Up to seconds: a step on a network file system on a busy machine
+      // takes longer than a fifth of one.
+      window_us_ = std::min(window_us_ * 1.25, 5000000.0);
       return;
     }
     if (half_done) ++completed_by_start_;
