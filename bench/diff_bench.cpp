@@ -55,7 +55,8 @@ class Installation {
         s.move = static_cast<int8_t>(number % 4 == 1 ? 26 : game.player_count == 6 ? 1 : 0);
         s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 12, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
       }
-      Write(game.files.dat, games::SerializeGameRecord(game));
+      // A record holds the slots of those who have joined, no empty ones.
+      Write(game.files.dat, games::SerializeGameRecord(game).substr(0, game.player_count * games::kSlotSize));
       Write(game.files.log, games::GameStartedLines(number, kNames[0], {}) + games::PlayBeginsLines());
       Write(game.files.msg, games::MessageBookStartedLines(number));
       Write(game.files.tim, std::string(games::kNewTravelRecord));

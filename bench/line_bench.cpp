@@ -84,7 +84,8 @@ class Installation {
         s.move = static_cast<int8_t>(number == 1 ? (k == 1 ? 1 : 0) : number % 4 == 1 ? 26 : 1);
         s.score = games::SlotScore(k, s);
       }
-      Write(game.files.dat, games::SlotBytes(game));
+      // A record holds the slots of those who have joined, no empty ones.
+      Write(game.files.dat, games::SlotBytes(game).substr(0, game.player_count * games::kSlotSize));
       Write(game.files.log, "Fahrtenbuch\r\n");
       Write(game.files.msg, "Messagebuch\r\n");
       Write(game.files.tim,

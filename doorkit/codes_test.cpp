@@ -8,18 +8,12 @@
 #include <string>
 
 #include "doorkit/screen.h"
+#include "doorkit/testing/host_bytes.h"
 
 namespace doorkit {
 namespace {
 
-std::string WithCrBeforeLf(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using doorkit::testing::WithCrBeforeLf;
 
 // Where a code breaks the subset's rules for bytes 10 and 13, fed on a
 // model whose cursor is where the code starts: "" if nowhere.

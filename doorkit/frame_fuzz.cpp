@@ -15,6 +15,7 @@
 #include "doorkit/codes.h"
 #include "doorkit/frame.h"
 #include "doorkit/testing/qodem_screen.h"
+#include "doorkit/testing/host_bytes.h"
 
 namespace {
 
@@ -52,14 +53,7 @@ void Send(doorkit::FrameRenderer& r, const doorkit::Frame& f) {
   if (done != f.bytes.size()) abort();
 }
 
-std::string WithCrBeforeLf(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using doorkit::testing::WithCrBeforeLf;
 
 }  // namespace
 

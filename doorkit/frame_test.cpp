@@ -7,6 +7,7 @@
 
 #include "doorkit/codes.h"
 #include "doorkit/testing/qodem_screen.h"
+#include "doorkit/testing/host_bytes.h"
 
 #include <random>
 #include <string>
@@ -57,15 +58,7 @@ void Send(FrameRenderer& r, const Frame& f) {
   ASSERT_EQ(done, f.bytes.size());
 }
 
-// The bytes as a host that puts a CR before every LF passes them on.
-std::string WithCrBeforeLf(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using doorkit::testing::WithCrBeforeLf;
 
 // A cell as the terminal can show it: a byte it takes as a control is a blank.
 Cell Showable(Cell cell, bool avatar) {

@@ -27,6 +27,7 @@
 #include "frontend/door_startup.h"
 #include "play/test_planner.h"
 #include "play/test_support.h"
+#include "doorkit/testing/host_bytes.h"
 
 namespace frontend {
 namespace {
@@ -102,14 +103,7 @@ class HoldingTerminal {
   int run_column_ = 1;
 };
 
-std::string WithCrBeforeLf(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using doorkit::testing::WithCrBeforeLf;
 
 // The caller's terminal shows the door's cells, and its cursor stands where
 // the kit put it (`cursor`).
