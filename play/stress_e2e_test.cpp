@@ -765,13 +765,16 @@ class DyingMachine : public TwoMachines {
     dir_ = NodeDir(6);
     std::printf("machine a died with %zu doors inside a step\n", cuts.size());
 
-    // Machine b goes on: a door that calls again tidies up after a's doors.
+    // Machine b goes on: a door that calls again tidies up after a's doors
+    // (node 9 leaves first where its caller is on, else he has hung up).
     Node& tidy = *nodes_[8];
-    Script bye = tidy.ToMainMenu();
-    bye.push_back({"q", "...bis zum naechsten Mal !"});
-    ASSERT_LT(testing::InStep({{&tidy, bye}})[0], 0) << testing::ScreenText(tidy.caller());
-    EXPECT_EQ(tidy.caller().WaitExit(30000), 0);
-    tidy.Forget();
+    if (tidy.online()) {
+      Script bye = tidy.ToMainMenu();
+      bye.push_back({"q", "...bis zum naechsten Mal !"});
+      ASSERT_LT(testing::InStep({{&tidy, bye}})[0], 0) << testing::ScreenText(tidy.caller());
+      EXPECT_EQ(tidy.caller().WaitExit(30000), 0);
+      tidy.Forget();
+    }
     ASSERT_LT(testing::InStep({{&tidy, tidy.CallScript()}})[0], 0) << "a start on b after a died";
     for (const Cut& c : cuts) {
       const Snapshot after = Snap(c.game);
