@@ -72,11 +72,15 @@ void CheckRecord(doorkit::Door& door, const GameFilesOnDisk& disk, int number) {
 }  // namespace
 
 void CleanUpAfterKills(doorkit::Door& door, int min_temp_age_seconds) {
-  if (int removed = doorkit::RemoveStaleTemporaryFiles(".", min_temp_age_seconds))
-    door.Log("Removed " + std::to_string(removed) + " temporary file(s) of writers that are gone");
-
   int err = 0;
   auto directory = doorkit::DirectoryLock::Take(".", &err);
+  // What is removed here is decided from the directory as it is under the
+  // lock: a listing read before it may show a start that another node has
+  // under way (its companions made, its record not yet), which is no start
+  // that did not finish. The start's other look-ups use this one read too.
+  doorkit::ForgetDirectoryListings();
+  if (int removed = doorkit::RemoveStaleTemporaryFiles(".", min_temp_age_seconds))
+    door.Log("Removed " + std::to_string(removed) + " temporary file(s) of writers that are gone");
   if (!directory) {
     door.Log(std::string("The game files cannot be tidied: ") + std::strerror(err));
     return;

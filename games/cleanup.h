@@ -13,8 +13,9 @@ namespace games {
 /// have no game record (a start that never finished); completes steps
 /// that killed doors left half done; logs damaged records and the
 /// companions a game record has lost (the game is played on without them;
-/// nothing is made anew). Holds the directory's lock, so no start is cut
-/// into. Every change is a line in the kit's log.
+/// nothing is made anew). Holds the directory's lock and decides from the
+/// directory as it is under it (a listing read before is read again), so
+/// no start is cut into. Every change is a line in the kit's log.
 void CleanUpAfterKills(doorkit::Door& door, int min_temp_age_seconds = 60);
 
 }  // namespace games

@@ -9,11 +9,13 @@
 #include <chrono>
 #include <random>
 
+#include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
 #include "games/directory_view.h"
 #include "games/journal.h"
+#include "games/start_join.h"
 #include "games/start_join_view.h"
 #include "games/test_support.h"
 
@@ -117,6 +119,54 @@ TEST_F(CleanUp, ListingShowsEveryRecordDamagedOnesInRed) {
   EXPECT_EQ(s.Text(10, 17, 6), "1  2  ");  // waiting with one player: games 1 and 2
   EXPECT_EQ(s.Text(15, 17, 3), "2  ");     // the caller's: game 2 only
   EXPECT_EQ(NewGameNumber(), 5);
+}
+
+// A start under way on another node, held between its companions and its
+// record, while this node's start-up reads the directory and tidies: the
+// tidying waits for the directory's lock and then sees the whole game, and
+// leaves it whole. What a killed start left is still removed.
+int g_ready_fd = -1, g_go_fd = -1;
+
+TEST_F(CleanUp, LeavesAStartUnderWayOnAnotherNodeWhole) {
+  WriteGame(1, {"Otto Wal"});
+  WriteFile("GAME0005.LOG", "Fahrtenbuch\r\n");  // a start that was killed
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    g_ready_fd = ready[1];
+    g_go_fd = go[0];
+    SetBeforeRecordHook([] {
+      char c = 'r';
+      if (write(g_ready_fd, &c, 1) != 1 || read(g_go_fd, &c, 1) != 1) _exit(3);
+    });
+    doorkit::testing::FakeRandom random;
+    doorkit::testing::FakeClock clock;
+    const StartResult started = StoreStart("Eva Hai", {80, 80, 80}, random, clock);
+    _exit(started.outcome == StartResult::Outcome::kStarted && started.number == 2 ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);  // game 2's companions are made, its record is not
+  {
+    doorkit::DirectoryListingScope start_reads;
+    EXPECT_FALSE(GameFilesOnDisk().Has(2, GamePart::kRecord));  // the start's first look
+    g_go_fd = go[1];
+    // The other start goes on once this one waits for the directory's lock.
+    doorkit::SetLockWaitHook([] {
+      const char g = 'g';
+      if (write(g_go_fd, &g, 1) != 1) std::abort();
+    });
+    doorkit::testing::DoorHarness h;
+    CleanUpAfterKills(h.door(), -1);
+    doorkit::SetLockWaitHook(nullptr);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"GAME0001.DAT", "GAME0001.LOG", "GAME0001.MSG", "GAME0001.TIM",
+                                               "GAME0002.DAT", "GAME0002.LOG", "GAME0002.MSG", "GAME0002.TIM"}));
 }
 
 // Runs one scripted start or join in a child process.

@@ -36,6 +36,8 @@
 namespace games {
 namespace {
 
+void (*g_before_record_hook)() = nullptr;
+
 uint8_t DrawStartTown(doorkit::Random& random) { return static_cast<uint8_t>(random.Below(kTownCount) + 1); }
 
 GameSlot NewSlot(int number, const std::string& name, uint8_t town) {
@@ -85,6 +87,7 @@ std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doork
       }
       if (!file) return fail(*path + ": " + std::strerror(err));
     }
+    if (g_before_record_hook != nullptr) g_before_record_hook();
     int err = 0;
     auto record = doorkit::LockedFile::CreateExclusive(files.dat, Bytes(mr_x), &err);
     if (!record) return fail(files.dat + ": " + std::strerror(err));
@@ -95,6 +98,8 @@ std::string CreateGame(const GameFiles& files, const GameSlot& mr_x, const doork
 }
 
 }  // namespace
+
+void SetBeforeRecordHook(void (*hook)()) { g_before_record_hook = hook; }
 
 int LimitValue(const Limits& limits, Limit limit) {
   switch (limit) {

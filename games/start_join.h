@@ -57,6 +57,10 @@ struct StartResult {
 StartResult StoreStart(const std::string& caller_name, const Limits& limits, doorkit::Random& random,
                        doorkit::Clock& clock);
 
+/// Test seam: called by a start once the new game's companions are made,
+/// just before its record (the directory's lock held); nullptr for none.
+void SetBeforeRecordHook(void (*hook)());
+
 struct JoinResult {
   enum class Outcome {
     kJoined,           // the caller has slot `slot`
