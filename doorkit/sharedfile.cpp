@@ -19,9 +19,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <cerrno>
 #include <ctime>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
@@ -32,6 +34,7 @@ namespace {
 
 void (*g_rewrite_hook)(int step) = nullptr;
 std::atomic<void (*)()> g_lock_wait_hook{nullptr};
+std::atomic<int (*)(int, int)> g_flush_hook{nullptr};
 
 void Step(int step) {
   if (g_rewrite_hook != nullptr) g_rewrite_hook(step);
@@ -345,10 +348,87 @@ bool IsDigits(std::string_view s) {
   return !s.empty();
 }
 
+/// The working directory, open for flushing. Data files in it are reached
+/// by name (AT_FDCWD), but fsync() wants a directory of its own: it is
+/// opened once and kept for as long as the process stays in it (getcwd()
+/// asks the kernel only, no file system round trip).
+struct WorkingDirectory {
+  std::mutex mutex;
+  int fd = -1;
+  std::string path;
+};
+WorkingDirectory& TheWorkingDirectory() {
+  static WorkingDirectory wd;
+  return wd;
+}
+
+/// Puts the directory's names on the disk after a rename, link, creation or
+/// removal in it; 0 or the errno. A file system that cannot flush a
+/// directory (EINVAL, ENOTSUP) keeps its names without being asked.
+int FlushDirectory(int dir_fd) {
+  WorkingDirectory& wd = TheWorkingDirectory();
+  std::unique_lock<std::mutex> held(wd.mutex, std::defer_lock);
+  int result = 0;
+  bool keep = true;
+  if (dir_fd == AT_FDCWD) {
+    held.lock();
+    std::vector<char> buffer(4096);
+    const char* now = ::getcwd(buffer.data(), buffer.size());
+    keep = now != nullptr;  // where the process is cannot be told: not kept
+    if (wd.fd >= 0 && (!keep || wd.path != now)) {
+      ::close(wd.fd);
+      wd.fd = -1;
+    }
+    if (wd.fd < 0) {
+      wd.fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (wd.fd < 0) result = errno;
+      wd.path = keep ? now : "";
+    }
+    dir_fd = wd.fd;
+  }
+  if (dir_fd >= 0 && ::fsync(dir_fd) != 0) result = errno;
+  if (auto hook = g_flush_hook.load()) result = hook(dir_fd, result);
+  if (!keep && wd.fd >= 0) {
+    ::close(wd.fd);
+    wd.fd = -1;
+  }
+  return result == EINVAL || result == ENOTSUP || result == EOPNOTSUPP ? 0 : result;
+}
+
+/// Writes `contents` to a new temporary file beside `name` in `dir`, flushes
+/// it and renames it over `name`. Returns the new file's descriptor, locked;
+/// or -1, with the errno in `*err` and what failed in `*what` (then nothing
+/// is left of the temporary file). `steps` calls the rewrite's test seam.
+int ReplaceContents(int dir, const std::string& name, std::string_view contents, mode_t mode, bool steps,
+                    int* err, std::string* what) {
+  std::string temp;
+  int tfd = CreateTemp(dir, name, 0600, temp, err);
+  if (tfd < 0) {
+    *what = "creating a temporary file";
+    return -1;
+  }
+  auto fail = [&](int e, const char* failed) {
+    ::close(tfd);
+    ::unlinkat(dir, temp.c_str(), 0);
+    SetErr(err, e);
+    *what = std::string(failed) + " " + temp;
+    return -1;
+  };
+  if (steps) Step(0);
+  if (::fchmod(tfd, mode) != 0) return fail(errno, "setting the mode of");
+  if (int e = WriteFully(tfd, contents); e != 0) return fail(e, "writing");
+  if (steps) Step(1);
+  if (::fsync(tfd) != 0) return fail(errno, "flushing");
+  if (steps) Step(2);
+  if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) return fail(errno, "renaming");
+  return tfd;
+}
+
 }  // namespace
 
 void SetRewriteStepHook(void (*hook)(int step)) { g_rewrite_hook = hook; }
 void SetLockWaitHook(void (*hook)()) { g_lock_wait_hook = hook; }
+void SetDirectoryFlushHook(int (*hook)(int dir_fd, int result)) { g_flush_hook = hook; }
 
 // ---- LockedFile ---------------------------------------------------------------
 
@@ -362,7 +442,14 @@ std::optional<LockedFile> LockedFile::Open(const std::string& path, Create creat
     const bool new_name = create == Create::kIfMissing && ::faccessat(place.dir.get(), place.name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0;
     Fd fd(OpenPlain(place, flags, path, err));
     if (fd.get() < 0) return std::nullopt;
-    if (new_name) ForgetDirectoryListings();
+    if (new_name) {
+      ForgetDirectoryListings();
+      // The new name on the disk before anything is written under it.
+      if (int e = FlushDirectory(place.dir.get()); e != 0) {
+        SetErr(err, e);
+        return std::nullopt;
+      }
+    }
     if (int e = LockExclusive(fd.get()); e != 0) {
       SetErr(err, e);
       return std::nullopt;
@@ -398,8 +485,15 @@ std::optional<LockedFile> LockedFile::CreateExclusive(const std::string& path, s
     SetErr(err, e);
     return std::nullopt;
   }
-  ::fsync(place.dir.get());
   ForgetDirectoryListings();
+  if (e = FlushDirectory(place.dir.get()); e != 0) {
+    // Not on the disk for sure: not made. The name is still this file
+    // (nobody else can have taken its lock).
+    ::unlinkat(place.dir.get(), place.name.c_str(), 0);
+    FlushDirectory(place.dir.get());
+    SetErr(err, e);
+    return std::nullopt;
+  }
   SetErr(err, 0);
   return LockedFile(fd.release(), place.dir.release(), std::move(place.name), std::move(place.path));
 }
@@ -443,27 +537,32 @@ void LockedFile::Rewrite(std::string_view contents) {
   mode_t mode = 0644;
   if (::fstat(fd_, &old) == 0) mode = old.st_mode & 07777;
 
-  std::string temp;
   int err = 0;
-  int tfd = CreateTemp(dir_fd_, name_, 0600, temp, &err);
-  if (tfd < 0) ThrowIoError(err, true, "creating a temporary file for " + path_);
-  auto fail = [&](int e, const char* what) {
-    ::close(tfd);
-    ::unlinkat(dir_fd_, temp.c_str(), 0);
-    ThrowIoError(e, true, std::string(what) + " " + temp + " for " + path_);
-  };
-  Step(0);
-  if (::fchmod(tfd, mode) != 0) fail(errno, "setting the mode of");
-  if (int e = WriteFully(tfd, contents); e != 0) fail(e, "writing");
-  Step(1);
-  if (::fsync(tfd) != 0) fail(errno, "flushing");
-  Step(2);
-  if (::renameat(dir_fd_, temp.c_str(), dir_fd_, name_.c_str()) != 0) fail(errno, "renaming");
+  std::string what;
+  const int tfd = ReplaceContents(dir_fd_, name_, contents, mode, true, &err, &what);
+  if (tfd < 0) ThrowIoError(err, true, what + " for " + path_);
   ForgetDirectoryListings();  // what this pass read of it is old now
   Step(3);
-  ::fsync(dir_fd_);
+  const int flushed = FlushDirectory(dir_fd_);
+  int now = tfd;
+  if (flushed != 0) {
+    // The new version has its name but perhaps not on the disk. Like any
+    // other failed rewrite this one leaves the old contents (from the old
+    // file, still open) under the name, so that whoever goes back on the
+    // error goes back to what is there.
+    std::string before;
+    if (ReadFully(fd_, before) == 0) {
+      std::string ignored;
+      if (const int back = ReplaceContents(dir_fd_, name_, before, mode, false, &err, &ignored); back >= 0) {
+        ::close(tfd);
+        now = back;
+        FlushDirectory(dir_fd_);
+      }
+    }
+  }
   ::close(fd_);  // releases the old inode; waiters retry on the new one
-  fd_ = tfd;
+  fd_ = now;
+  if (flushed != 0) ThrowIoError(flushed, true, "flushing the directory of " + path_);
 }
 
 void LockedFile::Append(std::string_view contents) {
@@ -495,7 +594,10 @@ long long LockedFile::Size() {
 }
 
 void LockedFile::Remove() {
-  if (NameHolds(dir_fd_, name_, fd_) && ::unlinkat(dir_fd_, name_.c_str(), 0) == 0) ForgetDirectoryListings();
+  if (NameHolds(dir_fd_, name_, fd_) && ::unlinkat(dir_fd_, name_.c_str(), 0) == 0) {
+    ForgetDirectoryListings();
+    FlushDirectory(dir_fd_);  // a removal on the way out of a failure: that failure is what is reported
+  }
 }
 
 // ---- DirectoryLock --------------------------------------------------------------
@@ -620,6 +722,10 @@ bool RemoveSharedFile(const std::string& path, int* err) {
     return false;
   }
   ForgetDirectoryListings();
+  if (int e = FlushDirectory(place.dir.get()); e != 0) {
+    SetErr(err, e);
+    return false;
+  }
   SetErr(err, 0);
   return true;
 }

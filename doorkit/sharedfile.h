@@ -3,8 +3,9 @@
 //
 // A read-modify-write holds an exclusive advisory lock (flock) on the file
 // from its read to its rewrite. A rewrite goes to a temporary file in the
-// same directory, is flushed to disk and renamed over the old one, so a
-// crash leaves the old or the new version, never a torn one, and a reader
+// same directory, is flushed to disk and renamed over the old one, and the
+// directory is flushed (as after every link, new name and removal of a data
+// file), so a crash leaves the old or the new version, never a torn one, and a reader
 // that opens the file without a lock always sees a whole version. Since a
 // rewrite replaces the file's inode, taking the lock checks that the locked
 // inode is still the one the name points to, and tries again if not. An
@@ -93,8 +94,10 @@ class LockedFile {
 
   /// The whole current contents. An I/O error throws RuntimeError.
   std::string ReadAll();
-  /// Replaces the contents atomically (temporary file, fsync, rename); the
-  /// lock stays held. An I/O error throws RuntimeError; the old file stays.
+  /// Replaces the contents atomically (temporary file, fsync, rename,
+  /// directory flush); the lock stays held. An I/O error throws
+  /// RuntimeError; the old contents stay (a directory that cannot be
+  /// flushed after the rename gets them back under the name).
   void Rewrite(std::string_view contents);
   /// Appends in one piece. An I/O error cuts the file back to its old
   /// length and throws RuntimeError.
@@ -167,8 +170,8 @@ bool AppendShared(const std::string& path, std::string_view contents, int* err =
 bool RewriteShared(const std::string& path, std::string_view contents, int* err = nullptr);
 
 /// Removes a data file's name (a link's name too; never what it points
-/// to). Returns false (errno in `*err`) when there was none or it could not
-/// be removed.
+/// to). Returns false (errno in `*err`) when there was none, it could not
+/// be removed, or its removal could not be flushed to the disk.
 bool RemoveSharedFile(const std::string& path, int* err = nullptr);
 
 /// 16 random hexadecimal digits, for names no other file has.
@@ -189,6 +192,12 @@ int RemoveStaleTemporaryFiles(const std::string& dir = ".", int min_age_seconds 
 /// created, 1 contents written, 2 flushed, 3 renamed over the file);
 /// nullptr for none. Crash tests kill the process from it.
 void SetRewriteStepHook(void (*hook)(int step));
+
+/// Test seam: called after each flush of a directory (after a rename, a
+/// link, a new name or a removal of a data file) with the directory's
+/// descriptor and the flush's result (0 or the errno); what it returns is
+/// taken as the result. nullptr for none.
+void SetDirectoryFlushHook(int (*hook)(int dir_fd, int result));
 
 /// Test seam: called (on the waiting thread) each time a lock is held by
 /// someone else and the taker is about to wait for it; nullptr for none.

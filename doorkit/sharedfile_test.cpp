@@ -41,6 +41,7 @@ class SharedFileTest : public doorkit::testing::InTempDir {
  protected:
   void TearDown() override {
     SetRewriteStepHook(nullptr);
+    SetDirectoryFlushHook(nullptr);
     InTempDir::TearDown();
   }
   static std::vector<std::string> Entries() {
@@ -391,6 +392,107 @@ TEST_F(SharedFileTest, RewriteFailureKeepsTheOldFileAndThrows) {
   EXPECT_THROW(f->Rewrite("new"), RuntimeError);
   EXPECT_EQ(*ReadWholeFile("MOVED.DAT"), "old");
   for (const auto& name : Entries()) EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+}
+
+// The directory flushes the layer makes: the directory's descriptor and
+// what fsync() said; a result to give back instead (0: what fsync said).
+struct Flush {
+  dev_t dev;
+  ino_t ino;
+  int fd, result;
+};
+std::vector<Flush> g_flushes;
+int g_flush_answer = 0;
+
+int RecordFlush(int dir_fd, int result) {
+  struct stat st {};
+  if (::fstat(dir_fd, &st) != 0 || !S_ISDIR(st.st_mode)) st = {};
+  g_flushes.push_back({st.st_dev, st.st_ino, dir_fd, result});
+  return g_flush_answer != 0 ? g_flush_answer : result;
+}
+
+// Every rename, link, new name and removal of a data file is followed by a
+// flush of its own directory that succeeds; the working directory is opened
+// once for all of them, and again only when the process moves to another.
+// An append to a file that is there changes no name.
+TEST_F(SharedFileTest, EveryNameChangeIsFlushedInItsDirectory) {
+  fs::create_directory("sub");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& in)> change;
+    std::size_t flushes;
+  };
+  const Case cases[] = {
+      {"exclusive create", [](const std::string& in) { EXPECT_TRUE(CreateExclusive(in + "A.DAT", "a")); }, 1},
+      {"rewrite", [](const std::string& in) { EXPECT_TRUE(RewriteShared(in + "A.DAT", "b")); }, 1},
+      {"new name, then rewrite", [](const std::string& in) { EXPECT_TRUE(RewriteShared(in + "B.DAT", "b")); }, 2},
+      {"append to a new file", [](const std::string& in) { EXPECT_TRUE(AppendShared(in + "C.DAT", "c")); }, 1},
+      {"append", [](const std::string& in) { EXPECT_TRUE(AppendShared(in + "C.DAT", "c")); }, 0},
+      {"removal", [](const std::string& in) { EXPECT_TRUE(RemoveSharedFile(in + "a.dat")); }, 1},
+      {"rewrite of a locked file",
+       [](const std::string& in) { LockedFile::Open(in + "B.DAT", LockedFile::Create::kNo)->Rewrite("c"); }, 1},
+  };
+  SetDirectoryFlushHook(RecordFlush);
+  // The working directory, a path into another, and the working directory
+  // once the process has moved into that other.
+  const std::pair<const char*, const char*> places[] = {{"", "."}, {"sub/", "sub"}, {"", "."}};
+  int working_fd = -1;
+  for (const auto& [prefix, dir] : places) {
+    if (&prefix == &places[2].first) {
+      ASSERT_EQ(::chdir("sub"), 0);
+      working_fd = -1;
+      for (const char* name : {"B.DAT", "C.DAT"}) fs::remove(name);
+    }
+    struct stat in {};
+    ASSERT_EQ(::stat(dir, &in), 0);
+    for (const Case& c : cases) {
+      g_flushes.clear();
+      c.change(prefix);
+      ASSERT_EQ(g_flushes.size(), c.flushes) << c.what << " in " << dir;
+      for (const Flush& f : g_flushes) {
+        EXPECT_EQ(f.result, 0) << c.what;
+        EXPECT_TRUE(f.dev == in.st_dev && f.ino == in.st_ino) << c.what << " in " << dir << ": another directory flushed";
+        if (*prefix != '\0') continue;
+        if (working_fd < 0) working_fd = f.fd;
+        EXPECT_EQ(f.fd, working_fd) << c.what << ": the working directory opened again";
+      }
+    }
+  }
+  ASSERT_EQ(::chdir(".."), 0);
+}
+
+// A flush that fails is the failure of the change it follows, and the
+// change is taken back: a rewrite leaves the old contents and throws, an
+// exclusive create makes nothing. A file system that cannot flush a
+// directory at all (EINVAL) is no failure.
+TEST_F(SharedFileTest, AFailedDirectoryFlushFailsTheChange) {
+  ASSERT_TRUE(CreateExclusive("STATE.DAT", "old"));
+  SetDirectoryFlushHook(RecordFlush);
+  g_flush_answer = EIO;
+  {
+    auto f = LockedFile::Open("STATE.DAT", LockedFile::Create::kNo);
+    ASSERT_TRUE(f);
+    EXPECT_THROW(f->Rewrite("new"), RuntimeError);
+    EXPECT_EQ(*ReadWholeFile("STATE.DAT"), "old");
+    EXPECT_EQ(f->ReadAll(), "old");
+    // Still held: the name's file is the holder's.
+    const int other = ::open("STATE.DAT", O_RDONLY);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+  }
+  int err = 0;
+  EXPECT_FALSE(CreateExclusive("NEW.DAT", "x", &err));
+  EXPECT_EQ(err, EIO);
+  EXPECT_FALSE(fs::exists("NEW.DAT"));
+  EXPECT_FALSE(RemoveSharedFile("STATE.DAT", &err));
+  EXPECT_EQ(err, EIO);
+  for (const auto& name : Entries()) EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+
+  g_flush_answer = EINVAL;
+  EXPECT_TRUE(CreateExclusive("NEW.DAT", "x"));
+  EXPECT_TRUE(RewriteShared("NEW.DAT", "y"));
+  EXPECT_EQ(*ReadWholeFile("NEW.DAT"), "y");
+  g_flush_answer = 0;
 }
 
 }  // namespace
