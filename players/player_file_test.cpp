@@ -174,7 +174,8 @@ TEST_F(PlayerFileTest, PlayerFileThatIsNoPlainFileEndsTheCallWithoutWipingIt) {
   }
   EXPECT_TRUE(std::filesystem::is_directory("PLAYERS.DAT"));
   EXPECT_EQ(h.screen().Text(10, 10, 64), "Datei PLAYERS.DAT ist keine gew\x94hnliche Datei - Informiere Sysop");
-  EXPECT_NE(h.Log().find("PLAYERS.DAT is a symbolic link or no plain file: refused"), std::string::npos);
+  EXPECT_NE(h.Log().find("PLAYERS.DAT is a symbolic link or no plain file (a directory): refused"), std::string::npos)
+      << h.Log();
 }
 
 }  // namespace
