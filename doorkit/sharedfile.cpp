@@ -548,31 +548,19 @@ DirectoryLock::~DirectoryLock() {
 
 std::optional<std::string> ReadWholeFile(const std::string& path, int* err, std::size_t max_bytes) {
   std::string resolved = ResolvePath(path);
-  // Looked at before it is opened: a FIFO's open would wait for a writer,
-  // and a device's open may do anything. The open does not wait either,
-  // should the name have changed meanwhile, and what it opened is looked
-  // at again.
-  auto refused = [&](const struct stat& st) {
-    if (S_ISREG(st.st_mode)) return 0;
-    return S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
-  };
-  struct stat st {};
-  if (::stat(resolved.c_str(), &st) != 0) {
-    SetErr(err, errno);
-    return std::nullopt;
-  }
-  if (int e = refused(st); e != 0) {
-    SetErr(err, e);
-    return std::nullopt;
-  }
+  // Opened without waiting (a FIFO's open would wait for a writer, and a
+  // terminal would become the controlling one), then looked at: what is no
+  // plain file is closed unread. No stat() before: on a network file
+  // system that would be one more round trip for every screen.
   Fd fd(::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
     SetErr(err, errno);
     return std::nullopt;
   }
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) ThrowIoError(errno, false, "reading " + resolved);
-  if (int e = refused(st); e != 0) {
-    SetErr(err, e);
+  if (!S_ISREG(st.st_mode)) {
+    SetErr(err, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
     return std::nullopt;
   }
   if (static_cast<unsigned long long>(st.st_size) > max_bytes) {

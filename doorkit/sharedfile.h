@@ -157,9 +157,9 @@ inline constexpr std::size_t kMaxScreenFileBytes = 4 * 1024 * 1024;  // a screen
 /// or the host provides (screen files, configuration, drop files). Returns
 /// nullopt when it cannot be opened (errno in `*err`). What is no plain
 /// file is never waited on or read: a directory gives EISDIR, a FIFO, a
-/// device or a socket ENODEV (opened without waiting, if at all). A file
-/// longer than `max_bytes` gives EFBIG, having read at most that much. An
-/// I/O error after the open throws RuntimeError.
+/// device or a socket ENODEV (opened without waiting, closed unread). A
+/// file longer than `max_bytes` gives EFBIG, having read at most one
+/// buffer (64 KB) more. An I/O error after the open throws RuntimeError.
 std::optional<std::string> ReadWholeFile(const std::string& path, int* err = nullptr,
                                          std::size_t max_bytes = kMaxScreenFileBytes);
 

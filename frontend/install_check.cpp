@@ -424,7 +424,6 @@ std::optional<unsigned long long> FreeBytes(const std::string& dir) {
   return static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
 }
 
-
 void CheckSpace(Report& report, const InstallCheck& check) {
   const auto free = check.free_bytes ? check.free_bytes(".") : FreeBytes(".");
   if (!free)
