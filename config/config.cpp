@@ -1,9 +1,5 @@
 #include "config/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <optional>
@@ -11,6 +7,7 @@
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
+#include "doorkit/sharedfile.h"
 #include "doorkit/text_lines.h"
 
 namespace config {
@@ -76,7 +73,9 @@ ConfigResult OpenFailed(int err) {
   ConfigResult r;
   r.status = ConfigStatus::kOpenFailed;
   r.os_errno = err;
-  r.dos_code = doorkit::DosErrorFromErrno(err, false);
+  // Too large to be a configuration: a read error, as DOS had given on a
+  // file it could not take in (not the disk write error EFBIG stands for).
+  r.dos_code = err == EFBIG ? doorkit::kDosDiskReadError : doorkit::DosErrorFromErrno(err, false);
   return r;
 }
 
@@ -135,28 +134,12 @@ ConfigResult ParseConfig(std::string_view contents, const std::string& file_name
 ConfigResult ReadConfig(const std::string& path) {
   std::optional<std::string> found = doorkit::FindPath(path);
   if (!found) return OpenFailed(ENOENT);
-  int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return OpenFailed(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return OpenFailed(EISDIR);
-  }
-  std::string contents;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      doorkit::ThrowIoError(err, false, "reading " + path);
-    }
-    contents.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return ParseConfig(contents, path);
+  // A FIFO or a device under the name is refused without waiting on it,
+  // and a file far larger than any configuration without reading it.
+  int err = 0;
+  std::optional<std::string> contents = doorkit::ReadWholeFile(*found, &err, doorkit::kMaxConfigFileBytes);
+  if (!contents) return OpenFailed(err);
+  return ParseConfig(*contents, path);
 }
 
 std::string DoorConfigPath(const std::string& program_dir, int node) {

@@ -1,8 +1,11 @@
 #include "config/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -215,6 +218,32 @@ TEST_F(ReadConfigFile, DirectoryIsAnOpenFailure) {
   ConfigResult r = ReadConfig((dir_ / "vemofang.cfg").string());
   EXPECT_EQ(r.status, ConfigStatus::kOpenFailed);
   EXPECT_NE(r.dos_code, 0);
+}
+
+// A FIFO, a device or a file far larger than any configuration under the
+// name: an open failure at once (a read error for DOS), never a wait on the
+// FIFO or a read of the whole device. Each read runs in a child whose
+// alarm, a safety net only, ends one that hangs.
+TEST_F(ReadConfigFile, WhatIsNoConfigurationIsRefusedAtOnce) {
+  const std::filesystem::path fifo = dir_ / "vemofang.cf1", zero = dir_ / "vemofang.cf2", big = dir_ / "vemofang.cfg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", zero);
+  Write("vemofang.cfg", "");
+  ASSERT_EQ(::truncate(big.c_str(), 1 << 30), 0);
+  for (const auto& [path, err] : {std::pair{fifo, ENODEV}, std::pair{zero, ENODEV}, std::pair{big, EFBIG}}) {
+    SCOPED_TRACE(path.string());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::alarm(10);
+      const ConfigResult r = ReadConfig(path.string());
+      ::_exit(r.status == ConfigStatus::kOpenFailed && r.os_errno == err && r.dos_code == doorkit::kDosDiskReadError
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 TEST(NumberFromText, TheSharedRule) {

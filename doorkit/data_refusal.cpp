@@ -10,7 +10,7 @@ std::string NotPlainFileMessage(const NotPlainFile& refused) {
 }
 
 void ReportNotPlainFile(Door& door, const NotPlainFile& refused) {
-  door.Log(std::string(refused.what()) + ": refused");
+  door.Log(std::string(refused.what()) + " (" + DescribeFileAt(refused.path()) + "): refused");
   door.WriteData(NotPlainFileMessage(refused));
 }
 

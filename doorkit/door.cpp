@@ -265,7 +265,7 @@ void Door::DropTypedAhead() {
 
 bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool /*paged*/) {
   int err = 0;
-  auto contents = ReadWholeFile(path, &err);
+  auto contents = ReadWholeFile(path, &err, kMaxScreenFileBytes);
   if (!contents) return false;
   // What the door wrote before the screen reaches the caller before the
   // screen covers it (a cleared screen need not: the file draws over it).

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <span>
 #include <vector>
 
 #include "doorkit/cp437.h"
@@ -80,6 +81,26 @@ KitDropFile ParseKitDropFile(std::string_view contents, KitDropFile::Kind kind) 
   const int node = NumberFromText(LineAt(lines, 11));
   d.node = node > 0 ? node : 0;
   return d;
+}
+
+int DropFileMisfit(std::string_view contents, KitDropFile::Kind kind) {
+  const std::vector<std::string> lines = SplitLines(contents, kDropFileLines);
+  constexpr size_t kLinesOfADropFile = 13;  // DORINFO's; DOOR32.SYS has 11
+  for (size_t i = 0; i < lines.size() && i < kLinesOfADropFile; ++i)
+    if (lines[i].find('\0') != std::string::npos) return static_cast<int>(i + 1);
+  auto whole_number = [](const std::string& line) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at != std::string::npos && (line[at] == '-' || line[at] == '+')) ++at;
+    if (at == std::string::npos || at == line.size() || line.size() - at > 10) return false;
+    return line.find_first_not_of("0123456789", at) == std::string::npos;
+  };
+  static constexpr int kDorinfoNumbers[] = {10, 12};
+  static constexpr int kDoor32Numbers[] = {1, 2, 9, 10};
+  const std::span<const int> numbers = kind == KitDropFile::Kind::kDorinfo ? std::span<const int>(kDorinfoNumbers)
+                                                                           : std::span<const int>(kDoor32Numbers);
+  for (int n : numbers)
+    if (!whole_number(LineAt(lines, static_cast<size_t>(n)))) return n;
+  return 0;
 }
 
 std::optional<KitDropFile::Kind> DropFileKindFromName(std::string_view path) {

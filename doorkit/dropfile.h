@@ -27,6 +27,15 @@ struct KitDropFile {
 /// Parses the contents of a drop file of the given kind.
 KitDropFile ParseKitDropFile(std::string_view contents, KitDropFile::Kind kind);
 
+/// Whether `contents` has the shape of a drop file of `kind`: the lines
+/// that every host writes as numbers are whole numbers (DORINFO lines 10
+/// graphics and 12 minutes; DOOR32.SYS lines 1 comm type, 2 handle,
+/// 9 minutes and 10 emulation), and none of its 13 lines holds a NUL byte. Returns 0
+/// when it has, else the first line (from 1) that does not fit: a file
+/// that is no drop file (a link to another file, a wrong -D) is told from
+/// one before anything of it is shown.
+int DropFileMisfit(std::string_view contents, KitDropFile::Kind kind);
+
 /// The kind a drop file's name says (door32.sys or dorinfo*.def, any case).
 std::optional<KitDropFile::Kind> DropFileKindFromName(std::string_view path);
 

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d.minutes_left < 1 || d.minutes_left > 1440 || d.node < 0) std::abort();
     if (d.avatar && !d.ansi) std::abort();
     if (d.caller_name.size() > size || d.bbs_name.size() > size) std::abort();
+    if (const int misfit = doorkit::DropFileMisfit(contents, kind); misfit < 0 || misfit > 13) std::abort();
   }
   doorkit::DropFileKindFromName(contents);
   return 0;

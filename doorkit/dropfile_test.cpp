@@ -112,6 +112,33 @@ TEST(DropFileTest, ShortAndOddFiles) {
   EXPECT_FALSE(d.ansi);
 }
 
+// What every host writes has the shape; other files (a link to the wrong
+// file, a password file) have not, and the first line that shows it is named.
+TEST(DropFileTest, ShapeOfEachKind) {
+  const std::string door32 = "2\r\n-1\r\n38400\r\nENiGMA\r\n7\r\nHans Meier\r\nHans\r\n100\r\n546\r\n1\r\n1\r\n";
+  const std::string dorinfo = "Box\nSam\nSysop\nCOM0\n38400 BAUD,N,8,1\n0\nHans\nMeier\nBerlin\n2\n100\n60\n-1\n";
+  const std::string shadow = "root:$6$x:19000:0:99999:7:::\ndaemon:*:19000:0:99999:7:::\n";
+  struct Case {
+    const char* what;
+    std::string contents;
+    Kind kind;
+    int misfit;
+  };
+  const Case cases[] = {
+      {"DOOR32.SYS", door32, Kind::kDoor32, 0},
+      {"DOOR32.SYS of ten lines", door32.substr(0, door32.rfind("1\r\n")), Kind::kDoor32, 0},
+      {"DORINFO, 13 lines", dorinfo, Kind::kDorinfo, 0},
+      {"DORINFO, 12 lines", dorinfo.substr(0, dorinfo.rfind("-1\n")), Kind::kDorinfo, 0},
+      {"a password file as DOOR32.SYS", shadow, Kind::kDoor32, 1},
+      {"a password file as DORINFO", shadow, Kind::kDorinfo, 10},
+      {"a DORINFO as DOOR32.SYS", dorinfo, Kind::kDoor32, 1},
+      {"empty", "", Kind::kDoor32, 1},
+      {"minutes no number", "2\n0\n\n\n\n\n\n\nviel\n1\n", Kind::kDoor32, 9},
+      {"a NUL byte", std::string("Box\nSam\0\n", 9) + dorinfo.substr(8), Kind::kDorinfo, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DropFileMisfit(c.contents, c.kind), c.misfit) << c.what;
+}
+
 TEST(DropFileTest, KindFromName) {
   EXPECT_EQ(DropFileKindFromName("/bbs/node1/DOOR32.SYS"), Kind::kDoor32);
   EXPECT_EQ(DropFileKindFromName("door32.sys"), Kind::kDoor32);

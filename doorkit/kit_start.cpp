@@ -1,6 +1,7 @@
 #include "doorkit/kit_start.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +58,13 @@ Kit DoorStart(const std::vector<std::string>& args) {
   }
   if (!drop_path.empty()) {
     auto kind = DropFileKindFromName(drop_path).value_or(KitDropFile::Kind::kDorinfo);
-    if (auto contents = ReadWholeFile(NormalizeSeparators(drop_path))) drop = ParseKitDropFile(*contents, kind);
+    int err = 0;
+    const std::string path = NormalizeSeparators(drop_path);
+    if (auto contents = ReadWholeFile(path, &err, kMaxDropFileBytes))
+      drop = ParseKitDropFile(*contents, kind);
+    else if (err != ENOENT)
+      LogWithoutDoor(info.program_dir, options.node > 0 ? options.node : 1,
+                     "Drop file " + path + " not read: " + UnreadableReason(path, err, kMaxDropFileBytes));
   }
 
   info.node = options.node;

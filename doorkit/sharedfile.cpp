@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -215,7 +216,8 @@ int WriteFully(int fd, std::string_view data) {
 // length the file had a moment ago (`known`), a read that ends there with
 // room to spare is taken for the end, which spares a read (a round trip on
 // a network file system) that would find nothing more.
-int ReadFully(int fd, std::string& out, off_t known = -1) {
+// More than `max` bytes give EFBIG, having read at most one buffer past it.
+int ReadFully(int fd, std::string& out, off_t known = -1, size_t max = SIZE_MAX) {
   out.clear();
   char buffer[65536];
   off_t offset = 0;
@@ -226,6 +228,10 @@ int ReadFully(int fd, std::string& out, off_t known = -1) {
       return errno;
     }
     if (n == 0) return 0;
+    if (out.size() + static_cast<size_t>(n) > max) {
+      out.clear();
+      return EFBIG;
+    }
     out.append(buffer, static_cast<size_t>(n));
     offset += n;
     if (offset == known && static_cast<size_t>(n) < sizeof buffer) return 0;
@@ -642,27 +648,41 @@ DirectoryLock::~DirectoryLock() {
 
 // ---- whole-file helpers -----------------------------------------------------------
 
-std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
+std::optional<std::string> ReadWholeFile(const std::string& path, int* err, std::size_t max_bytes) {
   std::string resolved = ResolvePath(path);
-  Fd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting (a FIFO's open would wait for a writer, and a
+  // terminal would become the controlling one), then looked at: what is no
+  // plain file is closed unread. No stat() before: on a network file
+  // system that would be one more round trip for every screen.
+  Fd fd(::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
     SetErr(err, errno);
     return std::nullopt;
   }
-  // A directory opens for reading here, but is no file to read: as on DOS,
-  // it cannot be opened.
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    SetErr(err, EISDIR);
+  if (::fstat(fd.get(), &st) != 0) ThrowIoError(errno, false, "reading " + resolved);
+  if (!S_ISREG(st.st_mode)) {
+    SetErr(err, S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
     return std::nullopt;
   }
+  if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
+    SetErr(err, EFBIG);
+    return std::nullopt;
+  }
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   std::string out;
-  if (int e = ReadFully(fd.get(), out); e != 0) ThrowIoError(e, false, "reading " + resolved);
+  // The length is checked as it is read too: a file may grow, and some
+  // (under /proc) say 0 whatever they hold.
+  if (int e = ReadFully(fd.get(), out, -1, max_bytes); e != 0) {
+    if (e != EFBIG) ThrowIoError(e, false, "reading " + resolved);
+    SetErr(err, e);
+    return std::nullopt;
+  }
   SetErr(err, 0);
   return out;
 }
 
-std::optional<std::string> ReadSharedFile(const std::string& path, int* err) {
+std::optional<std::string> ReadSharedFile(const std::string& path, int* err, std::size_t max_bytes) {
   // Within one read of the directory (DirectoryListingScope) a file is read
   // once: the start's tidying, its sweep and the first game list look at
   // every game's record.
@@ -690,10 +710,61 @@ std::optional<std::string> ReadSharedFile(const std::string& path, int* err) {
   Fd fd(OpenPlain(place, O_RDONLY, path, err, &size));
   if (fd.get() < 0) return std::nullopt;
   std::string out;
-  if (int e = ReadFully(fd.get(), out, size); e != 0) ThrowIoError(e, false, "reading " + place.path);
+  if (static_cast<unsigned long long>(size) > max_bytes) {
+    SetErr(err, EFBIG);
+    return std::nullopt;
+  }
+  if (int e = ReadFully(fd.get(), out, size, max_bytes); e != 0) {
+    if (e != EFBIG) ThrowIoError(e, false, "reading " + place.path);
+    SetErr(err, e);
+    return std::nullopt;
+  }
   if (pass != 0) cache[path] = out;
   SetErr(err, 0);
   return out;
+}
+
+namespace {
+
+std::string KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return "a plain file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no plain file";
+}
+
+std::string SizeText(std::size_t bytes) {
+  if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::string DescribeFileAt(const std::string& path) {
+  const std::string resolved = ResolvePath(path);
+  struct stat st {};
+  if (::lstat(resolved.c_str(), &st) != 0) return "nothing";
+  if (!S_ISLNK(st.st_mode)) return KindOf(st.st_mode);
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink(resolved.c_str(), target.data(), target.size());
+  target.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  for (char& c : target)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  if (::stat(resolved.c_str(), &st) != 0) return "a dangling symbolic link to " + target;
+  return "a symbolic link to " + target + " (" + KindOf(st.st_mode) + ")";
+}
+
+std::string UnreadableReason(const std::string& path, int err, std::size_t max_bytes) {
+  if (err == EFBIG) return "is larger than " + SizeText(max_bytes) + ", more than any such file";
+  if (err == ENODEV || err == EISDIR || err == ELOOP) {
+    const std::string what = DescribeFileAt(path);
+    if (what != "a plain file" && what != "nothing") return "is " + what + ", no plain file";
+  }
+  return std::strerror(err);
 }
 
 bool CreateExclusive(const std::string& path, std::string_view contents, int* err) {

@@ -49,6 +49,8 @@
 // removed by RemoveStaleTemporaryFiles.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -146,15 +148,40 @@ class DirectoryLock {
   int fd_;
 };
 
+/// The most that is read of a file the sysop or the host provides, by kind.
+/// Each lies far above any real file of its kind, so only a planted file
+/// (a 1 GB one, a link to /dev/zero) reaches it, and that is refused whole
+/// at once instead of filling the memory and holding up the call.
+inline constexpr std::size_t kMaxConfigFileBytes = 256 * 1024;  // a configuration: ten lines, under 1 KB
+inline constexpr std::size_t kMaxDropFileBytes = 64 * 1024;     // DOOR32.SYS, DORINFOx.DEF: 11 to 13 short lines
+inline constexpr std::size_t kMaxScreenFileBytes = 4 * 1024 * 1024;  // a screen file: 5 KB at most so far
+
 /// Reads a whole file without a lock, following links: for files the sysop
 /// or the host provides (screen files, configuration, drop files). Returns
-/// nullopt when it cannot be opened (errno in `*err`; a directory gives
-/// EISDIR); an I/O error after the open throws RuntimeError.
-std::optional<std::string> ReadWholeFile(const std::string& path, int* err = nullptr);
+/// nullopt when it cannot be opened (errno in `*err`). What is no plain
+/// file is never waited on or read: a directory gives EISDIR, a FIFO, a
+/// device or a socket ENODEV (opened without waiting, closed unread). A
+/// file longer than `max_bytes` gives EFBIG, having read at most one
+/// buffer (64 KB) more. An I/O error after the open throws RuntimeError.
+std::optional<std::string> ReadWholeFile(const std::string& path, int* err = nullptr,
+                                         std::size_t max_bytes = kMaxScreenFileBytes);
 
 /// Reads a whole data file without a lock. As ReadWholeFile, but throws
-/// NotPlainFile for a link or anything but a plain file.
-std::optional<std::string> ReadSharedFile(const std::string& path, int* err = nullptr);
+/// NotPlainFile for a link or anything but a plain file; a file longer than
+/// `max_bytes` gives nullopt with EFBIG.
+std::optional<std::string> ReadSharedFile(const std::string& path, int* err = nullptr,
+                                          std::size_t max_bytes = SIZE_MAX);
+
+/// What is under `path` (not following a link, then what a link points
+/// to), for messages: "a directory", "a FIFO", "a character device",
+/// "a symbolic link to /dev/null (a character device)", "a dangling
+/// symbolic link to gone.lock", "a plain file", "nothing".
+std::string DescribeFileAt(const std::string& path);
+
+/// Why ReadWholeFile or ReadSharedFile gave nothing (`err` as they set
+/// it), for a log line: "is a FIFO, no plain file", "is larger than 64 KB,
+/// more than any such file", or the errno's text.
+std::string UnreadableReason(const std::string& path, int err, std::size_t max_bytes);
 
 /// Creates `path` with `contents` only if it does not exist yet (any case
 /// of the name counts as existing). Returns false when it exists or cannot

@@ -131,6 +131,57 @@ TEST_F(SharedFileTest, LinksAndOtherNonFilesAreRefused) {
   fs::remove_all(outside);
 }
 
+// Files the sysop or the host provides that are no plain file (a FIFO, a
+// device, through a link or not) are never waited on or read, and none is
+// read past the most its kind may hold: each gives its errno at once. Each
+// read runs in a child whose alarm, a safety net only, ends one that hangs.
+TEST_F(SharedFileTest, ProvidedFilesAreNeverWaitedOnNorReadPastTheirSize) {
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  fs::create_symlink("fifo", "link-to-fifo");
+  fs::create_symlink("/dev/zero", "link-to-zero");
+  fs::create_symlink("/dev/null", "link-to-null");
+  { std::ofstream("gigabyte"); }
+  ASSERT_EQ(::truncate("gigabyte", 1 << 30), 0);
+  { std::ofstream("at-the-limit") << std::string(1000, 'x'); }
+  { std::ofstream("one-past") << std::string(1001, 'x'); }
+  ASSERT_EQ(mkfifo("GAME0001.LOG", 0644), 0);
+  struct Case {
+    const char* name;
+    int err;  // 0: read
+  };
+  for (const Case& c : {Case{"fifo", ENODEV}, Case{"link-to-fifo", ENODEV}, Case{"link-to-zero", ENODEV},
+                        Case{"/dev/urandom", ENODEV}, Case{"link-to-null", ENODEV}, Case{"gigabyte", EFBIG},
+                        Case{"one-past", EFBIG}, Case{"at-the-limit", 0}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(doorkit::testing::InChildren(1, [&](int) {
+      ::alarm(10);
+      int err = -1;
+      const std::optional<std::string> read = ReadWholeFile(c.name, &err, 1000);
+      if (err != c.err || read.has_value() != (c.err == 0) || (read && read->size() != 1000)) throw err;
+    }));
+  }
+  EXPECT_TRUE(doorkit::testing::InChildren(1, [&](int) {
+    ::alarm(10);
+    int err = 0;
+    if (ReadSharedFile("gigabyte", &err, 1000) || err != EFBIG) throw err;
+    try {
+      ReadSharedFile("GAME0001.LOG");
+    } catch (const NotPlainFile&) {
+      return;
+    }
+    throw 0;
+  }));
+  EXPECT_EQ(UnreadableReason("link-to-zero", ENODEV, 1000),
+            "is a symbolic link to /dev/zero (a character device), no plain file");
+  EXPECT_EQ(UnreadableReason("gigabyte", EFBIG, 64 * 1024), "is larger than 64 KB, more than any such file");
+  EXPECT_EQ(DescribeFileAt("fifo"), "a FIFO");
+  EXPECT_EQ(DescribeFileAt("gone"), "nothing");
+  fs::create_symlink("gone", "dangling");
+  EXPECT_EQ(DescribeFileAt("dangling"), "a dangling symbolic link to gone");
+  EXPECT_TRUE(fs::is_fifo("fifo"));
+  EXPECT_EQ(fs::file_size("gigabyte"), 1u << 30);
+}
+
 // A failed append takes back what got in, so the file never ends in a torn
 // line and the next append starts on a line of its own.
 TEST_F(SharedFileTest, FailedAppendLeavesTheFileAsItWas) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -313,6 +316,118 @@ TEST_F(DoorEndToEnd, WaitsThatCannotSucceedFailAtOnceWithTheScreen) {
   }
   EXPECT_NE(failures[2].find("Type \"x\""), std::string::npos) << failures[2];
   EXPECT_NE(failures[2].find("the program ended"), std::string::npos) << failures[2];
+}
+
+// The lock file of the game files in a state nobody meant: the call plays
+// on, a start is refused with the reason on the caller's screen and in the
+// log, and what is under the name stays as it was (nothing is written
+// through a link, nothing of the sysop's removed).
+TEST_F(DoorEndToEnd, ALockFileNobodyMeantRefusesAStartClearly) {
+  namespace fs = std::filesystem;
+  const fs::path lock = install_->dir() + "/.vemofang.lock";
+  struct Case {
+    const char* what;  // as the log names it
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a symbolic link to lock.real (a plain file)", [&] { fs::create_symlink("lock.real", lock); }},
+      {"a dangling symbolic link to gone.lock", [&] { fs::create_symlink("gone.lock", lock); }},
+      {"a directory", [&] { fs::create_directory(lock); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); }},
+      {"a symbolic link to /dev/null (a character device)", [&] { fs::create_symlink("/dev/null", lock); }},
+  };
+  install_->WriteFile("lock.real", "unberuehrt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(lock);
+    fs::remove(install_->dir() + "/DOORKIT.LOG");
+    c.plant();
+    const fs::file_status planted = fs::symlink_status(lock);
+    auto caller = StartPty();
+    ASSERT_TRUE(caller->Answer("Welche Grafikdarstellung wollen sie ?", "1")) << caller->screen().Dump();
+    ASSERT_TRUE(caller->Answer("Version 1.2", " ")) << caller->screen().Dump();
+    ASSERT_TRUE(caller->Answer("\xFE ", "n")) << caller->screen().Dump();  // the main screen; N: a new game
+    ASSERT_TRUE(caller->Answer("Datei ./.vemofang.lock ist keine gewöhnliche Datei - Informiere Sysop"_cp, " "))
+        << caller->screen().Dump();
+    ASSERT_TRUE(caller->Answer("\xFE ", "q")) << caller->screen().Dump();  // back at the menu
+    EXPECT_EQ(caller->WaitExit(), 0);
+    const std::string log = install_->ReadFile("DOORKIT.LOG");
+    EXPECT_NE(log.find(".vemofang.lock is a symbolic link or no plain file (" + std::string(c.what) +
+                       "): the game files are not tidied"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(".vemofang.lock is a symbolic link or no plain file (" + std::string(c.what) + "): refused"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
+    EXPECT_EQ(fs::symlink_status(lock).type(), planted.type());
+    EXPECT_FALSE(fs::exists(install_->dir() + "/GAME0001.DAT"));
+  }
+  EXPECT_EQ(install_->ReadFile("lock.real"), "unberuehrt");
+  EXPECT_FALSE(fs::exists(install_->dir() + "/gone.lock"));
+}
+
+// A FIFO, a device or a file of a gigabyte where the door reads a file of
+// its own, the sysop's or the host's: the call ends at once with its
+// message and a log line naming the file and what is wrong with it, and
+// the file stays as it is.
+TEST_F(DoorEndToEnd, FilesThatNoCallCanReadEndItAtOnceAndSaySo) {
+  namespace fs = std::filesystem;
+  const std::string dir = install_->dir();
+  struct Case {
+    const char* fault;
+    std::function<void()> plant;
+    std::vector<std::string> args;
+    std::string message;  // on the caller's screen
+    std::string logged;
+    int exit_code;
+    bool after_title = false;  // the call gets as far as the title first
+  };
+  auto fifo = [&](const std::string& name) {
+    fs::remove(dir + "/" + name);
+    ASSERT_EQ(::mkfifo((dir + "/" + name).c_str(), 0644), 0);
+  };
+  const Case cases[] = {
+      {"the node's configuration a FIFO", [&] { fifo("vemofang.cf1"); }, {},
+       "Datei vemofang.cf1 kann nicht gelesen werden !!", "vemofang.cf1: cannot open the configuration file (is a FIFO, no plain file)", 100},
+      {"the drop file a FIFO", [&] { fifo("DORINFO1.DEF"); }, {},
+       "Datei :DORINFO1.DEF nicht gefunden !!", "Drop file DORINFO1.DEF not read: is a FIFO, no plain file", 0},
+      {"the drop file a link to /dev/zero",
+       [&] {
+         WriteConfig("");
+         fs::remove(dir + "/DORINFO1.DEF");
+         fs::create_symlink("/dev/zero", dir + "/DOOR32.SYS");
+       },
+       {"-N", "1", "-D", "DOOR32.SYS", "--no-pause"}, "Datei :DOOR32.SYS nicht gefunden !!",
+       "Drop file DOOR32.SYS not read: is a symbolic link to /dev/zero (a character device), no plain file", 0},
+      {"PLAYERS.DAT of 1 GB",
+       [&] {
+         install_->WriteFile("PLAYERS.DAT", "");
+         ASSERT_EQ(::truncate((dir + "/PLAYERS.DAT").c_str(), 1 << 30), 0);
+       },
+       {}, "Die Spielerdatei PLAYERS.DAT ist zu gross - Informiere Sysop",
+       "PLAYERS.DAT holds 16025997 records, more than the 100000 a start scans: not read, left as it is", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    for (const char* name : {"vemofang.cf1", "DORINFO1.DEF", "DOOR32.SYS", "PLAYERS.DAT", "DOORKIT.LOG"})
+      fs::remove(dir + "/" + name);
+    WriteConfig("DORINFO1.DEF");
+    install_->WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Hans", "Meier", 1));
+    c.plant();
+    const std::vector<std::string> args =
+        c.args.empty() ? std::vector<std::string>{"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"} : c.args;
+    auto caller = Caller::Start({.program = install_->program_path(), .args = args, .cwd = dir});
+    if (c.after_title) {
+      ASSERT_TRUE(caller->Answer("Welche Grafikdarstellung wollen sie ?", "1")) << caller->screen().Dump();
+      ASSERT_TRUE(caller->Answer("Version 1.2", " ")) << caller->screen().Dump();
+    }
+    EXPECT_TRUE(caller->WaitFor(c.message)) << caller->screen().Dump();
+    EXPECT_EQ(caller->WaitExit(), c.exit_code);
+    const std::string log = install_->ReadFile("DOORKIT.LOG");
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+  EXPECT_EQ(fs::file_size(dir + "/PLAYERS.DAT"), 1u << 30);
 }
 
 // A fresh `cmake --install` into an empty folder is a door directory a

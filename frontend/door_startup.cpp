@@ -1,6 +1,7 @@
 #include "frontend/door_startup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -116,9 +117,13 @@ void FindCaller(doorkit::Door& door, Call& call) {
   };
   for (const std::string& path : DorinfoCandidates(door, call.config)) {
     const std::string shown = path == call.config.DropFilePath() ? call.config.dropfile : FileName(path);
-    auto contents = doorkit::ReadWholeFile(doorkit::NormalizeSeparators(path));
+    int err = 0;
+    auto contents = doorkit::ReadWholeFile(doorkit::NormalizeSeparators(path), &err, doorkit::kMaxDropFileBytes);
     if (!contents) {
-      door.Log("Drop file " + path + " not found");
+      door.Log("Drop file " + path +
+               (err == ENOENT ? std::string(" not found")
+                              : " not read: " + doorkit::UnreadableReason(doorkit::NormalizeSeparators(path), err,
+                                                                          doorkit::kMaxDropFileBytes)));
       problem(shown, false);
       continue;
     }
@@ -192,7 +197,11 @@ void ReadCallValues(doorkit::Door& door, Call& call) {
     door.WriteLn();
     door.WriteLn("Bitte informiere den Sysop.");
     door.Pause(3000);
-    throw doorkit::RuntimeError(result.dos_code, config_path + ": cannot open the configuration file");
+    throw doorkit::RuntimeError(result.dos_code,
+                                config_path + ": cannot open the configuration file (" +
+                                    doorkit::UnreadableReason(config_path, result.os_errno,
+                                                              doorkit::kMaxConfigFileBytes) +
+                                    ")");
   }
   if (result.status == config::ConfigStatus::kSyntaxError) {
     for (const auto& line : result.error_lines) {
@@ -318,7 +327,16 @@ void RunDoor(doorkit::Door& door) {
   std::optional<doorkit::DirectoryListingScope> start_reads;
   start_reads.emplace();
   players::ScanAtStartup(door, call.caller_name, call.player);
-  games::CleanUpAfterKills(door);
+  try {
+    games::CleanUpAfterKills(door);
+  } catch (const doorkit::NotPlainFile& refused) {
+    // The directory's lock file is a link or no plain file (each game's
+    // own files are seen to inside): the game files stay as they are, and
+    // a start or a join tells the caller at the menu why it is refused.
+    // The rest of the door plays on.
+    door.Log(std::string(refused.what()) + " (" + doorkit::DescribeFileAt(refused.path()) +
+             "): the game files are not tidied, no game can be started or joined");
+  }
   EnterResultsOfKilledDoors(door);
   housekeeping::RunTimeoutSweep(door, call.config.countdown);
 

@@ -110,6 +110,15 @@ std::string Mode(mode_t mode) {
   return text;
 }
 
+std::string Size(unsigned long long bytes) {
+  char text[32];
+  if (bytes >= 1024ull * 1024 * 1024)
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
+  else
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024));
+  return text;
+}
+
 /// "a, b and c".
 std::string Listed(const std::vector<std::string>& names, std::size_t shown = 6) {
   std::string out;
@@ -195,7 +204,7 @@ void CheckCountdown(Report& report, const std::string& file, const std::string& 
 /// Keys the door passes over without a word: a misspelled key is a
 /// setting the sysop believes made.
 void CheckKeys(Report& report, const std::string& file, const std::string& path) {
-  auto contents = doorkit::ReadWholeFile(path);
+  auto contents = doorkit::ReadWholeFile(path, nullptr, doorkit::kMaxConfigFileBytes);
   if (!contents) return;
   config::ConfigLineReader reader{*contents, file};
   config::ConfigError error;
@@ -221,9 +230,15 @@ std::optional<config::Config> CheckNodeConfig(Report& report, const NodeConfig& 
     return std::nullopt;
   }
   if (result.status == config::ConfigStatus::kOpenFailed) {
-    report.Add(Level::kError, file + ": cannot be opened (" + std::strerror(result.os_errno) + "): calls on node " +
-                                  std::to_string(nc.node) + " end with Runtime error " +
-                                  std::to_string(result.dos_code));
+    const int e = result.os_errno;
+    const std::string calls_end =
+        "calls on node " + std::to_string(nc.node) + " end with Runtime error " + std::to_string(result.dos_code);
+    if (e == ENODEV || e == EISDIR || e == EFBIG)
+      report.Add(Level::kError, file + " " + Shown(doorkit::UnreadableReason(path, e, doorkit::kMaxConfigFileBytes)) +
+                                    ": the door does not read it (\"Datei " + file +
+                                    " kann nicht gelesen werden !!\"); " + calls_end);
+    else
+      report.Add(Level::kError, file + ": cannot be opened (" + std::strerror(e) + "): " + calls_end);
     return std::nullopt;
   }
   if (result.status == config::ConfigStatus::kSyntaxError) {
@@ -314,6 +329,7 @@ void CheckGraph(Report& report, const std::string& program_dir) {
       const auto path = doorkit::FindPath(program_dir + "GRAPH/" + name);
       struct stat file {};
       if (!path || ::stat(path->c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_size == 0 ||
+          static_cast<unsigned long long>(file.st_size) > doorkit::kMaxScreenFileBytes ||
           ::access(path->c_str(), R_OK) != 0)
         bad.push_back(name);
     }
@@ -373,6 +389,14 @@ void CheckDataFiles(Report& report) {
       continue;
     }
     if ((st.st_mode & 0044) == 0) closed.push_back(shown);
+    if (wanted == players::kPlayerFileName && players::PlayerFileTooLarge(st.st_size))
+      report.Add(Level::kError,
+                 shown + ": " + Size(static_cast<unsigned long long>(st.st_size)) + ", " +
+                     std::to_string(static_cast<unsigned long long>(st.st_size) / players::kPlayerRecordSize) +
+                     " records, more than the " + std::to_string(players::kMaxPlayerRecords) +
+                     " a start reads: every call ends at once (\"Die Spielerdatei PLAYERS.DAT ist zu gross\"); "
+                     "the door leaves the file as it is",
+                 {"(no board has so many players: a damaged or planted file; put back a copy from before)"});
   }
   const std::string first_call = doorkit::FindPath(players::kPlayerFileName) ? "" : " (PLAYERS.DAT comes with the first call)";
   if (present.empty())
@@ -398,15 +422,6 @@ std::optional<unsigned long long> FreeBytes(const std::string& dir) {
   struct statvfs vfs {};
   if (::statvfs(dir.c_str(), &vfs) != 0) return std::nullopt;
   return static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
-}
-
-std::string Size(unsigned long long bytes) {
-  char text[32];
-  if (bytes >= 1024ull * 1024 * 1024)
-    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
-  else
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024));
-  return text;
 }
 
 void CheckSpace(Report& report, const InstallCheck& check) {
@@ -462,13 +477,58 @@ int NodeOfCall(const InstallCheck& check, const std::optional<doorkit::KitDropFi
 }
 
 /// A drop file as the kit reads it (name matched without regard to case).
-std::optional<doorkit::KitDropFile> ReadDrop(const std::string& path, std::string* contents_out = nullptr) {
+struct DropRead {
+  std::optional<doorkit::KitDropFile> drop{};  // only when it has a drop file's shape
+  std::string contents{};                      // likewise
+  doorkit::KitDropFile::Kind kind = doorkit::KitDropFile::Kind::kDorinfo;
+  int err = 0;     // why it was not read; 0 when it was
+  int misfit = 0;  // the first line that no drop file of its kind holds
+};
+
+/// Reads the drop file at `path` as a file of `kind` (else of the kind its
+/// name says). Nothing that is no plain file is waited on, nothing larger
+/// than a drop file can be is read, and what is read is kept only when it
+/// looks like a drop file: a link to another file is not shown.
+DropRead ReadDrop(const std::string& path, std::optional<doorkit::KitDropFile::Kind> kind = std::nullopt) {
+  DropRead read;
+  read.kind = kind ? *kind : doorkit::DropFileKindFromName(path).value_or(doorkit::KitDropFile::Kind::kDorinfo);
   const auto found = doorkit::FindPath(doorkit::NormalizeSeparators(path));
-  auto contents = found ? doorkit::ReadWholeFile(*found) : std::nullopt;
-  if (!contents) return std::nullopt;
-  if (contents_out) *contents_out = *contents;
-  return doorkit::ParseKitDropFile(*contents,
-                                   doorkit::DropFileKindFromName(path).value_or(doorkit::KitDropFile::Kind::kDorinfo));
+  if (!found) {
+    read.err = ENOENT;
+    return read;
+  }
+  std::optional<std::string> contents;
+  try {
+    contents = doorkit::ReadWholeFile(*found, &read.err, doorkit::kMaxDropFileBytes);
+  } catch (const doorkit::RuntimeError&) {
+    read.err = EIO;
+  }
+  if (!contents) return read;
+  read.misfit = doorkit::DropFileMisfit(*contents, read.kind);
+  if (read.misfit != 0) return read;
+  read.contents = std::move(*contents);
+  read.drop = doorkit::ParseKitDropFile(read.contents, read.kind);
+  return read;
+}
+
+/// "a DOOR32.SYS", "a DORINFO file".
+std::string KindName(doorkit::KitDropFile::Kind kind) {
+  return kind == doorkit::KitDropFile::Kind::kDoor32 ? "a DOOR32.SYS" : "a DORINFO file";
+}
+
+/// What is wrong with a drop file that was not read or has not the shape
+/// of one; empty when it was read whole and has.
+std::string DropProblem(const std::string& path, const DropRead& read) {
+  if (read.err == ENODEV || read.err == EISDIR || read.err == EFBIG) {
+    const auto found = doorkit::FindPath(doorkit::NormalizeSeparators(path));
+    return Shown(doorkit::UnreadableReason(found.value_or(path), read.err, doorkit::kMaxDropFileBytes)) +
+           ": the door does not read it";
+  }
+  if (read.err != 0) return std::string("cannot be read (") + std::strerror(read.err) + ")";
+  if (read.misfit != 0)
+    return "does not look like " + KindName(read.kind) + " (line " + std::to_string(read.misfit) +
+           " is no number where every host writes one): another file? Nothing of it is shown";
+  return "";
 }
 
 void CheckDropFile(Report& report, const InstallCheck& check, const std::optional<config::Config>& node_config) {
@@ -479,13 +539,21 @@ void CheckDropFile(Report& report, const InstallCheck& check, const std::optiona
     return;
   }
   const auto found = doorkit::FindPath(doorkit::NormalizeSeparators(check.drop_file));
-  std::string contents;
-  const auto drop = found ? ReadDrop(*found, &contents) : std::nullopt;
-  if (!drop) {
+  const DropRead read = found ? ReadDrop(*found) : DropRead{.err = ENOENT};
+  if (read.err == ENOENT) {
     report.Add(Level::kError, "-D " + given + ": not found or not readable: the call would end with \"Datei :" +
                                   Shown(FileNameOf(check.drop_file)) + " nicht gefunden !!\"");
     return;
   }
+  if (const std::string problem = DropProblem(*found, read); !problem.empty()) {
+    report.Add(Level::kError, "-D " + given + " " + problem +
+                                  (read.err != 0 ? " (the call would end with \"Datei :" +
+                                                       Shown(FileNameOf(check.drop_file)) + " nicht gefunden !!\")"
+                                                 : ""));
+    return;
+  }
+  const std::optional<doorkit::KitDropFile>& drop = read.drop;
+  const std::string& contents = read.contents;
   const bool door32 = drop->kind == doorkit::KitDropFile::Kind::kDoor32;
   std::string caller;
   if (door32) {
@@ -528,15 +596,46 @@ void CheckDropFile(Report& report, const InstallCheck& check, const std::optiona
   // A configured DORINFO file comes first, whatever -D says.
   if (node_config && !node_config->dropfile.empty()) {
     const std::string configured = node_config->DropFilePath();
-    std::string other;
     const auto configured_found = doorkit::FindPath(doorkit::NormalizeSeparators(configured));
-    if (configured_found && ReadDrop(*configured_found, &other)) {
-      const DropFileValues values = ParseDoorDropFile(other);
-      const std::string name = MakeCallerName(values.first_name, values.last_name);
-      if (name.find_first_not_of(' ') != std::string::npos && name != caller)
-        report.Add(Level::kError, "node " + std::to_string(node) + " takes its caller from " + Quoted(configured) +
-                                      " (DROPFILE), which names " + Quoted(name) + ", not " + Quoted(caller));
+    if (!configured_found) return;
+    const DropRead other = ReadDrop(*configured_found, doorkit::KitDropFile::Kind::kDorinfo);
+    if (const std::string problem = DropProblem(*configured_found, other); !problem.empty()) {
+      report.Add(Level::kError, "node " + std::to_string(node) + " takes its caller from " + Quoted(configured) +
+                                    " (DROPFILE), which " + problem);
+      return;
     }
+    const DropFileValues values = ParseDoorDropFile(other.contents);
+    const std::string name = MakeCallerName(values.first_name, values.last_name);
+    if (name.find_first_not_of(' ') != std::string::npos && name != caller)
+      report.Add(Level::kError, "node " + std::to_string(node) + " takes its caller from " + Quoted(configured) +
+                                    " (DROPFILE), which names " + Quoted(name) + ", not " + Quoted(caller));
+  }
+}
+
+// ---- the directory's lock file ----------------------------------------------
+
+/// The lock file of the game files (doorkit/sharedfile.h), which the door
+/// makes itself: anything else under its name keeps every start and join
+/// out. Only looked at, never opened: a FIFO there would hold the check up.
+void CheckDirectoryLock(Report& report) {
+  const std::string name = doorkit::kDirectoryLockName;
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) return;  // made by the first who needs it
+  const std::string refused =
+      ": the door refuses it (\"Datei ./" + name +
+      " ist keine gewöhnliche Datei - Informiere Sysop\"): no game can be started or joined, and the start-up "
+      "tidying of the game files is left out";
+  if (S_ISLNK(st.st_mode)) {
+    report.Add(Level::kError, name + " is " + doorkit::DescribeFileAt(name) + refused,
+               {"(the door never writes through a link: remove the link, and the door makes the file itself)"});
+  } else if (!S_ISREG(st.st_mode)) {
+    report.Add(Level::kError, name + " is " + doorkit::DescribeFileAt(name) + refused,
+               {"(the door leaves it alone: move it out of the way, and the door makes the file itself)"});
+  } else if (::access(name.c_str(), R_OK | W_OK) != 0) {
+    report.Add(Level::kError, name + ": not readable and writable by " + UserName() + " (mode " + Mode(st.st_mode) +
+                                  "): no game can be started or joined (\"Spiel kann nicht angelegt werden - "
+                                  "Informiere Sysop\")",
+               {"(chmod u+rw " + name + ", or remove it: its contents mean nothing)"});
   }
 }
 
@@ -555,11 +654,12 @@ int RunInstallCheck(const InstallCheck& check, std::ostream& out) {
                                     std::string("directory the host starts it in (its start-up directory)"));
 
   const std::optional<doorkit::KitDropFile> drop =
-      check.drop_file.empty() ? std::nullopt : ReadDrop(check.drop_file);
+      check.drop_file.empty() ? std::nullopt : ReadDrop(check.drop_file).drop;
   const int node = NodeOfCall(check, drop);
   const auto node_config = CheckConfigs(report, check.program_dir, node, check.node > 0);
   CheckGraph(report, check.program_dir);
   CheckDataFiles(report);
+  CheckDirectoryLock(report);
   CheckSpace(report, check);
   CheckFileSystem(report);
   if (!check.drop_file.empty()) CheckDropFile(report, check, node_config);

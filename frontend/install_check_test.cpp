@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,14 +75,62 @@ class InstallCheckTest : public ::testing::Test {
     ASSERT_EQ(::utime((dir() / name).c_str(), &times), 0);
   }
 
+  /// A FIFO, a link or a file of `bytes` bytes that are not there (sparse).
+  void Fifo(const std::string& name) { ASSERT_EQ(::mkfifo((dir() / name).c_str(), 0644), 0) << name; }
+  void Link(const std::string& name, const std::string& target) { fs::create_symlink(target, dir() / name); }
+  void Sparse(const std::string& name, off_t bytes) {
+    Write(name, "");
+    ASSERT_EQ(::truncate((dir() / name).c_str(), bytes), 0) << name;
+  }
+
+  /// Every name in the installation with its kind, length and time.
+  std::string Listing() const {
+    std::string all;
+    for (const auto& e : fs::recursive_directory_iterator(dir())) {
+      struct stat st {};
+      ::lstat(e.path().c_str(), &st);
+      all += e.path().string() + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
+    }
+    return all;
+  }
+
+  /// Runs the check in a child, so that one that hangs fails the test (an
+  /// alarm, only a safety net far above the check's own time, ends it)
+  /// instead of holding it up.
   int Run(InstallCheck check, std::string& out) {
     check.program_dir = dir().string() + "/";
     check.now = kNow;
     if (!check.free_bytes) check.free_bytes = [](const std::string&) { return 1ull << 30; };
-    std::ostringstream text;
-    const int code = RunInstallCheck(check, text);
-    out = text.str();
-    return code;
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      ::alarm(10);
+      std::ostringstream text;
+      const int code = RunInstallCheck(check, text);
+      const std::string bytes = text.str();
+      for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(pipe_fds[1], bytes.data() + at, bytes.size() - at);
+        if (n <= 0) ::_exit(99);
+        at += static_cast<std::size_t>(n);
+      }
+      ::_exit(code);
+    }
+    ::close(pipe_fds[1]);
+    out.clear();
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+      ADD_FAILURE() << "the check did not end (signal " << WTERMSIG(status) << ")\n" << out;
+      return -1;
+    }
+    return WEXITSTATUS(status);
   }
 
   std::optional<doorkit::testing::TempWorkDir> work_;
@@ -105,6 +155,17 @@ TEST_F(InstallCheckTest, AGoodInstallationIsWell) {
   EXPECT_NE(out.find("DOOR32.SYS: caller \"Rita Hahn\", AVATAR, node 3, the host's terminal (stdin/stdout)"),
             std::string::npos)
       << out;
+
+  // A host's drop file through a link is read as the door reads it; a
+  // caller's name is shown as text, its control bytes as glyphs.
+  fs::create_directories(dir() / "node3");
+  Write("node3/door32.sys", DoorInstallation::Door32(2, "0", "Rita\x1b[2JHahn", 1, 60, 3));
+  Age("node3/door32.sys", 60);
+  fs::remove(dir() / "door32.sys");
+  fs::create_symlink(dir() / "node3" / "door32.sys", dir() / "door32.sys");
+  EXPECT_EQ(Run({.node = 3, .drop_file = (dir() / "door32.sys").string()}, out), 0) << out;
+  EXPECT_NE(out.find("door32.sys: caller \"Rita\u2190[2JHahn\", ANSI"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
 }
 
 // Each planted fault is named, and the check fails.
@@ -115,7 +176,12 @@ TEST_F(InstallCheckTest, EveryPlantedFaultIsNamed) {
     std::function<void()> plant;
     InstallCheck check;
     std::vector<std::string> said;
+    std::vector<std::string> not_said = {};
   };
+  constexpr off_t kGigabyte = 1 << 30;
+  // Stands for /etc/shadow: a file that is no drop file, linked where one is looked for.
+  const std::string secret = "kasimir:$6$geheim$Xq9:19000:0:99999:7:::\nluise:$6$auch$Zz1:19000:0:99999:7:::\n";
+  const std::string lock_refused = ": the door refuses it (\"Datei ./.vemofang.lock ist keine gewöhnliche Datei";
   const std::vector<Case> cases = {
       {"a line without =", [&] { Write("vemofang.cf2", "BOXNAME Testbox\r\n"); }, {},
        {"error   vemofang.cf2: the door shows its caller these lines and ends the call:",
@@ -194,11 +260,79 @@ TEST_F(InstallCheckTest, EveryPlantedFaultIsNamed) {
        {"warning vemofang.cf1: DROPFILE \"DORINFO1.DEF\"",
         "error   node 1 takes its caller from \"{dir}/DORINFO1.DEF\" (DROPFILE), which names "
         "\"OTTO MEIER\", not \"Rita Hahn\""}},
+      // What must never hold the check up nor be read whole: FIFOs,
+      // devices, files of a gigabyte (sparse), each where a file is read.
+      {"a configuration that is a FIFO", [&] { fs::remove(dir() / "vemofang.cf2"); Fifo("vemofang.cf2"); }, {},
+       {"error   vemofang.cf2 is a FIFO, no plain file: the door does not read it (\"Datei vemofang.cf2 kann nicht "
+        "gelesen werden !!\"); calls on node 2 end with Runtime error 100"}},
+      {"a configuration linked to /dev/zero", [&] { fs::remove(dir() / "vemofang.cf2"); Link("vemofang.cf2", "/dev/zero"); },
+       {}, {"error   vemofang.cf2 is a symbolic link to /dev/zero (a character device), no plain file"}},
+      {"a configuration linked to /dev/urandom",
+       [&] { fs::remove(dir() / "vemofang.cf3"); Link("vemofang.cf3", "/dev/urandom"); }, {.node = 3},
+       {"error   vemofang.cf3 is a symbolic link to /dev/urandom (a character device), no plain file"}},
+      {"a configuration of 1 GB", [&] { Sparse("vemofang.cf2", kGigabyte); }, {},
+       {"error   vemofang.cf2 is larger than 256 KB, more than any such file: the door does not read it"}},
+      {"a screen file that is a FIFO", [&] { fs::remove(dir() / "GRAPH" / "main.ANS"); Fifo("GRAPH/main.ANS"); }, {},
+       {"error   GRAPH/: 1 of 98 screen files missing, empty or unreadable: main.ANS"}},
+      {"a screen file of 1 GB", [&] { Sparse("GRAPH/title.AVT", kGigabyte); }, {},
+       {"error   GRAPH/: 1 of 98 screen files missing, empty or unreadable: title.AVT"}},
+      {"a drop file that is a FIFO", [&] { Fifo("DOOR32.SYS"); }, {.drop_file = "{dir}/DOOR32.SYS"},
+       {"error   -D {dir}/DOOR32.SYS is a FIFO, no plain file: the door does not read it (the call would end with "
+        "\"Datei :DOOR32.SYS nicht gefunden !!\")"}},
+      {"/dev/zero as the drop file", [] {}, {.drop_file = "/dev/zero"},
+       {"error   -D /dev/zero is a character device, no plain file: the door does not read it"}},
+      {"a drop file of 1 GB", [&] { Sparse("DORINFO1.DEF", kGigabyte); }, {.drop_file = "{dir}/DORINFO1.DEF"},
+       {"error   -D {dir}/DORINFO1.DEF is larger than 64 KB, more than any such file"}},
+      {"a PLAYERS.DAT of 1 GB", [&] { Sparse("PLAYERS.DAT", kGigabyte); }, {},
+       {"error   PLAYERS.DAT: 1.0 GB, 16025997 records, more than the 100000 a start reads: every call ends at once "
+        "(\"Die Spielerdatei PLAYERS.DAT ist zu gross\"); the door leaves the file as it is"}},
+      // A drop file given through a link is read (hosts do so), but what
+      // is shown of it only once it looks like a drop file of its kind.
+      {"a DOOR32.SYS linked to another file",
+       [&] {
+         Write("shadow", secret);
+         Link("DOOR32.SYS", (dir() / "shadow").string());
+       },
+       {.drop_file = "{dir}/DOOR32.SYS"},
+       {"error   -D {dir}/DOOR32.SYS does not look like a DOOR32.SYS (line 1 is no number where every host writes "
+        "one): another file? Nothing of it is shown"},
+       {"geheim", "kasimir", "luise"}},
+      {"a DORINFO file linked to another file",
+       [&] {
+         Write("shadow", secret);
+         Link("DORINFO1.DEF", "shadow");
+       },
+       {.drop_file = "{dir}/DORINFO1.DEF"}, {"does not look like a DORINFO file (line 10 is no number"},
+       {"geheim", "kasimir", "luise"}},
+      {"a configured DORINFO that is another file",
+       [&] {
+         Write("vemofang.cf1", kGoodConfig + "DROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir().string() + "/\r\n");
+         Write("shadow", secret);
+         Link("DORINFO1.DEF", "shadow");
+         Write("DOOR32.SYS", DoorInstallation::Door32(2, "0", "Rita Hahn", 1, 60, 1));
+       },
+       {.node = 1, .drop_file = "{dir}/DOOR32.SYS"},
+       {"error   node 1 takes its caller from \"{dir}/DORINFO1.DEF\" (DROPFILE), which does not look like a "
+        "DORINFO file"},
+       {"geheim", "kasimir", "luise"}},
+      // The lock file of the game files in a state nobody meant.
+      {"the lock file a link", [&] { Write("lock.real", ""); Link(".vemofang.lock", "lock.real"); }, {},
+       {"error   .vemofang.lock is a symbolic link to lock.real (a plain file)" + lock_refused,
+        "remove the link, and the door makes the file itself"}},
+      {"the lock file a dangling link", [&] { Link(".vemofang.lock", "gone.lock"); }, {},
+       {"error   .vemofang.lock is a dangling symbolic link to gone.lock" + lock_refused}},
+      {"the lock file a directory", [&] { fs::create_directory(dir() / ".vemofang.lock"); }, {},
+       {"error   .vemofang.lock is a directory" + lock_refused, "move it out of the way"}},
+      {"the lock file a FIFO", [&] { Fifo(".vemofang.lock"); }, {},
+       {"error   .vemofang.lock is a FIFO" + lock_refused}},
+      {"the lock file a link to /dev/null", [&] { Link(".vemofang.lock", "/dev/null"); }, {},
+       {"error   .vemofang.lock is a symbolic link to /dev/null (a character device)" + lock_refused}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     Fresh();
     c.plant();
+    const std::string before = Listing();
     auto in_dir = [this](std::string text) {
       for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir().string());
       return text;
@@ -209,8 +343,11 @@ TEST_F(InstallCheckTest, EveryPlantedFaultIsNamed) {
     EXPECT_EQ(Run(check, out), 1) << out;
     for (const std::string& said : c.said)
       EXPECT_NE(out.find(in_dir(said)), std::string::npos) << in_dir(said) << "\n" << out;
+    for (const std::string& secret_part : c.not_said)
+      EXPECT_EQ(out.find(secret_part), std::string::npos) << secret_part << "\n" << out;
     EXPECT_NE(out.find("vemofang --check: "), std::string::npos);
     EXPECT_EQ(out.find("all is well"), std::string::npos) << out;
+    EXPECT_EQ(Listing(), before) << "the check wrote";
   }
 }
 
@@ -222,6 +359,13 @@ TEST_F(InstallCheckTest, ADataFileThisUserCannotWrite) {
   std::string out;
   EXPECT_EQ(Run({}, out), 1);
   EXPECT_NE(out.find("error   VEMOFANG.MYS: not readable and writable by"), std::string::npos) << out;
+
+  // The lock file of the game files likewise: every start and join is refused.
+  Write(".vemofang.lock", "");
+  fs::permissions(dir() / ".vemofang.lock", fs::perms::none);
+  EXPECT_EQ(Run({}, out), 1);
+  EXPECT_NE(out.find("error   .vemofang.lock: not readable and writable by"), std::string::npos) << out;
+  EXPECT_NE(out.find("(mode 0000): no game can be started or joined"), std::string::npos) << out;
 }
 
 }  // namespace

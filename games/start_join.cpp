@@ -122,6 +122,17 @@ std::optional<Limit> ReachedLimit(std::span<const Limit> checked, const std::str
   return std::nullopt;
 }
 
+namespace {
+
+/// Why the directory's lock could not be taken, naming its file (one this
+/// user may not open, as one of mode 000 is, keeps every start and join out).
+std::string DirectoryLockFailure(int err) {
+  return std::string("the directory cannot be locked: ") + doorkit::kDirectoryLockName + " cannot be opened (" +
+         std::strerror(err) + ")";
+}
+
+}  // namespace
+
 StartResult StoreStart(const std::string& caller_name, const Limits& limits, doorkit::Random& random,
                        doorkit::Clock& clock) {
   using Outcome = StartResult::Outcome;
@@ -142,7 +153,7 @@ StartResult StoreStart(const std::string& caller_name, const Limits& limits, doo
   int err = 0;
   std::optional<doorkit::DirectoryLock> directory = doorkit::DirectoryLock::Take(".", &err);
   if (!directory)
-    return refused(Outcome::kNotCreated, {}, std::string("the directory cannot be locked: ") + std::strerror(err));
+    return refused(Outcome::kNotCreated, {}, DirectoryLockFailure(err));
   // Counted again on files that stay as they are until the start is done.
   if (auto reached = ReachedLimit(kStartLimits, caller_name, limits)) return refused(Outcome::kLimitReached, reached);
   const int number = NewGameNumber();
@@ -163,7 +174,7 @@ JoinResult StoreJoin(int number, const std::string& caller_name, const Limits& l
   auto directory = doorkit::DirectoryLock::Take(".", &err);
   if (!directory) {
     result.outcome = Outcome::kNotLocked;
-    result.failure = std::string("the directory cannot be locked: ") + std::strerror(err);
+    result.failure = DirectoryLockFailure(err);
     return result;
   }
   if (auto reached = ReachedLimit(kJoinLimits, caller_name, limits)) {

@@ -414,5 +414,27 @@ TEST_F(StartJoin, PlantedLinksAreRefusedAndLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_symlink("GAME0002.LOG"));
 }
 
+// A lock file this user may not open (mode 000; root opens anything):
+// every start and join is refused with a message, and the log names the file.
+TEST_F(StartJoin, ALockFileThisUserCannotOpenRefusesWithAMessage) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens every file";
+  WriteFile(doorkit::kDirectoryLockName, "");
+  std::filesystem::permissions(doorkit::kDirectoryLockName, std::filesystem::perms::none);
+  WriteGame(2, {"Otto Wal"});
+  h.Type("x");
+  StartGame(h.door(), kMe, kRoomy);
+  EXPECT_EQ(Row22(51), "Spiel kann nicht angelegt werden - Informiere Sysop");
+  h.Type("2\rx");
+  JoinGame(h.door(), kMe, kRoomy);
+  EXPECT_EQ(Row22(54), "Spiel kann nicht gespeichert werden - Informiere Sysop");
+  for (const char* what : {"A game could not be started: ", "A game could not be joined: "})
+    EXPECT_NE(h.Log().find(std::string(what) + "the directory cannot be locked: .vemofang.lock cannot be opened "
+                                                "(Permission denied)"),
+              std::string::npos)
+        << h.Log();
+  EXPECT_FALSE(Exists("GAME0001.DAT"));
+  EXPECT_EQ(Loaded(2).player_count, 1);
+}
+
 }  // namespace
 }  // namespace games

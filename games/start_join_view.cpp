@@ -108,6 +108,9 @@ void JoinGame(doorkit::Door& door, const std::string& caller_name, const Limits&
   switch (joined.outcome) {
     case Outcome::kNotLocked:
       door.Log("A game could not be joined: " + joined.failure);
+      Message(door);
+      door.Write("Spiel kann nicht gespeichert werden - Informiere Sysop");
+      door.WaitKey();
       return;
     case Outcome::kLimitReached:
       return RefuseLimit(door, kJoinMessage, LimitValue(limits, joined.limit));

@@ -28,6 +28,11 @@ LogOn LogOnPlayer(const std::string& caller_name) {
     logon.err = err;
     return logon;
   }
+  if (const long long bytes = file->Size(); PlayerFileTooLarge(bytes)) {
+    logon.outcome = LogOn::Outcome::kTooLarge;
+    logon.count = static_cast<std::size_t>(bytes) / kPlayerRecordSize;
+    return logon;
+  }
   // Results of finished games come first: a killed door may have left some.
   EnterWaitingResults(*file, ResultFile::kPlayers);
   std::vector<PlayerRecord> records = ParsePlayerFile(file->ReadAll());
@@ -78,7 +83,7 @@ bool ApplyGameResult(std::vector<PlayerRecord>& records, const std::string& name
 
 void UpdateStatistics(const std::array<SlotResult, 6>& slots) {
   auto file = doorkit::LockedFile::Open(kPlayerFileName, doorkit::LockedFile::Create::kNo);
-  if (!file) return;
+  if (!file || PlayerFileTooLarge(file->Size())) return;
   EnterWaitingResults(*file, ResultFile::kPlayers);
   std::vector<PlayerRecord> records = ParsePlayerFile(file->ReadAll());
   bool changed = false;

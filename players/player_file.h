@@ -34,12 +34,26 @@ struct SlotResult {
   int16_t score = 0;
 };
 
+/// The most records a start scans. A file the door grew itself stays far
+/// below it (the record number is 16 bits, so the door numbers 32767
+/// players, and the largest boards have a few thousand); a larger file is
+/// planted or damaged. Reading one costs seconds and the memory of the
+/// whole file on every start, so the scan is refused and the file left as
+/// it is for the sysop.
+inline constexpr std::size_t kMaxPlayerRecords = 100'000;
+
+/// Whether a player file of `bytes` bytes holds more records than a start scans.
+inline bool PlayerFileTooLarge(long long bytes) {
+  return bytes > static_cast<long long>(kMaxPlayerRecords * kPlayerRecordSize);
+}
+
 /// What the log-on found in PLAYERS.DAT.
 struct LogOn {
   enum class Outcome {
     kFound,       // `record` at `position` is the caller's (the last of his name)
     kAdded,       // he was new: `record` was appended at `position`
     kUnopenable,  // the file exists but cannot be opened (errno in `err`)
+    kTooLarge,    // more than kMaxPlayerRecords records (`count`): not read, untouched
   };
   Outcome outcome = Outcome::kUnopenable;
   int err = 0;
@@ -53,7 +67,8 @@ struct LogOn {
 /// it cannot be opened would wipe every player). Results of finished games
 /// that a killed door left waiting are entered first. A name that is a
 /// link or no plain file throws doorkit::NotPlainFile: it is never read or
-/// replaced.
+/// replaced. A file with more than kMaxPlayerRecords records is not read
+/// (kTooLarge).
 LogOn LogOnPlayer(const std::string& caller_name);
 
 /// Adds one finished game with score `score` in `role` to every record named
@@ -62,8 +77,8 @@ bool ApplyGameResult(std::vector<PlayerRecord>& records, const std::string& name
                      Role role);
 
 /// Adds a finished game to PLAYERS.DAT: slot 1 as Mr. X, slots 2 to 6 as
-/// detectives, in that order, under one lock. A missing or unopenable file
-/// is left alone without a message.
+/// detectives, in that order, under one lock. A missing, unopenable or too
+/// large file is left alone without a message.
 void UpdateStatistics(const std::array<SlotResult, 6>& slots);
 
 }  // namespace players

@@ -3,6 +3,8 @@
 #include "players/player_file.h"
 #include "players/player_file_view.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,33 @@ TEST_F(PlayerFileTest, TrailingPartialRecordIsDroppedWhenACallerIsAdded) {
   EXPECT_EQ(ReadFile("PLAYERS.DAT"), SerializePlayerFile({Player(1, "Eva Berg"), Player(2, "Hans Meier")}));
 }
 
+// A player file with more records than a start scans (here 1 GB, sparse)
+// is neither read nor changed: the caller is told, the log says why, the
+// call ends; a game's end leaves it alone too.
+TEST_F(PlayerFileTest, PlayerFileTooLargeToScanIsLeftAsItIs) {
+  WriteFile("PLAYERS.DAT", "");
+  ASSERT_EQ(::truncate("PLAYERS.DAT", 1 << 30), 0);
+  doorkit::testing::DoorHarness h;
+  PlayerSession session;
+  try {
+    ScanAtStartup(h.door(), "Hans Meier", session);
+    FAIL() << "the scan went on";
+  } catch (const doorkit::EndProgram& e) {
+    EXPECT_EQ(e.exit_code(), 0);
+    EXPECT_EQ(e.reason(), "PLAYERS.DAT holds 16025997 records, more than the 100000 a start scans: not read, left "
+                          "as it is; call ended");
+  }
+  EXPECT_EQ(h.screen().Text(10, 10, 60), "Die Spielerdatei PLAYERS.DAT ist zu gross - Informiere Sysop");
+  UpdateStatistics({{{"Hans Meier", 1}, {"A", 1}, {"B", 1}, {"C", 1}, {"D", 1}, {"E", 1}}});
+  EXPECT_EQ(std::filesystem::file_size("PLAYERS.DAT"), 1u << 30);
+
+  // At the limit it is read as ever.
+  std::vector<PlayerRecord> many(kMaxPlayerRecords);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = Player(static_cast<int16_t>(i + 1), "P");
+  WritePlayers(many);
+  EXPECT_EQ(LogOnPlayer("P").outcome, LogOn::Outcome::kFound);
+}
+
 // A player file that is there but no plain file (here a directory; a link
 // the same) is never created anew over it: the caller is told, the sysop
 // finds a line in the log, and the call ends.
@@ -174,7 +203,8 @@ TEST_F(PlayerFileTest, PlayerFileThatIsNoPlainFileEndsTheCallWithoutWipingIt) {
   }
   EXPECT_TRUE(std::filesystem::is_directory("PLAYERS.DAT"));
   EXPECT_EQ(h.screen().Text(10, 10, 64), "Datei PLAYERS.DAT ist keine gew\x94hnliche Datei - Informiere Sysop");
-  EXPECT_NE(h.Log().find("PLAYERS.DAT is a symbolic link or no plain file: refused"), std::string::npos);
+  EXPECT_NE(h.Log().find("PLAYERS.DAT is a symbolic link or no plain file (a directory): refused"), std::string::npos)
+      << h.Log();
 }
 
 }  // namespace

@@ -55,6 +55,16 @@ void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSe
     door.Pause(3000);
     throw doorkit::EndProgram(0, "");
   }  // the lock is dropped before anything is shown
+  if (logon.outcome == LogOn::Outcome::kTooLarge) {
+    door.SetBackground(0);
+    door.SetForeground(12);
+    door.MoveCursor(10, 10);
+    door.Write("Die Spielerdatei PLAYERS.DAT ist zu gross - Informiere Sysop"_cp);
+    door.Pause(3000);
+    throw doorkit::EndProgram(0, "PLAYERS.DAT holds " + std::to_string(logon.count) + " records, more than the " +
+                                     std::to_string(kMaxPlayerRecords) +
+                                     " a start scans: not read, left as it is; call ended");
+  }
   if (logon.outcome == LogOn::Outcome::kUnopenable) {
     ShowUnreadable(door);
     throw doorkit::EndProgram(0, std::string("PLAYERS.DAT cannot be opened: ") + std::strerror(logon.err));

@@ -201,7 +201,10 @@ int RunBulletinMaker(doorkit::Console& console) {
   const std::string config_path = config::BullConfigPath();
   const config::ConfigResult config = config::ReadConfig(config_path);
   if (config.status == config::ConfigStatus::kOpenFailed)
-    throw doorkit::RuntimeError(config.dos_code, config_path + " cannot be opened: " + std::strerror(config.os_errno));
+    throw doorkit::RuntimeError(config.dos_code,
+                                config_path + " cannot be opened: " +
+                                    doorkit::UnreadableReason(config_path, config.os_errno,
+                                                              doorkit::kMaxConfigFileBytes));
   if (config.status == config::ConfigStatus::kSyntaxError) {
     for (const std::string& line : config.error_lines) std::fprintf(stderr, "%s\n", doorkit::Cp437ToUtf8(line).c_str());
     return 0;
