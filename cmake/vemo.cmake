@@ -1,10 +1,10 @@
 # One library per folder. Every *.cpp in the folder belongs to the library,
 # except *_test.cpp and test_*.cpp (the folder's test binary: tests, and
 # support for them beside its test_*.h; the *_e2e_test.cpp, tests that start
-# the built programs or run long, go in <name>_e2e_tests, labelled e2e as
-# well as by its name), *_fuzz.cpp (one libFuzzer target
-# each), *_bench.cpp (the folder's benchmark binary) and *_main.cpp
-# (programs, added by the folder itself).
+# the built door, drive a built utility on a terminal or run long, go in
+# <name>_e2e_tests, labelled e2e as well as by its name), *_fuzz.cpp (one
+# libFuzzer target each), *_bench.cpp (the folder's benchmark binary) and
+# *_main.cpp (programs, added by the folder itself).
 function(vemo_library name)
   cmake_parse_arguments(V "" "TEST_TIMEOUT" "DEPS;TEST_DEPS" ${ARGN})
   # A folder whose tests may run long (the runs on a network file system)
