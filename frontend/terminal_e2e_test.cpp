@@ -1,8 +1,10 @@
 // The built door over a pty, with a caller whose terminal answers the
-// start-up questions as SyncTERM does, and one whose terminal says nothing.
+// start-up questions as SyncTERM does, one whose terminal says nothing, and
+// the caller's own terminal answering.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "doorkit/testing/caller.h"
 
@@ -20,7 +22,8 @@ class TerminalAnswers : public ::testing::Test {
     install_->WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Hans", "Meier", 1));
     caller_ = Caller::Start({.program = install_->program_path(),
                              .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
-                             .cwd = install_->dir()});
+                             .cwd = install_->dir(),
+                             .silent_terminal = true});
     // The terminal answers the moment the questions come, as a real one does.
     if (!answers.empty()) caller_->AnswerWhenSent("\x1b[6n", answers);
   }
@@ -71,6 +74,50 @@ TEST_F(TerminalAnswers, ASilentTerminalKeepsTheCallersAvatar) {
   ASSERT_TRUE(c.WaitReady());
   c.HangUp();
   c.WaitExit();
+}
+
+// The caller's own terminal answers from its screen model: a VT100 with 24
+// rows, over a pty by its cursor report, over telnet by its window size.
+// Had an answer reached the door as keys, its 1 or 0 would have chosen.
+TEST(OwnTerminal, AnswersTheQuestionsAndNoneOfItBecomesAKey) {
+  struct Case {
+    const char* name;
+    Caller::Mode mode;
+    const char* size_from;
+  };
+  for (const Case& k : {Case{"pty", Caller::Mode::kPty, "cursor report"},
+                        Case{"telnet", Caller::Mode::kTelnetSocket, "telnet window size"}}) {
+    SCOPED_TRACE(k.name);
+    DoorInstallation install(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
+    install.WriteFile("vemofang.cf1", install.NodeConfig(1));
+    Caller::Options options{.program = install.program_path(), .cwd = install.dir(), .rows = 24,
+                            .device_attributes = "\x1b[?1;0c"};
+    if (k.mode == Caller::Mode::kPty) {
+      install.WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Hans", "Meier", 1));
+      options.args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"};
+    } else {
+      options.mode = k.mode;
+      options.args = {"-N", "1", "-D", "DOOR32.SYS", "--no-pause"};
+      options.socket_file = install.dir() + "/DOOR32.SYS";
+      options.socket_file_template = DoorInstallation::Door32(2, "{socket}", "Hans Meier", 1, 60, 1);
+    }
+    auto c = Caller::Start(options);
+    const std::string no_avatar = "Dein Terminal (VT/xterm) kann kein AVT - weiter mit ANSI";
+    const std::string few_rows = "Dein Terminal hat nur 24 Zeilen - bitte Statuszeile abschalten";
+    c->Watch(no_avatar);
+    c->Watch(few_rows);
+    ASSERT_TRUE(c->WaitFor("Welche Grafikdarstellung wollen sie ?", 2, 2)) << c->screen().Dump();
+    ASSERT_TRUE(c->Type("4"));
+    ASSERT_TRUE(c->WaitFor("Version 1.2", 18, 35)) << c->screen().Dump();
+    EXPECT_TRUE(c->Showed(no_avatar));
+    EXPECT_TRUE(c->Showed(few_rows));
+    c->HangUp();
+    c->WaitExit();
+    const std::string log = install.ReadFile("DOORKIT.LOG");
+    EXPECT_NE(log.find("(VT/xterm, answer ESC[?1;0c) draws no AVATAR: choice [4] drawn in ANSI"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string("has 24 rows (") + k.size_from + "): caller warned"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr unsigned char kIac = 255, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kSb = 250, kSe = 240;
+constexpr unsigned char kIac = 255, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kSb = 250, kSe = 240,
+                        kNaws = 31;
 
 int64_t MsSince(SteadyClock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - t).count();
@@ -234,6 +235,7 @@ std::unique_ptr<Caller> Caller::Start(const Options& o) {
   c->mode_ = o.mode;
   c->program_ = o.program;
   c->local_console_ = o.local_console;
+  c->Describe(o);
   const auto [signal_read, signal_write] = SignalPipe();
   c->signal_fd_ = signal_read;
 
@@ -290,6 +292,7 @@ std::unique_ptr<Caller> Caller::StartConnected(const Options& o) {
   std::unique_ptr<Caller> c(new Caller());
   c->mode_ = o.mode;
   c->program_ = o.program;
+  c->Describe(o);
   const auto [signal_read, signal_write] = SignalPipe();
   c->signal_fd_ = signal_read;
   sockaddr_in addr{};
@@ -337,6 +340,14 @@ void Caller::Send(std::string_view bytes) {
   sent_ += done;
 }
 
+void Caller::Describe(const Options& o) {
+  columns_ = o.columns;
+  rows_ = o.rows;
+  // A local console is the sysop's own terminal: the kit asks it nothing.
+  silent_ = o.silent_terminal || o.local_console;
+  device_attributes_ = o.device_attributes;
+}
+
 void Caller::TypeAhead(std::string_view keys) {
   std::string bytes;
   for (char ch : keys) {
@@ -366,6 +377,7 @@ bool Caller::Pump(int timeout_ms) {
     if (got > 0) {
       unfed_.append(buf, static_cast<size_t>(got));
       received_ += static_cast<uint64_t>(got);
+      Respond(std::string_view(buf, static_cast<size_t>(got)));
       for (auto a = answering_.begin(); a != answering_.end();) {
         a->tail.append(buf, static_cast<size_t>(got));
         if (a->tail.find(a->question) != std::string::npos) {
@@ -642,50 +654,136 @@ void Caller::HangUp() {
 
 // ---- the screen ---------------------------------------------------------------------
 
-void Caller::TakeTelnet(std::string_view bytes) {
-  std::string text;
+void Caller::TelnetReader::Read(std::string_view bytes, std::string& data, std::string& commands) {
   for (char ch : bytes) {
-    auto b = static_cast<unsigned char>(ch);
-    switch (telnet_state_) {
+    const auto b = static_cast<unsigned char>(ch);
+    switch (state) {
       case 0:
-        if (b == kIac) telnet_state_ = 1;
-        else text.push_back(ch);
+        if (b == kIac) state = 1;
+        else data.push_back(ch);
         break;
       case 1:  // after IAC
         if (b == kIac) {
-          text.push_back(ch);
-          telnet_state_ = 0;
+          data.push_back(ch);
+          state = 0;
         } else if (b == kWill || b == kWont || b == kDo || b == kDont) {
-          telnet_verb_ = b;
-          telnet_state_ = 2;
+          verb = b;
+          state = 2;
         } else if (b == kSb) {
-          telnet_state_ = 3;
+          state = 3;
         } else {
-          telnet_.push_back(static_cast<char>(kIac));
-          telnet_.push_back(ch);
-          telnet_state_ = 0;
+          commands += {static_cast<char>(kIac), ch};
+          state = 0;
         }
         break;
-      case 2: {  // option of a negotiation: agree to what the door offers
-        telnet_ += {static_cast<char>(kIac), static_cast<char>(telnet_verb_), ch};
-        unsigned char reply = telnet_verb_ == kWill ? kDo : telnet_verb_ == kDo ? kWill : 0;
-        if (reply) {
-          char answer[3] = {static_cast<char>(kIac), static_cast<char>(reply), ch};
-          Send(std::string_view(answer, 3));
-        }
-        telnet_state_ = 0;
+      case 2:  // the option of a negotiation
+        commands += {static_cast<char>(kIac), static_cast<char>(verb), ch};
+        state = 0;
         break;
-      }
       case 3:  // sub-negotiation up to IAC SE
-        if (b == kIac) telnet_state_ = 4;
+        if (b == kIac) state = 4;
         break;
       case 4:
-        telnet_state_ = b == kSe ? 0 : 3;
+        state = b == kSe ? 0 : 3;
         break;
     }
   }
+}
+
+void Caller::TakeTelnet(std::string_view bytes) {
+  std::string text;
+  telnet_reader_.Read(bytes, text, telnet_);
   output_ += text;
   Show(text);
+}
+
+// ---- the terminal's answers -----------------------------------------------------------
+
+void Caller::Respond(std::string_view bytes) {
+  std::string reply;
+  auto data = [&](std::string_view text) {
+    for (char ch : text) {
+      reply.push_back(ch);
+      if (mode_ == Mode::kTelnetSocket && static_cast<unsigned char>(ch) == kIac) reply.push_back(ch);
+    }
+  };
+  if (mode_ == Mode::kTelnetSocket) {
+    // Agree to what the door offers; asked for the window size, tell it.
+    std::string text, commands;
+    answering_reader_.Read(bytes, text, commands);
+    for (size_t i = 0; i + 1 < commands.size(); i += 2) {
+      const auto verb = static_cast<unsigned char>(commands[i + 1]);
+      if (verb < kWill || verb > kDont || i + 2 >= commands.size()) continue;
+      const char option = commands[i + 2];
+      ++i;
+      if (verb != kWill && verb != kDo) continue;
+      reply += {static_cast<char>(kIac), static_cast<char>(verb == kWill ? kDo : kWill), option};
+      if (verb == kDo && static_cast<unsigned char>(option) == kNaws && !silent_) {
+        reply += {static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(kNaws)};
+        for (int v : {columns_, rows_}) {
+          for (int b : {(v >> 8) & 0xFF, v & 0xFF}) {
+            reply.push_back(static_cast<char>(b));
+            if (b == kIac) reply.push_back(static_cast<char>(b));
+          }
+        }
+        reply += {static_cast<char>(kIac), static_cast<char>(kSe)};
+      }
+    }
+  }
+  if (!silent_) {
+    const uint64_t first = received_ - bytes.size();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const char question = Question(static_cast<unsigned char>(bytes[i]));
+      if (question == 'c') {
+        data(device_attributes_);
+      } else if (question == 'n') {
+        const auto [row, column] = CursorAfter(first + i + 1);
+        data("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R");
+      }
+    }
+  }
+  if (!reply.empty()) Send(reply);
+}
+
+char Caller::Question(unsigned char b) {
+  if (question_.empty()) {
+    if (b == 0x1B) question_ = "\x1b";
+    return 0;
+  }
+  if (question_.size() == 1) {
+    question_.clear();
+    if (b == '[') question_ = "\x1b[";
+    else if (b == 0x1B) question_ = "\x1b";
+    return 0;
+  }
+  // Parameters and intermediates, then the final byte.
+  if (b >= 0x20 && b <= 0x3F && question_.size() < 16) {
+    question_.push_back(static_cast<char>(b));
+    return 0;
+  }
+  const std::string params = question_.substr(2);
+  question_.clear();
+  if (b == 'c' && (params.empty() || params == "0")) return 'c';
+  if (b == 'n' && params == "6") return 'n';
+  if (b == 0x1B) question_ = "\x1b";
+  return 0;
+}
+
+std::pair<int, int> Caller::CursorAfter(uint64_t upto) const {
+  // The screen stands at an earlier record; the bytes since are still unfed.
+  Screen terminal = screen_;
+  const uint64_t fed = received_ - unfed_.size();
+  if (upto > fed) {
+    std::string bytes = unfed_.substr(0, static_cast<size_t>(upto - fed));
+    if (mode_ == Mode::kTelnetSocket) {
+      TelnetReader reader = telnet_reader_;
+      std::string text, commands;
+      reader.Read(bytes, text, commands);
+      bytes = std::move(text);
+    }
+    terminal.Feed(bytes);
+  }
+  return {std::min(terminal.row(), rows_), std::min(terminal.column(), columns_)};
 }
 
 void Caller::Show(std::string_view bytes) {

@@ -12,6 +12,11 @@
 //     c->Type("1");
 //     EXPECT_EQ(c->WaitExit(), 0);
 //
+// The caller's terminal answers the kit's questions at the start (the
+// device attributes, the cursor position, over telnet the window size) the
+// moment it reads them, from its screen model, as a real terminal does; a
+// silent_terminal answers none.
+//
 // A program that draws on the sysop's own terminal (a local console, which
 // gets UTF-8 and xterm colours) is read back into the same CP437 screen
 // model with local_console set.
@@ -42,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "doorkit/screen.h"
@@ -52,6 +58,11 @@ namespace doorkit::testing {
 /// How long a wait may take before it fails: long enough for a door under
 /// sanitizers on a loaded machine.
 inline constexpr int kWaitMs = 60000;
+
+/// The caller's answer to ESC [ c unless told otherwise: qodem's in its ANSI
+/// and AVATAR emulations (three bytes of a VT100 answer), as the screen
+/// model draws both.
+inline constexpr std::string_view kAnsiAvatarAttributes = "\x1b[?";
 
 /// Where a wait was called from, for its failure (the call's own place as
 /// a default argument: Where::Here()).
@@ -80,7 +91,8 @@ class Caller {
     /// socket_file is replaced by the handle number the program inherits.
     std::string socket_file{};
     std::string socket_file_template{};
-    /// kPty: the window size the program's terminal reports.
+    /// The terminal's size: the pty's window size, and what the terminal
+    /// answers for it (cursor reports, the telnet window size).
     int columns = 80;
     int rows = 25;
     /// The program draws for a UTF-8 xterm (CP437 shown as UTF-8, bright
@@ -98,6 +110,14 @@ class Caller {
     /// Seeds the program's own random draws (DOORKIT_RANDOM_SEED); none:
     /// seeded from the system, as in production.
     std::optional<uint64_t> random_seed{};
+    /// The terminal answers nothing: no device attributes, no cursor
+    /// report, no telnet window size (it agrees to tell it and never does).
+    /// For terminals that say nothing, and for tests that answer themselves
+    /// (AnswerWhenSent).
+    bool silent_terminal = false;
+    /// The terminal's answer to ESC [ c; empty: it answers the cursor
+    /// question only.
+    std::string device_attributes{kAnsiAvatarAttributes};
   };
 
   static std::unique_ptr<Caller> Start(const Options& options);
@@ -186,6 +206,8 @@ class Caller {
 
   Caller() = default;
   static std::unique_ptr<Caller> StartConnected(const Options& options);
+  // The terminal the options describe.
+  void Describe(const Options& options);
   // One read of whatever is there (waiting at most timeout_ms); false when
   // nothing more can come.
   bool Pump(int timeout_ms);
@@ -200,6 +222,14 @@ class Caller {
   void Send(std::string_view bytes);
   void Feed(size_t count);
   void TakeTelnet(std::string_view bytes);
+  // The terminal's side of what arrived: telnet negotiation and answers to
+  // the questions among it, sent at once.
+  void Respond(std::string_view bytes);
+  // The question (ESC [ c: 'c', ESC [ 6 n: 'n') the byte completes; 0: none.
+  char Question(unsigned char b);
+  // Where the terminal's cursor stands once it has drawn the first `upto`
+  // bytes received (row, column; within the terminal's size).
+  std::pair<int, int> CursorAfter(uint64_t upto) const;
   void Show(std::string_view bytes);
   void Look(int row);
 
@@ -225,8 +255,22 @@ class Caller {
   Screen screen_;
   std::string output_;
   std::string telnet_;
-  int telnet_state_ = 0;
-  unsigned char telnet_verb_ = 0;
+  // Telnet as the screen reads it (the commands kept) and as the terminal
+  // answers it at once.
+  struct TelnetReader {
+    int state = 0;  // 0 data, 1 after IAC, 2 an option to come, 3 in a sub-negotiation, 4 IAC in it
+    unsigned char verb = 0;
+    /// Data bytes to `data`, every command (IAC ...) to `commands`.
+    void Read(std::string_view bytes, std::string& data, std::string& commands);
+  };
+  TelnetReader telnet_reader_;
+  TelnetReader answering_reader_;
+  // The terminal: its size, whether and what it answers, the question it is
+  // in the middle of reading.
+  int columns_ = 80, rows_ = 25;
+  bool silent_ = false;
+  std::string device_attributes_;
+  std::string question_;
   bool local_console_ = false;
   std::string console_pending_;  // an unfinished UTF-8 character or escape code
   struct Answering {
