@@ -27,8 +27,13 @@ class KeyDecoder {
   /// How long a lone ESC (or a sequence begun) waits for its next byte.
   static constexpr int kEscapeTimeoutMs = 150;
   /// How long the bytes of one key that a terminal sends at once (NUL and
-  /// scan code, the bytes of a UTF-8 character) may lie apart.
+  /// scan code) may lie apart.
   static constexpr int kKeyBytesWaitMs = 50;
+  /// How long the bytes of one UTF-8 character may lie apart: some hosts
+  /// (WWIV's socket mode) forward a caller's bytes one by one, up to 300 ms
+  /// apart. A CP437 caller's lone high byte that could begin one (0xE1 ß)
+  /// shows this much later.
+  static constexpr int kCharacterBytesWaitMs = 500;
 
   explicit KeyDecoder(int escape_timeout_ms = kEscapeTimeoutMs);
 

@@ -52,8 +52,10 @@ std::string MakeCallerName(const std::string& first, const std::string& last) {
   // The player's identity in the player file and the games, so the lines
   // are taken as written (the kit's own reading of the same file cuts
   // blanks and drops a missing half: that name is for its log only).
-  // Hosts that know only an alias (ENiGMA) write it as first and last name.
-  std::string name = !first.empty() && first == last ? first : first + " " + last;
+  // Hosts that know only an alias write it as first and last name
+  // (ENiGMA), or as the first name with an empty last line (WWIV): the
+  // blank between the halves is ours, so a missing half takes none.
+  std::string name = last.empty() || first == last ? first : first.empty() ? last : first + " " + last;
   if (name.size() > 24) name.resize(24);
   return name;
 }
