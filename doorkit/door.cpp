@@ -13,6 +13,7 @@
 #include "doorkit/options.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/terminal_query.h"
 #include "doorkit/wait_signal.h"
 
 namespace doorkit {
@@ -297,6 +298,13 @@ bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool 
   // Keys typed before the screen was complete are dropped.
   DropTypedAhead();
   return true;
+}
+
+const TerminalReport* Door::TerminalAnswers() {
+  if (info_.terminal == nullptr) return nullptr;
+  const TerminalReport& report = info_.terminal->Answers();
+  if (report.terminal != nullptr && report.terminal->latin1_keys) decoder_.TakeHighBytesAsLatin1();
+  return &report;
 }
 
 void Door::PollStopKeys() {

@@ -39,6 +39,7 @@ class Door;
 class FrameRenderer;
 class LocalRenderer;
 class TerminalQuery;
+struct TerminalReport;
 
 /// Sees every text of Write before it reaches the terminal. The door's
 /// display codes are one; it calls back into the Door for colours, moves
@@ -87,6 +88,11 @@ class Door {
   int NodeNumber() const { return info_.node; }
   bool CallerAnsi() const { return info_.ansi; }
   const CallInfo& info() const { return info_; }
+  /// What the caller's terminal answered when it was asked at the start
+  /// (waiting for its answers, at most the query's short wait, on the
+  /// first call); nullptr where it was not asked. A terminal known to type
+  /// Latin-1 has its keys read so from then on.
+  const TerminalReport* TerminalAnswers();
   Clock& clock() { return clock_; }
   Random& random() { return random_; }
 

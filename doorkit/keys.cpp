@@ -421,7 +421,15 @@ KeyDecoder::KeyDecoder(int escape_timeout_ms) : escape_timeout_ms_(std::max(0, e
 void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms, std::deque<int>& keys) {
   keys_ = &keys;
   now_ = now_ms;
-  for (char c : bytes) KeyParser::Step(*this, static_cast<unsigned char>(c));
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (latin1_ && b >= 0x80 && state_ == kGround) {
+      const int key = Cp437High(b);
+      keys.push_back(key >= 0 ? key : b);
+      continue;
+    }
+    KeyParser::Step(*this, b);
+  }
   keys_ = nullptr;
 }
 

@@ -51,6 +51,10 @@ class KeyDecoder {
   bool HoldsKey() const;
   /// When Timeout will act (meaningful while Pending()).
   int64_t Deadline() const;
+  /// From now on a high byte is a Latin-1 character, as a terminal sends
+  /// that draws CP437 but types Latin-1 (fTelnet): ä (0xE4) gives CP437's ä
+  /// (0x84); one CP437 lacks gives its byte. No UTF-8 is read then.
+  void TakeHighBytesAsLatin1() { latin1_ = true; }
 
  private:
   friend class KeyParser;
@@ -58,6 +62,7 @@ class KeyDecoder {
   static constexpr int kMaxParams = 4;
 
   int escape_timeout_ms_;
+  bool latin1_ = false;
   uint8_t state_ = 0;
   int64_t since_ = 0;  // when the key now held back began
   // The bytes of a sequence after its ESC, given out if it is broken off.

@@ -16,12 +16,15 @@ constexpr std::string_view kAskPosition = "\x1b[s\x1b[255;255H\x1b[6n\x1b[u";
 // Longer than any answer looked for: such a sequence is no answer.
 constexpr size_t kMaxAnswer = 64;
 
-constexpr std::array<KnownTerminal, 3> kKnownTerminals{{
+constexpr std::array<KnownTerminal, 4> kKnownTerminals{{
     // qodem 1.0.1 in its ANSI and AVATAR emulations writes three bytes of
     // its VT100 answer ESC [ ? 1 ; 2 c, nothing more.
     {"\x1b[?", false, "qodem", true},
     // CTerm: "CTerm" in decimal, then its version.
     {"\x1b[=67;84;101;114;109;", true, "SyncTERM", false},
+    // fTelnet (source/ftelnetclient/fTelnetClient.ts, "reply for VTX"): its
+    // keyboard gives JavaScript's character codes, which it sends as bytes.
+    {"\x1b[?50;86;84;88c", false, "fTelnet", false, true},
     // The DEC form, spoken by xterm-like terminals (and qodem's VT modes).
     {"\x1b[?", true, "VT/xterm", false},
 }};

@@ -20,7 +20,9 @@
 // AVATAR; xterm-like terminals (xterm, VTE, PuTTY, tmux, screen, the Linux
 // console, Windows Terminal, qodem's VT emulations) answer the DEC form
 // ESC [ ? ... c and speak none either; qodem in its ANSI and AVATAR
-// emulations sends only the three bytes ESC [ ? and speaks AVATAR.
+// emulations sends only the three bytes ESC [ ? and speaks AVATAR; fTelnet
+// answers ESC [ ? 50;86;84;88 c ("2VTX"), speaks no AVATAR, and sends the
+// keys typed as Latin-1 while it draws CP437.
 #pragma once
 
 #include <memory>
@@ -39,6 +41,7 @@ struct KnownTerminal {
   bool prefix;              // `answer` is how it begins; else the whole answer
   std::string_view name;    // for the log and the caller
   bool avatar;              // the terminal draws AVATAR codes
+  bool latin1_keys = false;  // it draws CP437 but types Latin-1
 };
 
 /// The table of known answers, looked up in order.

@@ -232,8 +232,7 @@ void ChooseGraphics(doorkit::Door& door) {
   // What the caller's terminal said of itself at the start: its answers
   // are waited for here, before the question, a moment at most and once
   // (keys typed meanwhile are kept for the question).
-  const doorkit::TerminalReport* terminal =
-      door.info().terminal != nullptr ? &door.info().terminal->Answers() : nullptr;
+  const doorkit::TerminalReport* terminal = door.TerminalAnswers();
   for (const auto& offer : kOffers) {
     if (offer.row != 2) door.SetForeground(offer.colour);
     door.MoveCursor(2, offer.row);

@@ -80,6 +80,8 @@ TEST(GraphicsChoice, AvatarOnlyWhereTheTerminalDrawsItAndAWarningForFewRows) {
       {"xterm, [4]", "\x1b[?64;1;2;6;9;15;18;21;22c\x1b[25;80R", '4', false, ".ANS", true,
        "Dein Terminal (VT/xterm) kann kein AVT - weiter mit ANSI", "", "draws no AVATAR"},
       {"qodem, [4]", "\x1b[?\x1b[25;80R", '4', false, ".AVT", true, good, "", ""},
+      {"fTelnet, [3]", "\x1b[?50;86;84;88c\x1b[25;80R", '3', false, ".ANS", false,
+       "Dein Terminal (fTelnet) kann kein AVT - weiter mit ANSI", "", "(fTelnet, answer ESC[?50;86;84;88c)"},
       {"a silent terminal, [4]", "", '4', false, ".AVT", true, good, "", ""},
       {"SyncTERM drawn in UTF-8, [4]", kSyncTerm + "\x1b[25;80R", '4', true, ".AVT", true, good, "", ""},
   };
@@ -99,6 +101,20 @@ TEST(GraphicsChoice, AvatarOnlyWhereTheTerminalDrawsItAndAWarningForFewRows) {
     const std::string log = start.Log();
     if (c.log.empty()) EXPECT_EQ(log, "") << c.what;
     else EXPECT_NE(log.find(c.log), std::string::npos) << c.what << "\n" << log;
+  }
+}
+
+// fTelnet draws CP437 but types Latin-1: "Grüße ÄÖÜ" is read as meant.
+TEST(GraphicsChoice, KeysOfATerminalThatTypesLatin1AreTheCharactersMeant) {
+  const std::string typed = "Gr\xfc\xdf" "e \xc4\xd6\xdc\xe4\xf6";
+  const std::string meant = "Gr\x81\xe1" "e \x8e\x99\x9a\x84\x94";
+  for (const bool ftelnet : {true, false}) {
+    const std::string answers = ftelnet ? "\x1b[?50;86;84;88c\x1b[25;80R" : "\x1b[25;80R";
+    Start start(answers + typed.substr(0, typed.size() - 1), typed.back(), false);
+    ASSERT_NE(start.door->TerminalAnswers(), nullptr);
+    std::string keys;
+    for (size_t i = 0; i < typed.size(); ++i) keys += static_cast<char>(start.door->GetKey());
+    EXPECT_EQ(keys, ftelnet ? meant : typed);  // elsewhere the bytes are CP437's and arrive as they are
   }
 }
 
