@@ -307,6 +307,20 @@ const TerminalReport* Door::TerminalAnswers() {
   return &report;
 }
 
+bool Door::TerminalMovesByAvatar() {
+  if (info_.terminal == nullptr) return false;
+  Flush();
+  // From row 20, column 40 to row 2, column 6 by ^V ^H: none of these
+  // bytes rings, clears or asks for an answer on a terminal that takes
+  // them for text.
+  constexpr int kRow = 2, kColumn = 6;
+  int row = 0, column = 0;
+  const bool reported = info_.terminal->CursorAfter(
+      std::string("\x1b[20;40H\x16\x08") + static_cast<char>(kRow) + static_cast<char>(kColumn), row, column);
+  RepaintScreen();
+  return reported && row == kRow && column == kColumn;
+}
+
 void Door::PollStopKeys() {
   since_poll_ = 0;
   std::string in;

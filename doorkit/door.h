@@ -93,6 +93,11 @@ class Door {
   /// first call); nullptr where it was not asked. A terminal known to type
   /// Latin-1 has its keys read so from then on.
   const TerminalReport* TerminalAnswers();
+  /// Whether the caller's terminal moved its cursor by an AVATAR code, as
+  /// its cursor report after one tells (a terminal that was not asked, or
+  /// gives no report, does not). The caller's screen is drawn anew after
+  /// it, since a terminal without AVATAR shows the code's bytes.
+  bool TerminalMovesByAvatar();
   Clock& clock() { return clock_; }
   Random& random() { return random_; }
 

@@ -91,6 +91,11 @@ void AnswerScanner::Expect(bool attributes, bool position) {
   want_position_ = position;
 }
 
+void AnswerScanner::ExpectPositionAgain() {
+  want_position_ = true;
+  rows_ = columns_ = 0;
+}
+
 void AnswerScanner::Feed(std::string_view in, std::string& keys) {
   for (char ch : in) Take(static_cast<unsigned char>(ch), keys);
 }
@@ -263,6 +268,25 @@ const TerminalReport& TerminalQuery::Answers() {
     report_.columns = scanner_.columns();
   }
   return report_;
+}
+
+bool TerminalQuery::CursorAfter(std::string_view codes, int& row, int& column) {
+  Answers();
+  if (lost_) return false;
+  scanner_.ExpectPositionAgain();
+  const int64_t asked = clock_.MonotonicMs();
+  if (!line_->Send(std::string(codes) + "\x1b[6n")) lost_ = true;
+  while (!lost_ && scanner_.expecting_position()) {
+    const int64_t left = asked + wait_ms_ - clock_.MonotonicMs();
+    if (left <= 0 && !scanner_.Holding()) break;
+    if (!ReadLine(keys_, left > 0 ? static_cast<int>(left) : kHoldMs)) lost_ = true;
+  }
+  // A report that comes later is a key again, as every byte after the wait.
+  scanner_.Expect(false, false);
+  if (scanner_.rows() == 0) return false;
+  row = scanner_.rows();
+  column = scanner_.columns();
+  return true;
 }
 
 }  // namespace doorkit

@@ -61,6 +61,8 @@ std::string PrintableAnswer(std::string_view answer);
 class AnswerScanner {
  public:
   void Expect(bool attributes, bool position);
+  /// Awaits one more cursor-position report, forgetting the last.
+  void ExpectPositionAgain();
   /// Appends the keys among `in` to `keys`.
   void Feed(std::string_view in, std::string& keys);
   /// No more bytes are coming for what is held: qodem's bare ESC [ ? is its
@@ -116,6 +118,10 @@ class TerminalQuery : public Line {
   /// is over; keys read meanwhile go to the next Receive. Then (and on
   /// every later call, without waiting) the report.
   const TerminalReport& Answers();
+  /// After Answers: sends `codes`, then asks where the cursor stands, and
+  /// waits at most the short wait for the report (keys read meanwhile go
+  /// to the next Receive). False when none came.
+  bool CursorAfter(std::string_view codes, int& row, int& column);
 
   bool Send(std::string_view bytes) override { return line_->Send(bytes); }
   bool Receive(std::string& out, int timeout_ms) override;

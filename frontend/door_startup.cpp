@@ -269,6 +269,14 @@ void ChooseGraphics(doorkit::Door& door) {
                  doorkit::PrintableAnswer(terminal->attributes) + ") draws no AVATAR: choice [" +
                  static_cast<char>(key) + "] drawn in ANSI");
         door.SetDisplayMode(".ANS", key == '4');
+      } else if (terminal != nullptr && terminal->attributes.empty() && !door.info().utf8 &&
+                 !door.TerminalMovesByAvatar()) {
+        // A terminal that did not say what it is gets AVATAR only once its
+        // cursor has been seen to follow an AVATAR code.
+        door.WriteLn("Dein Terminal meldet kein AVT - weiter mit ANSI ");
+        door.Log(std::string("The caller's terminal answered nothing to ESC [ c and its cursor did not follow an AVATAR move: "
+                             "choice [") + static_cast<char>(key) + "] drawn in ANSI");
+        door.SetDisplayMode(".ANS", key == '4');
       } else {
         door.WriteLn("Gute Wahl - AVT codes sind wesentlich schneller ");
         avatar = true;

@@ -32,9 +32,15 @@ struct Start {
                           ("vemo-choice-" + std::to_string(::getpid()) + ".log")).string();
   std::unique_ptr<doorkit::Door> door;
 
-  Start(const std::string& answers, char key, bool utf8) {
+  // `later`: what the terminal sends once the start's short wait is over
+  // (its answer to a later question).
+  Start(const std::string& answers, char key, bool utf8, const std::string& later = "") {
     std::filesystem::remove(log_path);
     shared->script.push_back({Step::kKeys, answers + key});
+    if (!later.empty()) {
+      shared->script.push_back({Step::kSilence, "", doorkit::TerminalQuery::kWaitMs});
+      shared->script.push_back({Step::kKeys, later});
+    }
     shared->script.push_back({Step::kSilence, "", 10'000});
     auto query = std::make_unique<doorkit::TerminalQuery>(std::make_unique<ScriptedLine>(shared, &clock), clock);
     query->Ask();
@@ -64,11 +70,13 @@ TEST(GraphicsChoice, AvatarOnlyWhereTheTerminalDrawsItAndAWarningForFewRows) {
     std::string row19;  // from column 2
     std::string row21;
     std::string log;  // a part of the log; empty: no log line
+    std::string later = "";
   };
   // A SyncTERM answer taken for keys would choose for the caller ("84" has a 4).
   const std::string no_avatar = "Dein Terminal (SyncTERM) kann kein AVT - weiter mit ANSI";
   const std::string few_rows = "Dein Terminal hat nur 24 Zeilen - bitte Statuszeile abschalten";
   const std::string good = "Gute Wahl - AVT codes sind wesentlich schneller";
+  const std::string silent = "Dein Terminal meldet kein AVT - weiter mit ANSI";
   const Case cases[] = {
       {"SyncTERM, status line on, [4]", kSyncTerm + "\x1b[24;80R", '4', false, ".ANS", true, no_avatar, few_rows,
        "(SyncTERM, answer ESC[=67;84;101;114;109;1;332c) draws no AVATAR: choice [4] drawn in ANSI"},
@@ -82,11 +90,15 @@ TEST(GraphicsChoice, AvatarOnlyWhereTheTerminalDrawsItAndAWarningForFewRows) {
       {"qodem, [4]", "\x1b[?\x1b[25;80R", '4', false, ".AVT", true, good, "", ""},
       {"fTelnet, [3]", "\x1b[?50;86;84;88c\x1b[25;80R", '3', false, ".ANS", false,
        "Dein Terminal (fTelnet) kann kein AVT - weiter mit ANSI", "", "(fTelnet, answer ESC[?50;86;84;88c)"},
-      {"a silent terminal, [4]", "", '4', false, ".AVT", true, good, "", ""},
+      {"a silent terminal that follows an AVATAR move, [4]", "", '4', false, ".AVT", true, good, "", "", "\x1b[2;6R"},
+      {"a silent terminal that does not, [4]", "", '4', false, ".ANS", true, silent, "", "did not follow an AVATAR move",
+       "\x1b[20;43R"},
+      {"a silent terminal without a cursor report, [3]", "", '3', false, ".ANS", false, silent, "",
+       "choice [3] drawn in ANSI"},
       {"SyncTERM drawn in UTF-8, [4]", kSyncTerm + "\x1b[25;80R", '4', true, ".AVT", true, good, "", ""},
   };
   for (const Case& c : cases) {
-    Start start(c.answers, c.key, c.utf8);
+    Start start(c.answers, c.key, c.utf8, c.later);
     ChooseGraphics(*start.door);
     const doorkit::Screen& screen = start.door->screen();
     EXPECT_EQ(start.door->ScreenExtension(), c.extension) << c.what;
