@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doorkit/clock.h"
 #include "doorkit/keys.h"
@@ -93,6 +94,12 @@ class Door {
   /// first call); nullptr where it was not asked. A terminal known to type
   /// Latin-1 has its keys read so from then on.
   const TerminalReport* TerminalAnswers();
+  /// The caller's terminal has `rows` rows (1-25): fewer, and the door's
+  /// screens are shown on it without the rows that carry least.
+  void SetTerminalRows(int rows);
+  int TerminalRows() const { return terminal_rows_; }
+  /// The rows of the screen the caller's shorter terminal was last not shown.
+  const std::vector<int>& LeftOutRows() const { return left_out_; }
   /// Whether the caller's terminal moved its cursor by an AVATAR code, as
   /// its cursor report after one tells (a terminal that was not asked, or
   /// gives no report, does not). The caller's screen is drawn anew after
@@ -209,6 +216,9 @@ class Door {
   void PollStopKeys();
   void Output(std::string_view bytes);
   void SendFrame(bool resting = false);
+  /// The screen as the shorter terminal is to show it, the rows to leave
+  /// out chosen anew (never `cursor_row`).
+  Screen Fitted(int cursor_row);
   [[noreturn]] void LoseCarrier();
 
   std::unique_ptr<Line> line_;
@@ -219,6 +229,9 @@ class Door {
   Screen screen_;
   std::unique_ptr<LocalRenderer> renderer_;  // local mode and UTF-8 callers
   std::unique_ptr<FrameRenderer> frames_;    // ANSI and AVATAR callers
+  int terminal_rows_ = Screen::kRows;        // the caller's terminal's height
+  std::vector<int> left_out_;                // the rows it is not shown (doorkit/fit_rows.h)
+  bool status_line_off_ = false;             // his status line was turned off for the call
   KeyDecoder decoder_;
   std::deque<int> keys_;
   std::string out_;

@@ -21,10 +21,10 @@ constexpr std::array<KnownTerminal, 4> kKnownTerminals{{
     // its VT100 answer ESC [ ? 1 ; 2 c, nothing more.
     {"\x1b[?", false, "qodem", true},
     // CTerm: "CTerm" in decimal, then its version.
-    {"\x1b[=67;84;101;114;109;", true, "SyncTERM", false},
+    {"\x1b[=67;84;101;114;109;", true, "SyncTERM", false, false, true},
     // fTelnet (source/ftelnetclient/fTelnetClient.ts, "reply for VTX"): its
     // keyboard gives JavaScript's character codes, which it sends as bytes.
-    {"\x1b[?50;86;84;88c", false, "fTelnet", false, true},
+    {"\x1b[?50;86;84;88c", false, "fTelnet", false, true, false},
     // The DEC form, spoken by xterm-like terminals (and qodem's VT modes).
     {"\x1b[?", true, "VT/xterm", false},
 }};

@@ -16,7 +16,8 @@
 // nothing.
 //
 // Known answers (kKnownTerminals): SyncTERM's CTerm answers
-// ESC [ = 67;84;101;114;109;<version> c ("CTerm" in decimal) and speaks no
+// ESC [ = 67;84;101;114;109;<version> c ("CTerm" in decimal), gives up its
+// status line for the call on ESC [ 0 $ ~ (DECSSDT, SyncTERM 1.10a) and speaks no
 // AVATAR; xterm-like terminals (xterm, VTE, PuTTY, tmux, screen, the Linux
 // console, Windows Terminal, qodem's VT emulations) answer the DEC form
 // ESC [ ? ... c and speak none either; qodem in its ANSI and AVATAR
@@ -42,6 +43,7 @@ struct KnownTerminal {
   std::string_view name;    // for the log and the caller
   bool avatar;              // the terminal draws AVATAR codes
   bool latin1_keys = false;  // it draws CP437 but types Latin-1
+  bool status_line_off_code = false;  // ESC [ 0 $ ~ (DECSSDT) takes its status line away
 };
 
 /// The table of known answers, looked up in order.
@@ -118,6 +120,8 @@ class TerminalQuery : public Line {
   /// is over; keys read meanwhile go to the next Receive. Then (and on
   /// every later call, without waiting) the report.
   const TerminalReport& Answers();
+  /// Answers gave its report already.
+  bool Answered() const { return answered_ || !asked_; }
   /// After Answers: sends `codes`, then asks where the cursor stands, and
   /// waits at most the short wait for the report (keys read meanwhile go
   /// to the next Receive). False when none came.

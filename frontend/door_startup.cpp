@@ -282,13 +282,15 @@ void ChooseGraphics(doorkit::Door& door) {
         avatar = true;
       }
   }
-  // The door's screens have 25 rows: on fewer they scroll into each other.
-  if (terminal != nullptr && terminal->rows > 0 && terminal->rows < doorkit::Screen::kRows) {
+  // The door's screens have 25 rows: on fewer the rows that carry least
+  // are left out (SyncTERM gave up its status line, if it could).
+  if (door.TerminalRows() < doorkit::Screen::kRows) {
     door.MoveCursor(2, 21);
-    door.WriteLn("Dein Terminal hat nur " + std::to_string(terminal->rows) +
+    door.WriteLn("Dein Terminal hat nur " + std::to_string(door.TerminalRows()) +
                  " Zeilen - bitte Statuszeile abschalten");
-    door.Log("The caller's terminal has " + std::to_string(terminal->rows) + " rows (" +
-             (terminal->size_from_telnet ? "telnet window size" : "cursor report") + "): caller warned");
+    door.Log("The caller's terminal has " + std::to_string(door.TerminalRows()) + " rows (" +
+             (terminal != nullptr && terminal->size_from_telnet ? "telnet window size" : "cursor report") +
+             "): caller warned, screens drawn without the rows that carry least");
   }
   door.Pause(2000);
   if (avatar) door.SetDisplayMode(".AVT", key == '4');

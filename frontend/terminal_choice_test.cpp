@@ -32,13 +32,13 @@ struct Start {
                           ("vemo-choice-" + std::to_string(::getpid()) + ".log")).string();
   std::unique_ptr<doorkit::Door> door;
 
-  // `later`: what the terminal sends once the start's short wait is over
-  // (its answer to a later question).
+  // `later`: the terminal's answer to a later question.
   Start(const std::string& answers, char key, bool utf8, const std::string& later = "") {
     std::filesystem::remove(log_path);
     shared->script.push_back({Step::kKeys, answers + key});
     if (!later.empty()) {
-      shared->script.push_back({Step::kSilence, "", doorkit::TerminalQuery::kWaitMs});
+      // A terminal that answers nothing has the start's whole wait go by.
+      if (answers.empty()) shared->script.push_back({Step::kSilence, "", doorkit::TerminalQuery::kWaitMs});
       shared->script.push_back({Step::kKeys, later});
     }
     shared->script.push_back({Step::kSilence, "", 10'000});
@@ -85,6 +85,8 @@ TEST(GraphicsChoice, AvatarOnlyWhereTheTerminalDrawsItAndAWarningForFewRows) {
       {"SyncTERM, [2]", kSyncTerm + "\x1b[25;80R", '2', false, ".ANS", true, "", "", ""},
       {"SyncTERM, 24 rows, [1]", kSyncTerm + "\x1b[24;80R", '1', false, ".ANS", false, "", few_rows,
        "has 24 rows (cursor report): caller warned"},
+      {"SyncTERM gives up its status line, [1]", kSyncTerm + "\x1b[24;80R", '1', false, ".ANS", false, "", "", "",
+       "\x1b[25;80R"},
       {"xterm, [4]", "\x1b[?64;1;2;6;9;15;18;21;22c\x1b[25;80R", '4', false, ".ANS", true,
        "Dein Terminal (VT/xterm) kann kein AVT - weiter mit ANSI", "", "draws no AVATAR"},
       {"qodem, [4]", "\x1b[?\x1b[25;80R", '4', false, ".AVT", true, good, "", ""},
@@ -109,10 +111,18 @@ TEST(GraphicsChoice, AvatarOnlyWhereTheTerminalDrawsItAndAWarningForFewRows) {
       return text.substr(0, text.find_last_not_of(' ') + 1);
     };
     EXPECT_EQ(row(19), c.row19) << c.what;
+    // Only SyncTERM is asked to give up its status line, and its height is
+    // asked for after.
+    const bool asked = start.shared->sent.find("\x1b[0$~\x1b[s\x1b[255;255H\x1b[6n") != std::string::npos;
+    EXPECT_EQ(asked, c.answers.starts_with(kSyncTerm) && c.answers.find("24;80R") != std::string::npos) << c.what;
+    EXPECT_EQ(start.door->TerminalRows(), c.row21.empty() ? 25 : 24) << c.what;
     EXPECT_EQ(row(21), c.row21) << c.what;
     const std::string log = start.Log();
     if (c.log.empty()) EXPECT_EQ(log, "") << c.what;
     else EXPECT_NE(log.find(c.log), std::string::npos) << c.what << "\n" << log;
+    // The status line it gave up comes back at the end of the call.
+    start.door.reset();
+    EXPECT_EQ(start.shared->sent.ends_with("\x1b[1$~"), !c.later.empty() && asked) << c.what;
   }
 }
 
