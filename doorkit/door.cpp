@@ -276,7 +276,14 @@ void Door::DropTypedAhead() {
   std::string in;
   if (!line_->Receive(in, 0)) LoseCarrier();
   keys_.clear();
-  decoder_ = KeyDecoder(timings_.escape_timeout_ms);
+  decoder_.Restart();
+}
+
+void Door::DropTypedEnters() {
+  std::string in;
+  if (!line_->Receive(in, 0)) LoseCarrier();
+  if (!in.empty()) decoder_.Feed(in, clock_.MonotonicMs(), keys_);
+  while (!keys_.empty() && keys_.front() == '\r') keys_.pop_front();
 }
 
 bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool /*paged*/) {
@@ -454,6 +461,16 @@ void Door::Pause(int ms) {
   clock_.Sleep(ms);
 }
 
+int Door::KeyWithin(int ms) {
+  Flush();
+  const int64_t end = clock_.MonotonicMs() + ms;
+  for (int64_t left = ms; keys_.empty() && left > 0; left = end - clock_.MonotonicMs()) {
+    CheckTime();
+    FillInput(static_cast<int>(left));
+  }
+  return keys_.empty() ? -1 : keys_.front();
+}
+
 bool Door::KeyWaiting() {
   if (!keys_.empty()) return true;
   Flush();
@@ -570,7 +587,11 @@ std::string Door::TextCode(unsigned char /*control*/, unsigned char code) const 
 }
 
 void Door::Log(std::string_view message) const {
-  if (!info_.log_path.empty()) AppendKitLog(info_.log_path, info_.node, clock_.Now(), message);
+  if (info_.log_path.empty()) return;
+  // A sysop program's lines say whose they are, as its own words do.
+  const std::string prefix = info_.log_name.empty() ? "" : info_.log_name + ": ";
+  if (prefix.empty() || message.starts_with(prefix)) AppendKitLog(info_.log_path, info_.node, clock_.Now(), message);
+  else AppendKitLog(info_.log_path, info_.node, clock_.Now(), prefix + std::string(message));
 }
 
 }  // namespace doorkit

@@ -63,6 +63,7 @@ struct CallInfo {
   std::string bbs_name;
   std::string program_dir = "./"; // with closing slash
   std::string log_path;           // kit's log file; empty: none
+  std::string log_name;           // a program other than the door: its name before each log line
   std::string drop_file;          // the drop file the kit read; empty: none
   bool drop_file_is_dorinfo = false;
   std::string drop_file_given;    // the drop file named by the options (-D), read or not
@@ -171,6 +172,9 @@ class Door {
   /// Waits `ms` milliseconds; keys typed meanwhile stay in the input.
   void Pause(int ms);
   bool KeyWaiting();
+  /// The next key if one is typed within `ms` milliseconds, left for the
+  /// next read; -1 if none comes.
+  int KeyWithin(int ms);
   /// Waits until a key is waiting; takes nothing.
   void WaitForKey();
   /// Waits for one key.
@@ -184,6 +188,9 @@ class Door {
   /// Throws away every key typed so far and not yet read (as after a
   /// screen file), so that none of them answers the next prompt.
   void DropTypedAhead();
+  /// Throws away the Enters typed so far at the front of what is not yet
+  /// read (pressed once too often); the keys after them stay.
+  void DropTypedEnters();
   /// Edits `text` in a field of `max_length` cells at the cursor, empty cells
   /// shown as `fill`. The first typed character replaces the old text;
   /// Backspace deletes; a character outside `allowed` rings the bell.

@@ -55,9 +55,17 @@ class KeyDecoder {
   /// that draws CP437 but types Latin-1 (fTelnet): ä (0xE4) gives CP437's ä
   /// (0x84); one CP437 lacks gives its byte. No UTF-8 is read then.
   void TakeHighBytesAsLatin1() { latin1_ = true; }
+  /// Forgets what is held back (nothing is given out); the way bytes are
+  /// read stays.
+  void Restart() { *this = latin1_ ? Latin1(escape_timeout_ms_) : KeyDecoder(escape_timeout_ms_); }
 
  private:
   friend class KeyParser;
+  static KeyDecoder Latin1(int escape_timeout_ms) {
+    KeyDecoder d(escape_timeout_ms);
+    d.latin1_ = true;
+    return d;
+  }
   static constexpr int kMaxHeld = 32;
   static constexpr int kMaxParams = 4;
 

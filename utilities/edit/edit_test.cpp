@@ -423,15 +423,37 @@ TEST(WithSlot, ReplacesOneRecordAndNeverPadsToSix) {
   }
 }
 
+// A slot nobody has joined is not edited (it would add players to the
+// game); and keys typed while "fertisch" stands answer the next prompt, but
+// the Enters pressed once too often.
+TEST(GameEditor, AFreeSlotIsRefusedAndTypedAheadKeysAfterAnEditAreKept) {
+  SysopInstallation install("vemoedit");
+  WriteGame(install, kGame, kThreePlayers);
+  const std::string before = Record(install);
+  auto c = OpenSlot(install, kGame, 5);
+  ASSERT_TRUE(c->WaitForPassing("Slot 5 ist noch frei - das Spiel hat 3 Spieler", 24, 1)) << c->screen().Dump();
+  ASSERT_TRUE(AtOverview(*c)) << c->screen().Dump();
+  EXPECT_EQ(Record(install), before);
+  c->Type(std::to_string(kGame) + "\r");
+  ASSERT_TRUE(c->WaitFor("<  >", 24, 70));
+  c->TypeAhead("2\r" + std::string(8, '\r') + "\r\r0\r");  // the edit, two Enters too many, then the end
+  EXPECT_TRUE(c->WaitFor("Utility VEMOEDIT beendet", 20, 2)) << c->screen().Dump();
+  EXPECT_EQ(c->WaitExit(), 0);
+  EXPECT_EQ(Record(install), before);
+}
+
 TEST(WrittenBackWhole, NumbersTheFirstSixAndCutsTheRest) {
   const std::vector<GameSlot> three = {Player(1, "Otto Wal", 11), Player(2, "Eva Hai", 14), Player(3, "Uwe Ast", 17)};
   const std::string whole = Bytes(three);
   std::string misnumbered = whole;
   misnumbered[68] = 9;
   std::string long_name = whole;
-  long_name[35] = 30;  // slot 2's length byte: its 24 characters stay
+  long_name[35] = 30;  // slot 2's length byte
   std::string long_name_cut = whole;
-  long_name_cut[35] = 24;
+  long_name_cut[35] = 7;  // "Eva Hai": the name ends at its first NUL
+  std::string full_name = Bytes({Player(1, "OTTO WALDEMAR VON DER AUE", 11)});  // 24 characters, cut from 25
+  std::string full_name_long = full_name;
+  full_name_long[1] = 30;
   std::string seven;
   for (int k = 1; k <= 7; ++k) seven += Bytes({Player(k, "P" + std::to_string(k), 10 + k)});
   const std::pair<std::string, std::string> cases[] = {
@@ -439,6 +461,7 @@ TEST(WrittenBackWhole, NumbersTheFirstSixAndCutsTheRest) {
       {misnumbered, whole},
       {whole + "xyz", whole},
       {long_name, long_name_cut},
+      {full_name_long, full_name},
       {seven, seven.substr(0, 6 * games::kSlotSize)},
       {"torn", ""},
   };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/testing/fakes.h"
+#include "doorkit/testing/in_temp_dir.h"
 #include "doorkit/testing/screen_assert.h"
 #include "players/player_file.h"
 #include "players/test_support.h"
@@ -125,6 +127,26 @@ TEST(PlayerEditor, PagingKeysAnswerNoPromptAndQOrEscSkipTheRest) {
     ASSERT_TRUE(c->Answer("Spieler Nr. :", "\r")) << c->screen().Dump();
     EXPECT_TRUE(c->WaitFor("Utility VEMORECORD beendet", 20, 2)) << c->screen().Dump();
     EXPECT_EQ(c->WaitExit(), 0);
+  }
+}
+
+// A double press at the last page break: the second Enter comes a moment
+// after the first, when the prompt stands, and is no answer to it.
+class PlayerEditorInProcess : public doorkit::testing::InTempDir {};
+
+TEST_F(PlayerEditorInProcess, AnEnterPressedTwiceAtAPageBreakDoesNotEndIt) {
+  WriteFile(players::kPlayerFileName, players::SerializePlayerFile(Numbered(25)));
+  for (const int apart_ms : {10, 100, 450}) {
+    SCOPED_TRACE(apart_ms);
+    doorkit::testing::DoorHarness h;
+    h.Type("\r");
+    h.Silence(apart_ms);
+    h.Type("\r");
+    h.Type("0\r");
+    RunPlayerEditor(h.door());
+    // The position typed after the double press ended it, not the Enter.
+    EXPECT_TRUE(h.Showed("Spieler Nr. : 0"));
+    EXPECT_TRUE(h.Showed("Utility VEMORECORD beendet"));
   }
 }
 
