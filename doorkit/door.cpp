@@ -7,12 +7,14 @@
 #include "doorkit/codes.h"
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
+#include "doorkit/fit_rows.h"
 #include "doorkit/frame.h"
 #include "doorkit/kit_log.h"
 #include "doorkit/local_render.h"
 #include "doorkit/options.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "doorkit/terminal_query.h"
 #include "doorkit/wait_signal.h"
 
 namespace doorkit {
@@ -49,6 +51,7 @@ Door::Door(std::unique_ptr<Line> line, Clock& clock, Random& random, CallInfo in
 Door::~Door() {
   try {
     Flush();
+    if (status_line_off_) line_->Send("\x1b[1$~");  // the caller's status line back
   } catch (...) {
     // The caller is gone; nothing left to send to.
   }
@@ -130,7 +133,8 @@ void Door::Flush() {
     return;
   }
   if (renderer_) {
-    std::string frame = renderer_->Render(screen_);
+    std::string frame =
+        renderer_->Render(terminal_rows_ < Screen::kRows ? Fitted(screen_.row()) : screen_);
     if (bells_ > 0) frame.append(std::exchange(bells_, 0), '\a');
     out_.clear();
     if (frame.empty()) return;
@@ -151,7 +155,14 @@ void Door::SendFrame(bool resting) {
   // Waiting for a key that goes into no field, the cursor rests at the
   // edge of the picture.
   const auto [column, row] = resting ? RestingPlace(screen_) : std::pair(screen_.column(), screen_.row());
-  const Frame frame = frames_->Render(screen_, column, row);
+  const bool fitted = terminal_rows_ < Screen::kRows;
+  Frame frame;
+  if (fitted) {
+    const Screen shorter = Fitted(row);  // chooses the rows left out
+    frame = frames_->Render(shorter, column, ShownRow(row, left_out_));
+  } else {
+    frame = frames_->Render(screen_, column, row);
+  }
   // A screen file's frame can be stopped by the caller between pieces.
   const bool stoppable = showing_ || screen_pending_;
   size_t done = 0;
@@ -174,13 +185,18 @@ void Door::SendFrame(bool resting) {
     }
   }
   // Stopped: the caller's screen stays as far as it got, and so does ours.
-  if (stopped_) screen_ = frames_->shown();
+  if (stopped_) screen_ = fitted ? WithRowsFrom(frames_->shown(), screen_, left_out_) : frames_->shown();
   if (screen_pending_) {
     screen_pending_ = false;
     DropTypedAhead();  // typed before the screen was complete
   }
   if (!showing_) stopped_ = false;
   if (observer_ && !frame.empty()) observer_(frames_->shown());
+}
+
+Screen Door::Fitted(int cursor_row) {
+  left_out_ = RowsToLeaveOut(screen_, terminal_rows_, cursor_row, left_out_);
+  return WithoutRows(screen_, left_out_);
 }
 
 void Door::LoseCarrier() {
@@ -260,7 +276,14 @@ void Door::DropTypedAhead() {
   std::string in;
   if (!line_->Receive(in, 0)) LoseCarrier();
   keys_.clear();
-  decoder_ = KeyDecoder(timings_.escape_timeout_ms);
+  decoder_.Restart();
+}
+
+void Door::DropTypedEnters() {
+  std::string in;
+  if (!line_->Receive(in, 0)) LoseCarrier();
+  if (!in.empty()) decoder_.Feed(in, clock_.MonotonicMs(), keys_);
+  while (!keys_.empty() && keys_.front() == '\r') keys_.pop_front();
 }
 
 bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool /*paged*/) {
@@ -297,6 +320,51 @@ bool Door::ShowScreen(const std::string& path, std::string_view stop_keys, bool 
   // Keys typed before the screen was complete are dropped.
   DropTypedAhead();
   return true;
+}
+
+const TerminalReport* Door::TerminalAnswers() {
+  if (info_.terminal == nullptr) return nullptr;
+  const bool first = !info_.terminal->Answered();
+  const TerminalReport& report = info_.terminal->Answers();
+  if (!first) return &report;
+  if (report.terminal != nullptr && report.terminal->latin1_keys) decoder_.TakeHighBytesAsLatin1();
+  if (report.rows > 0 && report.rows < Screen::kRows) {
+    int rows = report.rows;
+    // SyncTERM gives up its status line for the call when asked (DECSSDT 0);
+    // its new height is asked for as at the start.
+    int column = 0;
+    if (report.terminal != nullptr && report.terminal->status_line_off_code &&
+        info_.terminal->CursorAfter("\x1b[0$~\x1b[s\x1b[255;255H", rows, column)) {
+      status_line_off_ = true;
+      if (!line_->Send("\x1b[u")) LoseCarrier();
+      if (frames_) frames_->Invalidate();
+      if (renderer_) renderer_->Invalidate();
+    }
+    SetTerminalRows(rows);
+  }
+  return &report;
+}
+
+void Door::SetTerminalRows(int rows) {
+  if (rows < 1 || rows > Screen::kRows || rows == terminal_rows_) return;
+  terminal_rows_ = rows;
+  left_out_.clear();
+  if (frames_) frames_->SetRows(rows);
+  if (renderer_) renderer_->Invalidate();
+}
+
+bool Door::TerminalMovesByAvatar() {
+  if (info_.terminal == nullptr) return false;
+  Flush();
+  // From row 20, column 40 to row 2, column 6 by ^V ^H: none of these
+  // bytes rings, clears or asks for an answer on a terminal that takes
+  // them for text.
+  constexpr int kRow = 2, kColumn = 6;
+  int row = 0, column = 0;
+  const bool reported = info_.terminal->CursorAfter(
+      std::string("\x1b[20;40H\x16\x08") + static_cast<char>(kRow) + static_cast<char>(kColumn), row, column);
+  RepaintScreen();
+  return reported && row == kRow && column == kColumn;
 }
 
 void Door::PollStopKeys() {
@@ -391,6 +459,16 @@ void Door::Pause(int ms) {
   // The pauses of a screen file the caller has stopped are not waited for.
   if (showing_ && stopped_) return;
   clock_.Sleep(ms);
+}
+
+int Door::KeyWithin(int ms) {
+  Flush();
+  const int64_t end = clock_.MonotonicMs() + ms;
+  for (int64_t left = ms; keys_.empty() && left > 0; left = end - clock_.MonotonicMs()) {
+    CheckTime();
+    FillInput(static_cast<int>(left));
+  }
+  return keys_.empty() ? -1 : keys_.front();
 }
 
 bool Door::KeyWaiting() {
@@ -509,7 +587,11 @@ std::string Door::TextCode(unsigned char /*control*/, unsigned char code) const 
 }
 
 void Door::Log(std::string_view message) const {
-  if (!info_.log_path.empty()) AppendKitLog(info_.log_path, info_.node, clock_.Now(), message);
+  if (info_.log_path.empty()) return;
+  // A sysop program's lines say whose they are, as its own words do.
+  const std::string prefix = info_.log_name.empty() ? "" : info_.log_name + ": ";
+  if (prefix.empty() || message.starts_with(prefix)) AppendKitLog(info_.log_path, info_.node, clock_.Now(), message);
+  else AppendKitLog(info_.log_path, info_.node, clock_.Now(), prefix + std::string(message));
 }
 
 }  // namespace doorkit

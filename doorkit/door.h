@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doorkit/clock.h"
 #include "doorkit/keys.h"
@@ -39,6 +40,7 @@ class Door;
 class FrameRenderer;
 class LocalRenderer;
 class TerminalQuery;
+struct TerminalReport;
 
 /// Sees every text of Write before it reaches the terminal. The door's
 /// display codes are one; it calls back into the Door for colours, moves
@@ -61,6 +63,7 @@ struct CallInfo {
   std::string bbs_name;
   std::string program_dir = "./"; // with closing slash
   std::string log_path;           // kit's log file; empty: none
+  std::string log_name;           // a program other than the door: its name before each log line
   std::string drop_file;          // the drop file the kit read; empty: none
   bool drop_file_is_dorinfo = false;
   std::string drop_file_given;    // the drop file named by the options (-D), read or not
@@ -87,6 +90,22 @@ class Door {
   int NodeNumber() const { return info_.node; }
   bool CallerAnsi() const { return info_.ansi; }
   const CallInfo& info() const { return info_; }
+  /// What the caller's terminal answered when it was asked at the start
+  /// (waiting for its answers, at most the query's short wait, on the
+  /// first call); nullptr where it was not asked. A terminal known to type
+  /// Latin-1 has its keys read so from then on.
+  const TerminalReport* TerminalAnswers();
+  /// The caller's terminal has `rows` rows (1-25): fewer, and the door's
+  /// screens are shown on it without the rows that carry least.
+  void SetTerminalRows(int rows);
+  int TerminalRows() const { return terminal_rows_; }
+  /// The rows of the screen the caller's shorter terminal was last not shown.
+  const std::vector<int>& LeftOutRows() const { return left_out_; }
+  /// Whether the caller's terminal moved its cursor by an AVATAR code, as
+  /// its cursor report after one tells (a terminal that was not asked, or
+  /// gives no report, does not). The caller's screen is drawn anew after
+  /// it, since a terminal without AVATAR shows the code's bytes.
+  bool TerminalMovesByAvatar();
   Clock& clock() { return clock_; }
   Random& random() { return random_; }
 
@@ -153,6 +172,9 @@ class Door {
   /// Waits `ms` milliseconds; keys typed meanwhile stay in the input.
   void Pause(int ms);
   bool KeyWaiting();
+  /// The next key if one is typed within `ms` milliseconds, left for the
+  /// next read; -1 if none comes.
+  int KeyWithin(int ms);
   /// Waits until a key is waiting; takes nothing.
   void WaitForKey();
   /// Waits for one key.
@@ -166,6 +188,9 @@ class Door {
   /// Throws away every key typed so far and not yet read (as after a
   /// screen file), so that none of them answers the next prompt.
   void DropTypedAhead();
+  /// Throws away the Enters typed so far at the front of what is not yet
+  /// read (pressed once too often); the keys after them stay.
+  void DropTypedEnters();
   /// Edits `text` in a field of `max_length` cells at the cursor, empty cells
   /// shown as `fill`. The first typed character replaces the old text;
   /// Backspace deletes; a character outside `allowed` rings the bell.
@@ -198,6 +223,9 @@ class Door {
   void PollStopKeys();
   void Output(std::string_view bytes);
   void SendFrame(bool resting = false);
+  /// The screen as the shorter terminal is to show it, the rows to leave
+  /// out chosen anew (never `cursor_row`).
+  Screen Fitted(int cursor_row);
   [[noreturn]] void LoseCarrier();
 
   std::unique_ptr<Line> line_;
@@ -208,6 +236,9 @@ class Door {
   Screen screen_;
   std::unique_ptr<LocalRenderer> renderer_;  // local mode and UTF-8 callers
   std::unique_ptr<FrameRenderer> frames_;    // ANSI and AVATAR callers
+  int terminal_rows_ = Screen::kRows;        // the caller's terminal's height
+  std::vector<int> left_out_;                // the rows it is not shown (doorkit/fit_rows.h)
+  bool status_line_off_ = false;             // his status line was turned off for the call
   KeyDecoder decoder_;
   std::deque<int> keys_;
   std::string out_;

@@ -11,6 +11,9 @@
 // one too large for an int saturates. A missing or empty minutes line keeps
 // the default of 60 minutes; any value given is clamped to 1..1440, so a 0
 // from the host does not end the call at once. Names are kept as given.
+// WWIV (line 4 "WWIV 5.9.0" and the like) writes the time left of a
+// DOOR32.SYS in seconds, not minutes: it is read as seconds, cut to whole
+// minutes.
 #include "doorkit/dropfile.h"
 
 #include "doorkit/numbers.h"
@@ -44,6 +47,11 @@ int Minutes(const std::string& line, int fallback) {
   return m < kMinMinutes ? kMinMinutes : m > kMaxMinutes ? kMaxMinutes : m;
 }
 
+// Whether the host that wrote a DOOR32.SYS gives its time left in seconds.
+bool TimeLeftInSeconds(std::string_view software) {
+  return software.size() >= 4 && EqualsNoCase(software.substr(0, 4), "WWIV");
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -74,7 +82,11 @@ KitDropFile ParseKitDropFile(std::string_view contents, KitDropFile::Kind kind) 
   if (!LineAt(lines, 2).empty()) d.handle = NumberFromText(LineAt(lines, 2));
   d.bbs_name = LineAt(lines, 4);
   d.caller_name = LineAt(lines, 7).empty() ? LineAt(lines, 6) : LineAt(lines, 7);
-  d.minutes_left = Minutes(LineAt(lines, 9), d.minutes_left);
+  const std::string& time_left = LineAt(lines, 9);
+  if (TimeLeftInSeconds(d.bbs_name) && !time_left.empty())
+    d.minutes_left = Minutes(std::to_string(NumberFromText(time_left) / 60), d.minutes_left);
+  else
+    d.minutes_left = Minutes(time_left, d.minutes_left);
   const int emulation = NumberFromText(LineAt(lines, 10));
   d.ansi = emulation >= 1;
   d.avatar = emulation == 2 || emulation == 4;

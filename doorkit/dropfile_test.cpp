@@ -80,6 +80,18 @@ TEST(DropFileTest, MinutesAreClamped) {
   }
 }
 
+TEST(DropFileTest, WwivGivesItsTimeLeftInSeconds) {
+  // As WWIV 5.9 writes it: LF line ends, its name in line 4, seconds in line 9.
+  const std::tuple<std::string, std::string, int> cases[] = {
+      {"WWIV 5.9.0", "540", 9}, {"WWIV 5.9.0", "60", 1},   {"WWIV 5.9.0", "119", 1}, {"WWIV 5.9.0", "59", 1},
+      {"wwiv 5.7", "86400", 1440}, {"WWIV 5.9.0", "", 60}, {"Synchronet 3.22a", "540", 540}, {"Envy", "60", 60}};
+  for (const auto& [software, time_left, minutes] : cases) {
+    const std::vector<std::string> lines = {"2", "5", "38400", software, "1", "Karl Klammer", "KARL KLAMMER",
+                                            "10", time_left, "1", "1"};
+    EXPECT_EQ(ParseKitDropFile(Join(lines, "\n"), Kind::kDoor32).minutes_left, minutes) << software << " " << time_left;
+  }
+}
+
 TEST(DropFileTest, ShortAndOddFiles) {
   // Only the first two lines, no final line end: the rest counts as missing.
   KitDropFile d = ParseKitDropFile("0\n 5", Kind::kDoor32);

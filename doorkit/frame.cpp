@@ -41,6 +41,8 @@ struct Cursor {
   // Column 80 of this row was the last cell written: the next glyph goes to
   // column 1 of the row below (at once or held, depending on the terminal).
   int wrap_row = 0;
+  // The terminal's last row (Screen::kRows, or fewer on a shorter one).
+  int last_row = kRows;
 };
 
 // Part of a frame: whole codes, their cuts, the cursor after them.
@@ -213,7 +215,7 @@ class Drafter {
       // until the next glyph.
       c.wrap_row = c.row;
       c.column = 1;
-      c.row = std::min(c.row + 1, kRows);
+      c.row = std::min(c.row + 1, c.last_row);
       c.known = false;
     }
   }
@@ -232,8 +234,9 @@ class Drafter {
 class Planner {
  public:
   Planner(bool avatar, Screen work, const Cursor& cur, const Cells& want)
-      : avatar_(avatar), work_(std::move(work)), want_(want) {
+      : avatar_(avatar), work_(std::move(work)), want_(want), last_(work_.rows()) {
     out_.end = cur;
+    out_.end.last_row = last_;
   }
 
   Draft& out() { return out_; }
@@ -244,7 +247,7 @@ class Planner {
   // drawn.
   void Draw(int column, int row, bool layered = false) {
     std::vector<int> later;  // cells left for the second pass
-    for (int r = 1; r <= kRows; ++r) DrawRow(r, layered ? &later : nullptr);
+    for (int r = 1; r <= last_; ++r) DrawRow(r, layered ? &later : nullptr);
     if (!later.empty()) DrawLater(later);
     DrawCorner();
     Drafter d(avatar_, out_.end);
@@ -268,12 +271,12 @@ class Planner {
     if (avatar_) {
       const Cursor& c = d.cursor();
       if (!c.attr_known || !OnBlack(c.attr)) d.Attribute(3);
-      d.draft().end = Cursor{1, 1, true, 3, false};
+      d.draft().end = Cursor{1, 1, true, 3, false, 0, last_};
       d.Emit("\x0c");
     } else {
       d.Attribute(MostCommonBlank());
       Cursor& c = d.draft().end;
-      c = Cursor{1, 1, false, c.attr, true};  // xterm-like terminals do not home on 2J
+      c = Cursor{1, 1, false, c.attr, true, 0, last_};  // xterm-like terminals do not home on 2J
       d.Emit("\x1b[2J");
     }
     Commit(d.draft());
@@ -283,10 +286,10 @@ class Planner {
   // last row is to have. False where AVATAR cannot (qodem's new rows are
   // black).
   bool Scroll(int lines) {
-    const int attr = Want(kColumns, kRows).attr;
+    const int attr = Want(kColumns, last_).attr;
     if (avatar_ && !OnBlack(attr)) return false;
     Drafter d(avatar_, out_.end);
-    d.MoveTo(1, kRows);
+    d.MoveTo(1, last_);
     d.Attribute(attr);
     d.Emit(std::string(static_cast<size_t>(lines), '\n'));
     Commit(d.draft());
@@ -295,7 +298,7 @@ class Planner {
 
   int Changed() const {
     int n = 0;
-    for (int r = 1; r <= kRows; ++r)
+    for (int r = 1; r <= last_; ++r)
       if (!SameRow(want_, r, work_, r))
         for (int c = 1; c <= kColumns; ++c) n += !(want_[Index(c, r)] == work_.At(c, r));
     return n;
@@ -328,11 +331,11 @@ class Planner {
   // (see frame.h), after the rows. A blank one is left to its row's erase
   // where it can.
   void DrawCorner() {
-    const Cell& want = Want(kColumns, kRows);
-    if (want == work_.At(kColumns, kRows) || Erasable(want)) return;
+    const Cell& want = Want(kColumns, last_);
+    if (want == work_.At(kColumns, last_) || Erasable(want)) return;
     Drafter d(avatar_, out_.end);
-    const Cell& before = Want(kColumns - 1, kRows);
-    d.MoveTo(kColumns - 1, kRows);
+    const Cell& before = Want(kColumns - 1, last_);
+    d.MoveTo(kColumns - 1, last_);
     d.Glyph(want);
     d.Attribute(before.attr);
     // The insert as one piece: a frame cut inside it would leave the
@@ -343,7 +346,7 @@ class Planner {
     if (avatar_) insert += "\x16\x05";
     Cursor& c = d.draft().end;
     c.column = avatar_ ? kColumns - 1 : kColumns;
-    c.row = kRows;
+    c.row = last_;
     c.known = true;
     d.Emit(insert);
     Commit(d.draft());
@@ -392,7 +395,7 @@ class Planner {
 
   void DrawRow(int r, std::vector<int>* later = nullptr) {
     if (SameRow(want_, r, work_, r)) return;
-    const int limit = r == kRows ? kColumns - 1 : kColumns;
+    const int limit = r == last_ ? kColumns - 1 : kColumns;
     // The blank tail: from column `tail` on, every cell is to be a blank
     // of one colour, which an erase to the end of the row makes.
     int tail = kColumns + 1;
@@ -409,13 +412,13 @@ class Planner {
     // The last cell of the screen, a blank to change, only an erase makes
     // (any other goes in sideways after the rows).
     const bool must_erase =
-        r == kRows && !(Want(kColumns, kRows) == work_.At(kColumns, kRows)) && Erasable(Want(kColumns, kRows));
+        r == last_ && !(Want(kColumns, last_) == work_.At(kColumns, last_)) && Erasable(Want(kColumns, last_));
     Draft best;
     bool have = false;
     // Each draft with the way on to the next row that changes: one that
     // ends after column 80 goes on there for nothing.
     int next_column = 0, next_row = 0;
-    for (int r2 = r + 1; r2 <= kRows && next_row == 0; ++r2)
+    for (int r2 = r + 1; r2 <= last_ && next_row == 0; ++r2)
       if (!SameRow(want_, r2, work_, r2))
         for (int c = 1; c <= kColumns; ++c)
           if (!(Want(c, r2) == work_.At(c, r2))) {
@@ -473,7 +476,7 @@ class Planner {
   // underlay in other colours are left for later.
   Draft RowDraft(int r, const Underlay& under, std::vector<int>* later = nullptr) const {
     Drafter d(avatar_, out_.end);
-    const int limit = r == kRows ? kColumns - 1 : kColumns;
+    const int limit = r == last_ ? kColumns - 1 : kColumns;
     auto shown = [&](int c) -> Cell {
       return under.from && c >= under.from && c <= under.to ? under.cell : work_.At(c, r);
     };
@@ -516,6 +519,7 @@ class Planner {
   bool avatar_;
   Screen work_;
   const Cells& want_;
+  int last_;  // the terminal's last row
   Draft out_;
 };
 
@@ -555,13 +559,13 @@ int ScrolledBy(const Cells& want, const Screen& shown) {
   int best = 0, best_rows = 0;
   for (int lines = 0; lines <= 3; ++lines) {
     int rows = 0;
-    for (int r = 1; r + lines <= kRows; ++r) rows += SameRow(want, r, shown, r + lines);
+    for (int r = 1; r + lines <= shown.rows(); ++r) rows += SameRow(want, r, shown, r + lines);
     if (rows > best_rows) {
       best = lines;
       best_rows = rows;
     }
   }
-  return best_rows >= kRows / 2 ? best : 0;
+  return best_rows >= shown.rows() / 2 ? best : 0;
 }
 
 }  // namespace
@@ -596,10 +600,10 @@ void Wanted(const Screen& target, bool avatar, Cells& want) {
 
 Frame FrameRenderer::Render(const Screen& target, int column, int row) const {
   column = std::clamp(column, 1, kColumns);
-  row = std::clamp(row, 1, kRows);
+  row = std::clamp(row, 1, shown_.rows());
   Cells want;
   Wanted(target, avatar_, want);
-  const Cursor cur{shown_.column(), shown_.row(), cursor_known_, shown_.attribute(), attribute_known_};
+  const Cursor cur{shown_.column(), shown_.row(), cursor_known_, shown_.attribute(), attribute_known_, 0, shown_.rows()};
   Draft best;
   best.end = cur;
   bool same = valid_ && cursor_known_ && column == shown_.column() && row == shown_.row();

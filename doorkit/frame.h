@@ -69,6 +69,13 @@ class FrameRenderer {
 
   /// AVATAR codes from the next frame on.
   void SetAvatar(bool on);
+  /// The terminal has `rows` rows (fewer than 25: the targets are screens
+  /// of that height, see doorkit/fit_rows.h); the next frame draws all.
+  void SetRows(int rows) {
+    shown_.SetRows(rows);
+    valid_ = false;
+  }
+  int rows() const { return shown_.rows(); }
   bool avatar() const { return avatar_; }
   /// The terminal's contents are unknown (start of the call, repaint): the
   /// next frame resets the colour, clears and draws everything.

@@ -68,7 +68,7 @@ enum State : uint8_t {
   kStateCount
 };
 
-enum class Wait : uint8_t { kNone, kEscape, kKeyBytes };
+enum class Wait : uint8_t { kNone, kEscape, kKeyBytes, kCharacterBytes };
 
 constexpr int kMaxParamValue = 9999;
 constexpr int kMaxString = 256;
@@ -159,6 +159,7 @@ class KeyParser {
       case Wait::kEscape: return d.since_ + d.escape_timeout_ms_;
       case Wait::kKeyBytes:
         return d.since_ + std::min(d.escape_timeout_ms_, KeyDecoder::kKeyBytesWaitMs);
+      case Wait::kCharacterBytes: return d.since_ + KeyDecoder::kCharacterBytesWaitMs;
       case Wait::kNone: break;
     }
     return d.since_;
@@ -319,6 +320,7 @@ class KeyParser {
     }
     d.held_[d.held_size_++] = b;
     d.code_point_ = (d.code_point_ << 6) | (b & 0x3F);
+    d.since_ = d.now_;  // the wait is for each next byte
     if (--d.utf8_left_ > 0) return;
     d.state_ = kGround;
     const int c = Cp437High(d.code_point_);
@@ -410,7 +412,7 @@ class KeyParser {
       {kCsiBracketRows, std::size(kCsiBracketRows), Wait::kEscape, ExpireSequence},
       {kStringRows, std::size(kStringRows), Wait::kEscape, ExpireSequence},
       {kStringEscapeRows, std::size(kStringEscapeRows), Wait::kEscape, ExpireStringEscape},
-      {kUtf8Rows, std::size(kUtf8Rows), Wait::kKeyBytes, ExpireUtf8},
+      {kUtf8Rows, std::size(kUtf8Rows), Wait::kCharacterBytes, ExpireUtf8},
   };
 };
 
@@ -419,7 +421,15 @@ KeyDecoder::KeyDecoder(int escape_timeout_ms) : escape_timeout_ms_(std::max(0, e
 void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms, std::deque<int>& keys) {
   keys_ = &keys;
   now_ = now_ms;
-  for (char c : bytes) KeyParser::Step(*this, static_cast<unsigned char>(c));
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (latin1_ && b >= 0x80 && state_ == kGround) {
+      const int key = Cp437High(b);
+      keys.push_back(key >= 0 ? key : b);
+      continue;
+    }
+    KeyParser::Step(*this, b);
+  }
   keys_ = nullptr;
 }
 

@@ -27,8 +27,13 @@ class KeyDecoder {
   /// How long a lone ESC (or a sequence begun) waits for its next byte.
   static constexpr int kEscapeTimeoutMs = 150;
   /// How long the bytes of one key that a terminal sends at once (NUL and
-  /// scan code, the bytes of a UTF-8 character) may lie apart.
+  /// scan code) may lie apart.
   static constexpr int kKeyBytesWaitMs = 50;
+  /// How long the bytes of one UTF-8 character may lie apart: some hosts
+  /// (WWIV's socket mode) forward a caller's bytes one by one, up to 300 ms
+  /// apart. A CP437 caller's lone high byte that could begin one (0xE1 ß)
+  /// shows this much later.
+  static constexpr int kCharacterBytesWaitMs = 500;
 
   explicit KeyDecoder(int escape_timeout_ms = kEscapeTimeoutMs);
 
@@ -46,13 +51,26 @@ class KeyDecoder {
   bool HoldsKey() const;
   /// When Timeout will act (meaningful while Pending()).
   int64_t Deadline() const;
+  /// From now on a high byte is a Latin-1 character, as a terminal sends
+  /// that draws CP437 but types Latin-1 (fTelnet): ä (0xE4) gives CP437's ä
+  /// (0x84); one CP437 lacks gives its byte. No UTF-8 is read then.
+  void TakeHighBytesAsLatin1() { latin1_ = true; }
+  /// Forgets what is held back (nothing is given out); the way bytes are
+  /// read stays.
+  void Restart() { *this = latin1_ ? Latin1(escape_timeout_ms_) : KeyDecoder(escape_timeout_ms_); }
 
  private:
   friend class KeyParser;
+  static KeyDecoder Latin1(int escape_timeout_ms) {
+    KeyDecoder d(escape_timeout_ms);
+    d.latin1_ = true;
+    return d;
+  }
   static constexpr int kMaxHeld = 32;
   static constexpr int kMaxParams = 4;
 
   int escape_timeout_ms_;
+  bool latin1_ = false;
   uint8_t state_ = 0;
   int64_t since_ = 0;  // when the key now held back began
   // The bytes of a sequence after its ESC, given out if it is broken off.

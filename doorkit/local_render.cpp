@@ -48,7 +48,7 @@ std::string LocalRenderer::Render(const Screen& next) {
     attr_ = -1;
     column = row = 1;
   }
-  for (int r = 1; r <= Screen::kRows; ++r) {
+  for (int r = 1; r <= next.rows(); ++r) {
     for (int c = 1; c <= Screen::kColumns; ++c) {
       const Cell& cell = next.At(c, r);
       Cell& old = shown_[(r - 1) * Screen::kColumns + c - 1];

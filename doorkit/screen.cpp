@@ -159,8 +159,8 @@ class ScreenParser {
   }
 
   static void NewLine(Screen& s) {
-    if (s.row_ < Screen::kRows) ++s.row_;
-    else ScrollArea(s, 1, 1, Screen::kColumns, Screen::kRows, 1, Blank(s));
+    if (s.row_ < s.rows_) ++s.row_;
+    else ScrollArea(s, 1, 1, Screen::kColumns, s.rows_, 1, Blank(s));
   }
 
   static void Put(Screen& s, unsigned char c) {
@@ -176,11 +176,11 @@ class ScreenParser {
 
   static void MoveTo(Screen& s, int column, int row) {
     s.column_ = std::clamp(column, 1, Screen::kColumns);
-    s.row_ = std::clamp(row, 1, Screen::kRows);
+    s.row_ = std::clamp(row, 1, s.rows_);
   }
 
   static void ClearScreen(Screen& s) {
-    ClearArea(s, 1, 1, Screen::kColumns, Screen::kRows, Blank(s));
+    ClearArea(s, 1, 1, Screen::kColumns, s.rows_, Blank(s));
     MoveTo(s, 1, 1);
   }
 
@@ -239,7 +239,7 @@ class ScreenParser {
     switch (Param(s, 0, 0)) {
       case 0:
         ClearArea(s, s.column_, s.row_, Screen::kColumns, s.row_, blank);
-        if (s.row_ < Screen::kRows) ClearArea(s, 1, s.row_ + 1, Screen::kColumns, Screen::kRows, blank);
+        if (s.row_ < s.rows_) ClearArea(s, 1, s.row_ + 1, Screen::kColumns, s.rows_, blank);
         break;
       case 1:
         if (s.row_ > 1) ClearArea(s, 1, 1, Screen::kColumns, s.row_ - 1, blank);
@@ -262,10 +262,10 @@ class ScreenParser {
     }
   }
   static void CsiInsertLines(Screen& s) {
-    ScrollArea(s, 1, s.row_, Screen::kColumns, Screen::kRows, -Param(s, 0, 1), Blank(s));
+    ScrollArea(s, 1, s.row_, Screen::kColumns, s.rows_, -Param(s, 0, 1), Blank(s));
   }
   static void CsiDeleteLines(Screen& s) {
-    ScrollArea(s, 1, s.row_, Screen::kColumns, Screen::kRows, Param(s, 0, 1), Blank(s));
+    ScrollArea(s, 1, s.row_, Screen::kColumns, s.rows_, Param(s, 0, 1), Blank(s));
   }
   static void CsiDeleteChars(Screen& s) { DeleteCells(s, Param(s, 0, 1)); }
   static void CsiSave(Screen& s) {
@@ -365,9 +365,9 @@ class ScreenParser {
     s.state_ = kGround;
     const unsigned char* a = s.args_;
     if (s.command_ == 0x0A || s.command_ == 0x0B) {
-      const int top = std::clamp<int>(a[1], 1, Screen::kRows);
+      const int top = std::clamp<int>(a[1], 1, s.rows_);
       const int left = std::clamp<int>(a[2], 1, Screen::kColumns);
-      const int bottom = std::clamp<int>(a[3], 1, Screen::kRows);
+      const int bottom = std::clamp<int>(a[3], 1, s.rows_);
       const int right = std::clamp<int>(a[4], 1, Screen::kColumns);
       if (top > bottom || left > right) return;
       ScrollArea(s, left, top, right, bottom, s.command_ == 0x0A ? a[0] : -a[0], Blank(s));
@@ -379,7 +379,7 @@ class ScreenParser {
     const int columns = s.command_ == 0x0C ? a[2] : a[3];
     if (rows == 0 || columns == 0) return;
     ClearArea(s, s.column_, s.row_, std::min(Screen::kColumns, s.column_ + columns - 1),
-              std::min(Screen::kRows, s.row_ + rows - 1), Cell{ch, s.attr_});
+              std::min(s.rows_, s.row_ + rows - 1), Cell{ch, s.attr_});
   }
 
   static void AvtRunCount(Screen& s, unsigned char n) {
@@ -505,6 +505,23 @@ void Screen::Reset() {
   pattern_.clear();
   pattern_length_ = 0;
   repeat_depth_ = 0;
+}
+
+void Screen::SetRows(int rows) {
+  rows_ = std::clamp(rows, 1, kRows);
+  for (int r = rows_; r < kRows; ++r) cells_[r].fill(kBlankCell);
+  row_ = std::min(row_, rows_);
+  saved_row_ = std::min(saved_row_, rows_);
+}
+
+void Screen::SetCell(int column, int row, Cell cell) {
+  if (column < 1 || column > kColumns || row < 1 || row > rows_) return;
+  cells_[row - 1][column - 1] = cell;
+}
+
+void Screen::SetCursor(int column, int row) {
+  column_ = std::clamp(column, 1, kColumns);
+  row_ = std::clamp(row, 1, rows_);
 }
 
 const Cell& Screen::At(int column, int row) const {

@@ -34,8 +34,17 @@ class Screen {
   void SetAvatar(bool on);
   bool avatar() const { return avatar_; }
   /// Back to a blank screen in light grey on black, cursor home, no code
-  /// pending (the AVATAR setting and the bell count stay).
+  /// pending (the AVATAR setting, the height and the bell count stay).
   void Reset();
+  /// The model of a terminal with fewer rows (1-25): its codes scroll at,
+  /// clear and move to no further than row `rows`; the cells below stay
+  /// blank.
+  void SetRows(int rows);
+  int rows() const { return rows_; }
+  /// Puts a cell and the cursor where they are to be, as no code would
+  /// (for models made from other models).
+  void SetCell(int column, int row, Cell cell);
+  void SetCursor(int column, int row);
 
   /// 1-based column and row; out-of-range positions give a blank cell.
   const Cell& At(int column, int row) const;
@@ -67,6 +76,7 @@ class Screen {
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
   int column_ = 1;
   int row_ = 1;
+  int rows_ = kRows;
   unsigned char attr_ = 7;
   int saved_column_ = 1;
   int saved_row_ = 1;

@@ -16,12 +16,15 @@ constexpr std::string_view kAskPosition = "\x1b[s\x1b[255;255H\x1b[6n\x1b[u";
 // Longer than any answer looked for: such a sequence is no answer.
 constexpr size_t kMaxAnswer = 64;
 
-constexpr std::array<KnownTerminal, 3> kKnownTerminals{{
+constexpr std::array<KnownTerminal, 4> kKnownTerminals{{
     // qodem 1.0.1 in its ANSI and AVATAR emulations writes three bytes of
     // its VT100 answer ESC [ ? 1 ; 2 c, nothing more.
     {"\x1b[?", false, "qodem", true},
     // CTerm: "CTerm" in decimal, then its version.
-    {"\x1b[=67;84;101;114;109;", true, "SyncTERM", false},
+    {"\x1b[=67;84;101;114;109;", true, "SyncTERM", false, false, true},
+    // fTelnet (source/ftelnetclient/fTelnetClient.ts, "reply for VTX"): its
+    // keyboard gives JavaScript's character codes, which it sends as bytes.
+    {"\x1b[?50;86;84;88c", false, "fTelnet", false, true, false},
     // The DEC form, spoken by xterm-like terminals (and qodem's VT modes).
     {"\x1b[?", true, "VT/xterm", false},
 }};
@@ -86,6 +89,11 @@ std::string PrintableAnswer(std::string_view answer) {
 void AnswerScanner::Expect(bool attributes, bool position) {
   want_attributes_ = attributes;
   want_position_ = position;
+}
+
+void AnswerScanner::ExpectPositionAgain() {
+  want_position_ = true;
+  rows_ = columns_ = 0;
 }
 
 void AnswerScanner::Feed(std::string_view in, std::string& keys) {
@@ -260,6 +268,25 @@ const TerminalReport& TerminalQuery::Answers() {
     report_.columns = scanner_.columns();
   }
   return report_;
+}
+
+bool TerminalQuery::CursorAfter(std::string_view codes, int& row, int& column) {
+  Answers();
+  if (lost_) return false;
+  scanner_.ExpectPositionAgain();
+  const int64_t asked = clock_.MonotonicMs();
+  if (!line_->Send(std::string(codes) + "\x1b[6n")) lost_ = true;
+  while (!lost_ && scanner_.expecting_position()) {
+    const int64_t left = asked + wait_ms_ - clock_.MonotonicMs();
+    if (left <= 0 && !scanner_.Holding()) break;
+    if (!ReadLine(keys_, left > 0 ? static_cast<int>(left) : kHoldMs)) lost_ = true;
+  }
+  // A report that comes later is a key again, as every byte after the wait.
+  scanner_.Expect(false, false);
+  if (scanner_.rows() == 0) return false;
+  row = scanner_.rows();
+  column = scanner_.columns();
+  return true;
 }
 
 }  // namespace doorkit

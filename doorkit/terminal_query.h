@@ -16,11 +16,14 @@
 // nothing.
 //
 // Known answers (kKnownTerminals): SyncTERM's CTerm answers
-// ESC [ = 67;84;101;114;109;<version> c ("CTerm" in decimal) and speaks no
+// ESC [ = 67;84;101;114;109;<version> c ("CTerm" in decimal), gives up its
+// status line for the call on ESC [ 0 $ ~ (DECSSDT, SyncTERM 1.10a) and speaks no
 // AVATAR; xterm-like terminals (xterm, VTE, PuTTY, tmux, screen, the Linux
 // console, Windows Terminal, qodem's VT emulations) answer the DEC form
 // ESC [ ? ... c and speak none either; qodem in its ANSI and AVATAR
-// emulations sends only the three bytes ESC [ ? and speaks AVATAR.
+// emulations sends only the three bytes ESC [ ? and speaks AVATAR; fTelnet
+// answers ESC [ ? 50;86;84;88 c ("2VTX"), speaks no AVATAR, and sends the
+// keys typed as Latin-1 while it draws CP437.
 #pragma once
 
 #include <memory>
@@ -39,6 +42,8 @@ struct KnownTerminal {
   bool prefix;              // `answer` is how it begins; else the whole answer
   std::string_view name;    // for the log and the caller
   bool avatar;              // the terminal draws AVATAR codes
+  bool latin1_keys = false;  // it draws CP437 but types Latin-1
+  bool status_line_off_code = false;  // ESC [ 0 $ ~ (DECSSDT) takes its status line away
 };
 
 /// The table of known answers, looked up in order.
@@ -58,6 +63,8 @@ std::string PrintableAnswer(std::string_view answer);
 class AnswerScanner {
  public:
   void Expect(bool attributes, bool position);
+  /// Awaits one more cursor-position report, forgetting the last.
+  void ExpectPositionAgain();
   /// Appends the keys among `in` to `keys`.
   void Feed(std::string_view in, std::string& keys);
   /// No more bytes are coming for what is held: qodem's bare ESC [ ? is its
@@ -113,6 +120,12 @@ class TerminalQuery : public Line {
   /// is over; keys read meanwhile go to the next Receive. Then (and on
   /// every later call, without waiting) the report.
   const TerminalReport& Answers();
+  /// Answers gave its report already.
+  bool Answered() const { return answered_ || !asked_; }
+  /// After Answers: sends `codes`, then asks where the cursor stands, and
+  /// waits at most the short wait for the report (keys read meanwhile go
+  /// to the next Receive). False when none came.
+  bool CursorAfter(std::string_view codes, int& row, int& column);
 
   bool Send(std::string_view bytes) override { return line_->Send(bytes); }
   bool Receive(std::string& out, int timeout_ms) override;

@@ -87,6 +87,7 @@ TEST(IdentifyTerminal, KnownAnswers) {
       {"\x1b[?1;2c", "VT/xterm", true},     // tmux, screen, rxvt, qodem as VT100
       {"\x1b[?65;1;9c", "VT/xterm", true},  // VTE
       {"\x1b[?", "qodem", false},
+      {"\x1b[?50;86;84;88c", "fTelnet", true},
       {"\x1b[=1;2c", nullptr, false},
       {"", nullptr, false},
   };

@@ -7,7 +7,9 @@
 // once after column 80, one that holds the wrap there, as xterm-like
 // terminals do, and one behind a host that puts a CR before every LF
 // (ENiGMA's stdio doors): it shows the same screens as the bytes untouched.
-// AVATAR calls are also shown as qodem shows them: the same pictures.
+// AVATAR calls are also shown as qodem shows them: the same pictures. On a
+// terminal of 24 rows (a status line) every row the caller sees is a row of
+// the door's screen, in order, and nothing else.
 //
 // The calls go through the main menu, the player and best lists, the help
 // pages, starting and joining, the game screen with its views (points, move
@@ -20,6 +22,7 @@
 #include <set>
 
 #include "doorkit/errors.h"
+#include "doorkit/fit_rows.h"
 #include "doorkit/frame.h"
 #include "doorkit/screen.h"
 #include "doorkit/testing/fakes.h"
@@ -45,6 +48,7 @@ bool IsControl(unsigned char b, bool avatar) {
 class HoldingTerminal {
  public:
   void SetAvatar(bool on) { screen_.SetAvatar(on); }
+  void SetRows(int rows) { screen_.SetRows(rows); }
   const Screen& screen() const { return screen_; }
 
   void Feed(std::string_view bytes) {
@@ -78,7 +82,7 @@ class HoldingTerminal {
       if (--run_ == 0 && b > 0 && (run_column_ - 1 + b) % 80 == 0) Hold(screen_.row() - 1);
       return;
     }
-    if (ground && !IsControl(b, avatar) && column == 80 && row < 25) {
+    if (ground && !IsControl(b, avatar) && column == 80 && row < screen_.rows()) {
       Hold(row);
       return;
     }
@@ -122,6 +126,32 @@ using doorkit::testing::WithCrBeforeLf;
   return ::testing::AssertionSuccess();
 }
 
+// A terminal shorter than the door's screen shows its rows, in order, but
+// some: each of its rows is the next row of the door's screen that shows
+// the same, the cursor on the door's cursor row.
+::testing::AssertionResult Within(const Screen& caller, const Screen& door, std::pair<int, int> cursor) {
+  int r = 0;
+  int cursor_row = 0;
+  for (int shown = 1; shown <= caller.rows(); ++shown) {
+    bool found = false;
+    while (!found && ++r <= Screen::kRows) found = caller.RowText(shown) == door.RowText(r) && [&] {
+      for (int c = 1; c <= Screen::kColumns; ++c)
+        if (!(caller.At(c, shown) == door.At(c, r))) return false;
+      return true;
+    }();
+    if (!found)
+      return ::testing::AssertionFailure() << "row " << shown << " of the caller's " << caller.rows()
+                                           << " is no later row of the door's screen\ncaller:\n"
+                                           << caller.Dump() << "door:\n"
+                                           << door.Dump();
+    if (r == cursor.second) cursor_row = shown;
+  }
+  if (cursor_row == 0 || caller.column() != cursor.first || caller.RowText(caller.row()) != door.RowText(cursor.second))
+    return ::testing::AssertionFailure() << "cursor at " << caller.column() << "," << caller.row() << ", not on "
+                                         << "the door's " << cursor.first << "," << cursor.second;
+  return ::testing::AssertionSuccess();
+}
+
 struct Session {
   std::string who;  // first and last name, as the drop file has them
   std::vector<std::string> keys;
@@ -129,7 +159,8 @@ struct Session {
   bool avatar = false;  // the caller picks AVATAR
 };
 
-class DiffSessions : public play::testing::SixPlayers, public ::testing::WithParamInterface<bool> {
+// AVATAR or not, and the caller's terminal's rows.
+class DiffSessions : public play::testing::SixPlayers, public ::testing::WithParamInterface<std::tuple<bool, int>> {
  protected:
   void SetUp() override {
     SixPlayers::SetUp();
@@ -158,10 +189,15 @@ class DiffSessions : public play::testing::SixPlayers, public ::testing::WithPar
     doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
     info.program_dir = fs::current_path().string() + "/";
     doorkit::testing::DoorHarness h(info);
+    const int rows = std::get<1>(GetParam());
+    h.door().SetTerminalRows(rows);
     for (int n : s.random) h.random().Push(n);
     for (const std::string& k : s.keys) h.Type(k);
     Screen wraps, behind_host;
     HoldingTerminal holds;
+    wraps.SetRows(rows);
+    behind_host.SetRows(rows);
+    holds.SetRows(rows);
     doorkit::testing::QodemScreen qodem;  // in AVATAR from the start: the ANSI before the choice is plain
     std::size_t fed = 0;
     std::string seen;
@@ -178,19 +214,21 @@ class DiffSessions : public play::testing::SixPlayers, public ::testing::WithPar
       ++frames_;
       const Screen& door = h.door().screen();
       // The kit's cursor: the door's, or at rest while it waits for a key.
-      const std::pair cursor(shown.column(), shown.row());
+      const std::pair cursor(shown.column(), doorkit::FullRow(shown.row(), h.door().LeftOutRows()));
       if (failures_ < 3 && cursor != std::pair(door.column(), door.row()) && cursor != doorkit::RestingPlace(door)) {
         ++failures_;
         ADD_FAILURE() << s.who << ", frame " << frames_ << ": cursor at " << cursor.first << "," << cursor.second;
       }
       const std::pair<const char*, const Screen*> terminals[] = {
           {"wrapping terminal", &wraps}, {"holding terminal", &holds.screen()}, {"behind the host", &behind_host}};
-      for (const auto& [what, terminal] : terminals)
-        if (failures_ < 3 && !Same(*terminal, door, cursor)) {
+      for (const auto& [what, terminal] : terminals) {
+        const auto same = rows < Screen::kRows ? Within(*terminal, door, cursor) : Same(*terminal, door, cursor);
+        if (failures_ < 3 && !same) {
           ++failures_;
-          ADD_FAILURE() << s.who << ", frame " << frames_ << ", " << what << ": " << Same(*terminal, door, cursor).message();
+          ADD_FAILURE() << s.who << ", frame " << frames_ << ", " << what << ": " << same.message();
         }
-      if (failures_ < 3 && s.avatar && (!qodem.fault().empty() || !doorkit::testing::VisiblySame(qodem.screen(), door))) {
+      }
+      if (failures_ < 3 && s.avatar && rows == Screen::kRows && (!qodem.fault().empty() || !doorkit::testing::VisiblySame(qodem.screen(), door))) {
         ++failures_;
         ADD_FAILURE() << s.who << ", frame " << frames_ << ", on qodem: " << qodem.fault() << "\n" << qodem.screen().Dump();
       }
@@ -214,7 +252,7 @@ class DiffSessions : public play::testing::SixPlayers, public ::testing::WithPar
 };
 
 TEST_P(DiffSessions, CallersSeeWhatTheDoorWrote) {
-  const bool avatar = GetParam();
+  const bool avatar = std::get<0>(GetParam());
   const std::string animated = avatar ? "4" : "2", plain = avatar ? "3" : "1";
   // Kai looks at everything there is, then travels (animated).
   std::vector<std::string> kai = {animated, "x", "U", " ", " ", "D", " ", " ", "A", " ", " ", "S", " ", "R", "H",
@@ -250,8 +288,12 @@ TEST_P(DiffSessions, CallersSeeWhatTheDoorWrote) {
   EXPECT_LT(sent_, written_ / 2) << "the calls sent " << sent_ << " bytes of the " << written_ << " written";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, DiffSessions, ::testing::Values(false, true),
-                         [](const auto& param) { return std::string(param.param ? "AVT" : "ANS"); });
+INSTANTIATE_TEST_SUITE_P(BothFormats, DiffSessions, ::testing::Combine(::testing::Values(false, true),
+                                                                       ::testing::Values(25, 24)),
+                         [](const auto& param) {
+                           return std::string(std::get<0>(param.param) ? "AVT" : "ANS") +
+                                  (std::get<1>(param.param) == 25 ? "" : "On" + std::to_string(std::get<1>(param.param)) + "Rows");
+                         });
 
 }  // namespace
 }  // namespace frontend

@@ -53,8 +53,10 @@ std::string MakeCallerName(const std::string& first, const std::string& last) {
   // The player's identity in the player file and the games, so the lines
   // are taken as written (the kit's own reading of the same file cuts
   // blanks and drops a missing half: that name is for its log only).
-  // Hosts that know only an alias (ENiGMA) write it as first and last name.
-  std::string name = !first.empty() && first == last ? first : first + " " + last;
+  // Hosts that know only an alias write it as first and last name
+  // (ENiGMA), or as the first name with an empty last line (WWIV): the
+  // blank between the halves is ours, so a missing half takes none.
+  std::string name = last.empty() || first == last ? first : first.empty() ? last : first + " " + last;
   if (name.size() > 24) name.resize(24);
   return name;
 }
@@ -239,8 +241,7 @@ void ChooseGraphics(doorkit::Door& door) {
   // What the caller's terminal said of itself at the start: its answers
   // are waited for here, before the question, a moment at most and once
   // (keys typed meanwhile are kept for the question).
-  const doorkit::TerminalReport* terminal =
-      door.info().terminal != nullptr ? &door.info().terminal->Answers() : nullptr;
+  const doorkit::TerminalReport* terminal = door.TerminalAnswers();
   for (const auto& offer : kOffers) {
     if (offer.row != 2) door.SetForeground(offer.colour);
     door.MoveCursor(2, offer.row);
@@ -277,18 +278,28 @@ void ChooseGraphics(doorkit::Door& door) {
                  doorkit::PrintableAnswer(terminal->attributes) + ") draws no AVATAR: choice [" +
                  static_cast<char>(key) + "] drawn in ANSI");
         door.SetDisplayMode(".ANS", key == '4');
+      } else if (terminal != nullptr && terminal->attributes.empty() && !door.info().utf8 &&
+                 !door.TerminalMovesByAvatar()) {
+        // A terminal that did not say what it is gets AVATAR only once its
+        // cursor has been seen to follow an AVATAR code.
+        door.WriteLn("Dein Terminal meldet kein AVT - weiter mit ANSI ");
+        door.Log(std::string("The caller's terminal answered nothing to ESC [ c and its cursor did not follow an AVATAR move: "
+                             "choice [") + static_cast<char>(key) + "] drawn in ANSI");
+        door.SetDisplayMode(".ANS", key == '4');
       } else {
         door.WriteLn("Gute Wahl - AVT codes sind wesentlich schneller ");
         avatar = true;
       }
   }
-  // The door's screens have 25 rows: on fewer they scroll into each other.
-  if (terminal != nullptr && terminal->rows > 0 && terminal->rows < doorkit::Screen::kRows) {
+  // The door's screens have 25 rows: on fewer the rows that carry least
+  // are left out (SyncTERM gave up its status line, if it could).
+  if (door.TerminalRows() < doorkit::Screen::kRows) {
     door.MoveCursor(2, 21);
-    door.WriteLn("Dein Terminal hat nur " + std::to_string(terminal->rows) +
+    door.WriteLn("Dein Terminal hat nur " + std::to_string(door.TerminalRows()) +
                  " Zeilen - bitte Statuszeile abschalten");
-    door.Log("The caller's terminal has " + std::to_string(terminal->rows) + " rows (" +
-             (terminal->size_from_telnet ? "telnet window size" : "cursor report") + "): caller warned");
+    door.Log("The caller's terminal has " + std::to_string(door.TerminalRows()) + " rows (" +
+             (terminal != nullptr && terminal->size_from_telnet ? "telnet window size" : "cursor report") +
+             "): caller warned, screens drawn without the rows that carry least");
   }
   door.Pause(2000);
   if (avatar) door.SetDisplayMode(".AVT", key == '4');

@@ -43,7 +43,10 @@ TEST(StartUp, CallerNameFromTheDropFile) {
       {twelve, "Hans Meier", "Box"},
       {twelve + "-1\r\nmore\r\n", "Hans Meier", "Box"},               // lines after the twelfth are not read
       {"Box\nS\nL\nCOM1\n2400\n0\nHans\nMeier\n", "Hans Meier", "Box"},  // LF only
-      {"Box\r\nS\r\nL\r\n", " ", "Box"},                               // fewer than seven lines
+      {"Box\r\nS\r\nL\r\n", "", "Box"},                                // fewer than seven lines
+      {"B\n\n\n\n\n\nKARL KLAMMER\n\n", "KARL KLAMMER", "B"},           // alias, empty last name
+      {"B\n\n\n\n\n\n\nKlammer\n", "Klammer", "B"},                      // only a last name
+      {"B\n\n\n\n\n\nHans \nMeier\n", "Hans  Meier", "B"},               // blanks as written
       {"B\n\n\n\n\n\nMaximilian-Alexander\nvon Hohenzollern\n", "Maximilian-Alexander von", "B"},
       {"B\r\n\r\n\r\n\r\n\r\n\r\nDark Knight\r\nDark Knight\r\n", "Dark Knight", "B"},  // alias as both names
   };

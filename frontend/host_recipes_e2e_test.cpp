@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using doorkit::testing::Caller;
 
 struct Recipe {
-  std::string host;  // synchronet, enigma, mystic, magicka
+  std::string host;  // synchronet, enigma, mystic, magicka, wwiv, envy
   std::string text;
   int line;          // where the block starts in the README
 };
@@ -121,6 +121,10 @@ std::vector<Start> SynchronetStarts(const Recipe& recipe, const std::string& roo
     EXPECT_EQ(std::stoi(s["type"]), kDoor32Type) << start.what << ": drop file not DOOR32.SYS";
     EXPECT_FALSE(s["startup_dir"].empty()) << start.what << ": no start-up directory";
     EXPECT_EQ(s["cmd"].find_first_of("<>|;\""), std::string::npos) << start.what << ": would run through a shell";
+    // An internal code has at most eight characters.
+    const std::string& section = s["[section]"];
+    const std::size_t code_at = section.rfind(':') + 1;
+    EXPECT_LE(section.find(']') - code_at, 8u) << start.what << ": internal code longer than eight characters";
     // -U exactly for UTF-8 terminals, and then untranslated.
     const bool utf8_callers = s["ars"].find("UTF8") != std::string::npos && s["ars"].find("!UTF8") == std::string::npos;
     start.utf8 = SplitOnBlanks(s["cmd"]).back() == "-U" || s["cmd"].find(" -U ") != std::string::npos;
@@ -130,6 +134,10 @@ std::vector<Start> SynchronetStarts(const Recipe& recipe, const std::string& roo
     }
 
     const bool stdio = settings & kStdio;
+    // Synchronet translates a socket door's output unless told not to.
+    if (!stdio) {
+      EXPECT_TRUE(settings & kUntranslated) << start.what << ": a socket door with translated output";
+    }
     const std::string node_dir = root + "/sbbs/node" + std::to_string(node) + "/";
     const std::string drop = node_dir + (settings & kLowerCaseNames ? "door32.sys" : "DOOR32.SYS");
     std::string cmd = s["cmd"];
@@ -231,6 +239,67 @@ std::vector<Start> MysticStarts(const Recipe& recipe, const std::string& root) {
   return {start};
 }
 
+/// A WWIV chain (chains.json): "filename" run with /bin/bash -c in WWIV's
+/// directory, %N the instance, %E its DOOR32.SYS, %H the socket, %T the
+/// minutes; exec mode none hands the door the caller's socket, STDIO a pty.
+std::vector<Start> WwivStarts(const Recipe& recipe, const std::string& root) {
+  std::map<std::string, std::string> chain;
+  std::istringstream in(recipe.text);
+  const std::regex key_value(R"re(^\s*"([a-z_]+)"\s*:\s*"?(.*?)"?\s*,?\s*$)re");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, key_value)) chain[m[1]] = m[2];
+  }
+  Start start;
+  start.what = "WWIV, README line " + std::to_string(recipe.line);
+  EXPECT_EQ(chain["multi_user"], "true") << start.what << ": one node at a time";
+  EXPECT_TRUE(chain["exec_mode"] == "none" || chain["exec_mode"] == "STDIO") << start.what;
+  const int node = 6;
+  const std::string drop = root + "/wwiv/e/" + std::to_string(node) + "/temp/door32.sys";
+  std::string line = chain["filename"];
+  line = Replace(Replace(Replace(Replace(line, "%N", std::to_string(node)), "%E", drop), "%H", "{socket}"), "%T", "9");
+  EXPECT_EQ(line.find('%'), std::string::npos) << start.what << ": a code this test does not know";
+  const bool socket = chain["exec_mode"] == "none";
+  EXPECT_EQ(line.find("{socket}") != std::string::npos, socket) << start.what << ": -S %H exactly in mode none";
+  start.program = "/bin/bash";
+  start.args = {"-c", line};
+  start.cwd = root + "/wwiv";
+  start.mode = socket ? Caller::Mode::kTelnetSocket : Caller::Mode::kPty;
+  start.player = "KARL KLAMMER";
+  if (socket) start.socket_file = drop;
+  // As WWIV 5.9 writes it: LF line ends, the minutes left as seconds.
+  start.drop_files[drop] = Lines({socket ? "2" : "0", socket ? "{socket}" : "0", "38400", "WWIV 5.9.0", "3",
+                                  "Karl Klammer", start.player, "10", "540", "1", std::to_string(node)},
+                                 "\n");
+  start.drop_files[root + "/wwiv/e/" + std::to_string(node) + "/temp/dorinfo1.def"] =
+      Lines({"Nordlicht", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0", "KARL KLAMMER", "", "", "1", "10", "9"}, "\n");
+  return {start};
+}
+
+/// Envy runs the script with the node as its only argument, in its own
+/// directory; the drop file is tmp/<node>/door32.sys there and names the
+/// caller's socket.
+std::vector<Start> EnvyStarts(const Recipe& recipe, const std::string& root) {
+  const int node = 7;
+  const std::string script = root + "/envy/doors/vemofang.sh";
+  fs::create_directories(fs::path(script).parent_path());
+  std::ofstream(script) << recipe.text;
+  fs::permissions(script, fs::perms::owner_all);
+  Start start;
+  start.what = "Envy, README line " + std::to_string(recipe.line);
+  EXPECT_TRUE(recipe.text.starts_with("#!/bin/sh\n")) << start.what;
+  start.program = script;
+  start.args = {std::to_string(node)};
+  start.cwd = root + "/envy";
+  start.mode = Caller::Mode::kTelnetSocket;
+  start.player = "Ina Kurz";
+  const std::string drop = root + "/envy/tmp/" + std::to_string(node) + "/door32.sys";
+  start.drop_files[drop] = Lines(
+      {"2", "{socket}", "38400", "Envy", "4", start.player, start.player, "20", "60", "1", std::to_string(node)}, "\n");
+  start.socket_file = drop;
+  return {start};
+}
+
 /// A host that starts "door <node> <socket>" in the door directory.
 std::vector<Start> AppendingHostStarts(const Recipe& recipe, const std::string& root) {
   const int node = 5;
@@ -261,6 +330,18 @@ TEST(HostRecipes, EveryReadmeRecipeReachesTheMainMenuAsTheHostsCaller) {
   EXPECT_EQ(per_host["enigma"], 2);
   EXPECT_EQ(per_host["mystic"], 1);
   EXPECT_EQ(per_host["magicka"], 1);
+  EXPECT_EQ(per_host["wwiv"], 1);
+  EXPECT_EQ(per_host["envy"], 1);
+  // Every entry of a host has its own code or menu name, so all of them
+  // can be pasted side by side.
+  std::map<std::string, int> names;
+  const std::regex entry_name(R"(^(\[prog:[^\]]*\]|[A-Za-z]+: \{)$)");
+  for (const Recipe& r : recipes) {
+    std::istringstream in(r.text);
+    for (std::string line; std::getline(in, line);)
+      if (std::regex_match(line, entry_name)) ++names[r.host + " " + line];
+  }
+  for (const auto& [name, count] : names) EXPECT_EQ(count, 1) << name;
 
   // The door directory the recipes name, installed as a sysop installs it.
   const fs::path root = fs::temp_directory_path() / ("vemo-recipes-" + std::to_string(::getpid()));
@@ -281,6 +362,8 @@ TEST(HostRecipes, EveryReadmeRecipeReachesTheMainMenuAsTheHostsCaller) {
     else if (recipe.host == "enigma") starts = EnigmaStarts(local, root.string());
     else if (recipe.host == "mystic") starts = MysticStarts(local, root.string());
     else if (recipe.host == "magicka") starts = AppendingHostStarts(local, root.string());
+    else if (recipe.host == "wwiv") starts = WwivStarts(local, root.string());
+    else if (recipe.host == "envy") starts = EnvyStarts(local, root.string());
     else ADD_FAILURE() << "README line " << recipe.line << ": a recipe for an unknown host " << recipe.host;
 
     for (const Start& start : starts) {

@@ -60,20 +60,35 @@ TEST_F(TerminalAnswers, SyncTermPickingAvatarGetsAnsiAndTheRowWarning) {
   EXPECT_NE(log.find("has 24 rows (cursor report): caller warned"), std::string::npos) << log;
 }
 
-TEST_F(TerminalAnswers, ASilentTerminalKeepsTheCallersAvatar) {
-  Start("");
-  Caller& c = *caller_;
-  ASSERT_TRUE(c.WaitFor("Welche Grafikdarstellung wollen sie ?", 2, 2)) << c.screen().Dump();
-  ExpectTheQuestionsFirst();
-  c.Type("4");
-  c.screen().SetAvatar(true);  // the door's AVATAR begins after the plain text of its answer
-  ASSERT_TRUE(c.WaitForPassing("Gute Wahl - AVT codes sind wesentlich schneller", 19, 2)) << c.screen().Dump();
-  ASSERT_TRUE(c.WaitFor("Version 1.2", 18, 35)) << c.screen().Dump();
-  EXPECT_EQ(c.screen().Text(21, 2, 13), std::string(13, ' '));
-  EXPECT_NE(c.output().find('\x16'), std::string::npos);  // AVATAR codes
-  ASSERT_TRUE(c.WaitReady());
-  c.HangUp();
-  c.WaitExit();
+// A terminal that says nothing of itself gets AVATAR once its cursor has
+// followed an AVATAR move, and ANSI with the reason otherwise.
+TEST_F(TerminalAnswers, ASilentTerminalGetsAvatarOnlyWhenItsCursorFollowsAnAvatarMove) {
+  for (const bool follows : {true, false}) {
+    SCOPED_TRACE(follows ? "follows" : "does not");
+    Start("");
+    Caller& c = *caller_;
+    if (follows) c.AnswerWhenSent("\x16\x08\x02\x06\x1b[6n", "\x1b[2;6R");
+    ASSERT_TRUE(c.WaitFor("Welche Grafikdarstellung wollen sie ?", 2, 2)) << c.screen().Dump();
+    ExpectTheQuestionsFirst();
+    c.Type("4");
+    if (follows) c.screen().SetAvatar(true);  // the door's AVATAR begins after the plain text of its answer
+    const std::string said = follows ? "Gute Wahl - AVT codes sind wesentlich schneller"
+                                     : "Dein Terminal meldet kein AVT - weiter mit ANSI";
+    ASSERT_TRUE(c.WaitForPassing(said, 19, 2)) << c.screen().Dump();
+    ASSERT_TRUE(c.WaitFor("Version 1.2", 18, 35)) << c.screen().Dump();
+    EXPECT_EQ(c.screen().Text(21, 2, 13), std::string(13, ' '));
+    // The probe's own ^V aside, AVATAR codes only where the terminal follows them.
+    const std::string& out = c.output();
+    const size_t probe = out.find("\x16\x08\x02\x06");
+    ASSERT_NE(probe, std::string::npos);
+    EXPECT_EQ(out.find('\x16', probe + 1) != std::string::npos, follows);
+    ASSERT_TRUE(c.WaitReady());
+    c.HangUp();
+    c.WaitExit();
+    const std::string log = install_->ReadFile("DOORKIT.LOG");
+    EXPECT_EQ(log.find("did not follow an AVATAR move: choice [4] drawn in ANSI") != std::string::npos, !follows)
+        << log;
+  }
 }
 
 // The caller's own terminal answers from its screen model: a VT100 with 24

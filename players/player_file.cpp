@@ -18,6 +18,22 @@ int32_t Add(int32_t a, int32_t b) {
 
 }  // namespace
 
+namespace {
+
+// A name without the blanks at either end, in capitals: two names with the
+// same key are one caller as two hosts' drop files may write him.
+std::string LookAlikeKey(std::string_view name) {
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
+}  // namespace
+
 LogOn LogOnPlayer(const std::string& caller_name) {
   LogOn logon;
   int err = 0;
@@ -45,6 +61,13 @@ LogOn LogOnPlayer(const std::string& caller_name) {
     }
   }
   if (logon.position == 0) {
+    const std::string key = LookAlikeKey(caller_name);
+    for (const PlayerRecord& other : records) {
+      if (LookAlikeKey(other.Name()) == key) {
+        logon.look_alike = other.Name();
+        break;
+      }
+    }
     PlayerRecord r;
     r.number = static_cast<int16_t>(records.size() + 1);
     r.SetName(caller_name);

@@ -60,6 +60,9 @@ struct LogOn {
   std::size_t count = 0;  // records in the file as read
   int position = 0;       // 1-based
   PlayerRecord record;
+  /// kAdded: an earlier player whose name is the caller's but for case and
+  /// blanks at either end ("PAUL KRAUS" beside "Paul Kraus"); empty if none.
+  std::string look_alike;
 };
 
 /// Finds `caller_name` in PLAYERS.DAT under its lock and adds him when he

@@ -141,6 +141,16 @@ TEST_F(PlayerFileTest, CallerDifferingOnlyInCaseIsANewPlayer) {
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[1], Player(2, "Hans Meier"));
   EXPECT_EQ(session.position, 2);
+  // The sysop learns of the twin; a name that is merely like none is no news.
+  EXPECT_NE(h.Log().find("New player \"Hans Meier\" looks like the player \"hans meier\""), std::string::npos)
+      << h.Log();
+  doorkit::testing::DoorHarness other;
+  ScanAtStartup(other.door(), "KARL KLAMMER ", session);
+  ScanAtStartup(other.door(), "Karl Klammer", session);
+  ScanAtStartup(other.door(), "Hans Meierle", session);
+  const std::string log = other.Log();
+  EXPECT_NE(log.find("\"Karl Klammer\" looks like the player \"KARL KLAMMER \""), std::string::npos) << log;
+  EXPECT_EQ(log.find("Meierle"), std::string::npos) << log;
 }
 
 TEST_F(PlayerFileTest, FileNameMatchesInAnyCase) {

@@ -73,6 +73,10 @@ void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSe
   session.logon_record = logon.record;
 
   for (std::size_t i = 1; i <= logon.count; ++i) ShowScanLine(door, i);
+  if (logon.outcome == LogOn::Outcome::kAdded && !logon.look_alike.empty())
+    door.Log("New player \"" + logon.record.Name() + "\" looks like the player \"" + logon.look_alike +
+             "\" but for case or blanks: a host's drop file that writes names otherwise (Synchronet's DORINFO "
+             "in capitals) makes a second player; use DOOR32.SYS");
   if (logon.outcome == LogOn::Outcome::kAdded) {
     door.SetForeground(14);
     door.MoveCursor(10, 10);

@@ -342,8 +342,12 @@ std::string WrittenBackWhole(std::string_view record) {
   std::string out(record.substr(0, records * games::kSlotSize));
   for (std::size_t k = 0; k < records; ++k) {
     out[k * games::kSlotSize] = static_cast<char>(k + 1);
-    auto& length = reinterpret_cast<unsigned char&>(out[k * games::kSlotSize + 1]);
-    length = std::min<unsigned char>(length, games::kNameLength);
+    auto& length = reinterpret_cast<unsigned char&>(out[k * games::kSlotSize + games::kSlotNameLengthAt]);
+    // The name ends at its first NUL too: a longer length would keep the
+    // NULs in it, and its player would no longer find his game.
+    const std::string_view name(&out[k * games::kSlotSize + games::kSlotNameAt],
+                                std::min<unsigned char>(length, games::kNameLength));
+    length = static_cast<unsigned char>(std::min(name.size(), name.find('\0')));
   }
   return out;
 }
@@ -355,10 +359,15 @@ void RunGameEditor(Door& door) {
     if (auto opened = LoadGame(door, number); opened && opened->game.damaged) {
       OfferToWriteBack(door, *opened);
       At(door, 1, 23, "fertisch...:-)");
-      sysop::ShowFor(door, 1000);
+      sysop::ShowThenGoOn(door, 1000);
     } else if (opened) {
       const int s = ShowGame(door, opened->game);
-      if (s < 1 || s > games::kSlots) {
+      const int joined = static_cast<int>(opened->bytes.size() / games::kSlotSize);
+      if (s >= 1 && s <= games::kSlots && s > joined) {
+        // A slot nobody has joined yet: writing it would add players.
+        Tell(door, "Slot " + std::to_string(s) + " ist noch frei - das Spiel hat " + std::to_string(joined) +
+                       " Spieler");
+      } else if (s < 1 || s > games::kSlots) {
         door.ClearScreen();
         door.SetForeground(kWhite);
         door.Write("Falsche Eingabe....und tschuess");
@@ -366,7 +375,7 @@ void RunGameEditor(Door& door) {
       } else {
         if (auto slot = EditSlot(door, opened->game, s)) SaveSlot(door, *opened, s, *slot);
         At(door, 1, 23, "fertisch...:-)");
-        sysop::ShowFor(door, 1000);  // the overview would cover it at once
+        sysop::ShowThenGoOn(door, 1000);  // the overview would cover it at once
       }
     }
     if (number == 0) break;

@@ -368,5 +368,24 @@ TEST(SysopTerminal, GivenBackAsItWasAtEveryEnd) {
   }
 }
 
+// A slot nobody has joined is not edited (it would add players to the
+// game); and keys typed while "fertisch" stands answer the next prompt, but
+// the Enters pressed once too often.
+TEST(GameEditor, AFreeSlotIsRefusedAndTypedAheadKeysAfterAnEditAreKept) {
+  SysopInstallation install("vemoedit");
+  WriteGame(install, kGame, kThreePlayers);
+  const std::string before = Record(install);
+  auto c = OpenSlot(install, kGame, 5);
+  ASSERT_TRUE(c->WaitForPassing("Slot 5 ist noch frei - das Spiel hat 3 Spieler", 24, 1)) << c->screen().Dump();
+  ASSERT_TRUE(AtOverview(*c)) << c->screen().Dump();
+  EXPECT_EQ(Record(install), before);
+  c->Type(std::to_string(kGame) + "\r");
+  ASSERT_TRUE(c->WaitFor("<  >", 24, 70));
+  c->TypeAhead("2\r" + std::string(8, '\r') + "\r\r0\r");  // the edit, two Enters too many, then the end
+  EXPECT_TRUE(c->WaitFor("Utility VEMOEDIT beendet", 20, 2)) << c->screen().Dump();
+  EXPECT_EQ(c->WaitExit(), 0);
+  EXPECT_EQ(Record(install), before);
+}
+
 }  // namespace
 }  // namespace edit

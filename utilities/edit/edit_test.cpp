@@ -57,9 +57,12 @@ TEST(WrittenBackWhole, NumbersTheFirstSixAndCutsTheRest) {
   std::string misnumbered = whole;
   misnumbered[68] = 9;
   std::string long_name = whole;
-  long_name[35] = 30;  // slot 2's length byte: its 24 characters stay
+  long_name[35] = 30;  // slot 2's length byte
   std::string long_name_cut = whole;
-  long_name_cut[35] = 24;
+  long_name_cut[35] = 7;  // "Eva Hai": the name ends at its first NUL
+  std::string full_name = Bytes({Player(1, "OTTO WALDEMAR VON DER AUE", 11)});  // 24 characters, cut from 25
+  std::string full_name_long = full_name;
+  full_name_long[1] = 30;
   std::string seven;
   for (int k = 1; k <= 7; ++k) seven += Bytes({Player(k, "P" + std::to_string(k), 10 + k)});
   const std::pair<std::string, std::string> cases[] = {
@@ -67,6 +70,7 @@ TEST(WrittenBackWhole, NumbersTheFirstSixAndCutsTheRest) {
       {misnumbered, whole},
       {whole + "xyz", whole},
       {long_name, long_name_cut},
+      {full_name_long, full_name},
       {seven, seven.substr(0, 6 * games::kSlotSize)},
       {"torn", ""},
   };

@@ -42,11 +42,13 @@ constexpr int kGridColumn = 17, kGridRow = 6, kGridStep = 3, kGridWrap = 77, kGr
 constexpr int kDamagedRow = 11, kDamagedLastRow = 19;
 
 /// The record's bytes read without a lock; nullopt when it cannot be opened
-/// or is no plain file.
-std::optional<std::string> ReadRecord(const std::string& name) {
+/// or is no plain file (`not_plain`: a link, a directory, a device).
+std::optional<std::string> ReadRecord(const std::string& name, bool& not_plain) {
+  not_plain = false;
   try {
     return doorkit::ReadSharedFile(name);
   } catch (const doorkit::NotPlainFile&) {
+    not_plain = true;
     return std::nullopt;
   }
 }
@@ -123,8 +125,12 @@ int RunGameRemover(doorkit::Console& console, const std::function<void(const std
       ++row;
     }
 
-    const std::optional<std::string> bytes = ReadRecord(disk.Name(n, games::GamePart::kRecord));
-    if (bytes && !games::IsWholeGameRecord(*bytes) && HasGameOverSlot(*bytes)) {
+    bool not_plain = false;
+    const std::optional<std::string> bytes = ReadRecord(disk.Name(n, games::GamePart::kRecord), not_plain);
+    const bool damaged = bytes && !games::IsWholeGameRecord(*bytes) && HasGameOverSlot(*bytes);
+    if (damaged || not_plain) {
+      // Whether a link's game is over is not looked at: nothing behind a
+      // link is read. Both are left for the sysop, and named.
       const std::string digits = games::FilesOf(n).digits.substr(2);
       console.MoveCursor(2, damaged_row);
       console.SetForeground(kYellow);
@@ -132,9 +138,13 @@ int RunGameRemover(doorkit::Console& console, const std::function<void(const std
       console.SetForeground(kBlinkingLightRed);
       console.Write(digits);
       console.SetForeground(kYellow);
-      console.WriteLn(" ist beschaedigt - nicht geloescht");
-      log(games::FilesOf(n).dat + " is no whole game record (" + games::DamageText(*bytes) +
-          "): the finished game is not deleted; repair it with vemoedit or move its files aside");
+      console.WriteLn(damaged ? " ist beschaedigt - nicht geloescht" : " ist keine normale Datei - nicht geloescht");
+      if (damaged)
+        log(games::FilesOf(n).dat + " is no whole game record (" + games::DamageText(*bytes) +
+            "): the finished game is not deleted; repair it with vemoedit or move its files aside");
+      else
+        log(disk.Name(n, games::GamePart::kRecord) +
+            " is a symbolic link or no plain file: the game is not deleted; put the file itself in its place");
       damaged_row = std::min(damaged_row + 1, kDamagedLastRow);
       console.Delay(1000);
       continue;

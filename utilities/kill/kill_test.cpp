@@ -86,8 +86,11 @@ TEST_F(GameRemover, FinishedGamesGoWithTheirFourFilesOthersStay) {
             "Geloescht wird : Spiel 09\n"
             "Geloescht wird : Spiel 10\n"
             "Spiel 12 ist beschaedigt - nicht geloescht\n"
+            "Spiel 13 ist keine normale Datei - nicht geloescht\n"
             "Games checked !\n"
             "Maintenance Utility VEMOKILL beendet\n");
+  EXPECT_NE(log_.find("GAME0013.DAT is a symbolic link or no plain file: the game is not deleted"), std::string::npos)
+      << log_;
   EXPECT_EQ(clock_.slept_ms(), 0);  // no terminal: no waits
 }
 

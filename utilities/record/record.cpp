@@ -25,6 +25,8 @@ constexpr std::string_view kCapitals = " ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::string_view kDigits = "0123456789";
 constexpr std::string_view kNumberCharacters = "-./0123456789";
 constexpr int kPlayersPerPage = 20;
+// A key pressed twice at a page break lands this long after the first.
+constexpr int kDoublePressMs = 500;
 constexpr int kNumberField = 5;
 constexpr int kValueColumn = 34;
 constexpr int kYellow = 14, kLightGreen = 10, kLightRed = 12, kWhite = 15, kLightRedBlinking = 140;
@@ -83,8 +85,10 @@ bool EndsTheList(Door& door) {
 }
 
 // Steps 1 to 3: the headline and every player, twenty to a page; Q or Esc
-// at a page break skips the rest. Returns how many players there are.
-int ListPlayers(Door& door) {
+// at a page break skips the rest. Returns how many players there are;
+// `paged`: a page break took a key.
+int ListPlayers(Door& door, bool& paged) {
+  paged = false;
   door.ClearScreen();
   door.SetForeground(kYellow);
   At(door, 2, 2, kTitle);
@@ -108,6 +112,7 @@ int ListPlayers(Door& door) {
     door.WriteLn();
     if (i % kPlayersPerPage == 0) {
       door.Write("...noch mehr Spieler...");
+      paged = true;
       if (EndsTheList(door)) break;
       door.ClearScreen();
       ShowHeadline(door);
@@ -119,8 +124,12 @@ int ListPlayers(Door& door) {
 
 // Step 4: the position, a field of three digits (more when the file has
 // players beyond 999).
-int AskPosition(Door& door, int count) {
-  door.DropTypedAhead();  // keys pressed once too often while paging
+int AskPosition(Door& door, int count, bool paged) {
+  // Keys pressed once too often while paging are thrown away: also the
+  // second Enter of a double press, which comes a moment after the first
+  // (an Enter here would end the program).
+  door.DropTypedAhead();
+  if (paged && door.KeyWithin(kDoublePressMs) == '\r') door.GetKey();
   At(door, 35, 4, "Spieler Nr. :");
   door.MoveCursor(49, 4);
   door.SetForeground(kLightRed);
@@ -236,12 +245,13 @@ std::string WithRecord(std::string_view file, int position, const PlayerRecord& 
 
 void RunPlayerEditor(Door& door) {
   for (;;) {
-    const int count = ListPlayers(door);
-    const int position = AskPosition(door, count);
+    bool paged = false;
+    const int count = ListPlayers(door, paged);
+    const int position = AskPosition(door, count, paged);
     if (position == 0) break;
     EditPlayer(door, position);
     At(door, 1, 23, "fertisch...:-)");
-    sysop::ShowFor(door, 1000);  // the list would cover it at once
+    sysop::ShowThenGoOn(door, 1000);  // the list would cover it at once
   }
   sysop::ShowEnding(door, kTitle, "VEMORECORD");
 }

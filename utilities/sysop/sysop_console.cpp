@@ -80,6 +80,7 @@ int RunEditor(std::string_view program, const std::vector<std::string>& args,
   doorkit::CallInfo info;
   info.program_dir = doorkit::ExecutableDir();
   info.log_path = info.program_dir + doorkit::kKitLogName;
+  info.log_name = name;
   info.minutes_left = kSessionMinutes;
   doorkit::DoorTimings timings;
   timings.idle_limit_ms = kSessionMinutes * 60 * 1000;
@@ -161,6 +162,11 @@ std::string Padded(std::string_view text, std::size_t width) {
 void ShowFor(doorkit::Door& door, int ms) {
   door.Pause(ms);
   door.DropTypedAhead();
+}
+
+void ShowThenGoOn(doorkit::Door& door, int ms) {
+  door.Pause(ms);
+  door.DropTypedEnters();
 }
 
 void At(doorkit::Door& door, int column, int row, std::string_view text) {

@@ -65,6 +65,9 @@ std::string SaveUnderLock(doorkit::Door& door, std::string_view program, const s
 /// Lets a message stand for `ms` milliseconds; keys typed meanwhile are
 /// thrown away, so that none of them answers the next prompt.
 void ShowFor(doorkit::Door& door, int ms);
+/// Shows what stands for `ms` milliseconds; Enters typed meanwhile (pressed
+/// once too often) are thrown away, any other key answers the next prompt.
+void ShowThenGoOn(doorkit::Door& door, int ms);
 
 /// Writes `text` at (`column`, `row`).
 void At(doorkit::Door& door, int column, int row, std::string_view text);
