@@ -17,6 +17,7 @@
 #include "config/config.h"
 #include "doorkit/cp437.h"
 #include "doorkit/dropfile.h"
+#include "doorkit/kit_log.h"
 #include "doorkit/errors.h"
 #include "doorkit/filesystem.h"
 #include "doorkit/numbers.h"
@@ -577,6 +578,8 @@ void CheckDropFile(Report& report, const InstallCheck& check, const std::optiona
   if (door32)
     line += drop->comm_type == 2 && drop->handle > 0 ? ", telnet on socket " + std::to_string(drop->handle)
                                                      : ", the host's terminal (stdin/stdout)";
+  line += ", " + std::to_string(drop->minutes_left) + " minute" + (drop->minutes_left == 1 ? "" : "s") + " left";
+  if (door32 && drop->bbs_name.starts_with("WWIV")) line += " (line 9 read as seconds, as WWIV writes it)";
   report.Add(drop->ansi ? Level::kOk : Level::kWarning, line);
   if (!door32 && UpperCaseName(caller))
     report.Add(Level::kWarning, "-D " + given + ": the name is upper case (Synchronet writes DORINFO names so; the " +
@@ -660,6 +663,9 @@ int RunInstallCheck(const InstallCheck& check, std::ostream& out) {
   CheckGraph(report, check.program_dir);
   CheckDataFiles(report);
   CheckDirectoryLock(report);
+  if (const std::string problem = doorkit::KitLogProblem(check.program_dir + doorkit::kKitLogName); !problem.empty())
+    report.Add(Level::kError, problem + ": the kit's log is not written (every call goes on without it, and "
+                                        "nothing tells you why a call ended)");
   CheckSpace(report, check);
   CheckFileSystem(report);
   if (!check.drop_file.empty()) CheckDropFile(report, check, node_config);

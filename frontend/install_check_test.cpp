@@ -152,9 +152,21 @@ TEST_F(InstallCheckTest, AGoodInstallationIsWell) {
   Write("door32.sys", DoorInstallation::Door32(2, "0", "Rita Hahn", 2, 60, 3));
   Age("door32.sys", 60);
   EXPECT_EQ(Run({.node = 3, .drop_file = (dir() / "DOOR32.SYS").string()}, out), 0) << out;
-  EXPECT_NE(out.find("DOOR32.SYS: caller \"Rita Hahn\", AVATAR, node 3, the host's terminal (stdin/stdout)"),
+  EXPECT_NE(out.find("DOOR32.SYS: caller \"Rita Hahn\", AVATAR, node 3, the host's terminal (stdin/stdout), "
+                     "60 minutes left"),
             std::string::npos)
       << out;
+  // WWIV's time left is in seconds, and the check says so.
+  std::string wwiv = DoorInstallation::Door32(2, "0", "KARL KLAMMER", 1, 540, 3);
+  wwiv.replace(wwiv.find("Test BBS 1.0"), 12, "WWIV 5.9.0");
+  Write("DOOR32.SYS", wwiv);
+  Age("DOOR32.SYS", 60);
+  EXPECT_EQ(Run({.node = 3, .drop_file = (dir() / "DOOR32.SYS").string()}, out), 0) << out;
+  EXPECT_NE(out.find("caller \"KARL KLAMMER\", ANSI, node 3, the host's terminal (stdin/stdout), 9 minutes left "
+                     "(line 9 read as seconds, as WWIV writes it)"),
+            std::string::npos)
+      << out;
+  fs::remove(dir() / "DOOR32.SYS");
 
   // A host's drop file through a link is read as the door reads it; a
   // caller's name is shown as text, its control bytes as glyphs.
@@ -199,6 +211,8 @@ TEST_F(InstallCheckTest, EveryPlantedFaultIsNamed) {
        {"error   vemofang.cf2: COUNTDOWN 14: the time-out sweep never punishes a detective"}},
       {"COUNTDOWN -2", [&] { Write("vemofang.cf2", kGoodConfig + "COUNTDOWN=-2\r\n"); }, {},
        {"vemofang.cf2: COUNTDOWN -2: the time-out sweep never punishes"}},
+      {"the kit's log a link", [&] { fs::create_symlink("/dev/null", dir() / "DOORKIT.LOG"); }, {},
+       {"DOORKIT.LOG is a symbolic link or no plain file: the kit's log is not written"}},
       {"a misspelled key", [&] { Write("vemofang.cf2", kGoodConfig + "MAXGAME=5\r\n"); }, {},
        {"warning vemofang.cf2: line 6: MAXGAME is no key of the door; the line is passed over"}},
       {"node 12 without its file", [] {}, {.node = 12},
