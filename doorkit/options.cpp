@@ -7,9 +7,12 @@
 // Parsing and the usage text both come from the one table kOptions.
 #include "doorkit/options.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 #include "doorkit/cp437.h"
@@ -91,6 +94,16 @@ constexpr KitOption kOptions[] = {
     {"check", false, "[--check]", "--check", "check the installation in the working directory; no call",
      [](KitOptions& o, const std::string&, const std::string&) -> std::string {
        o.check = true;
+       return {};
+     }},
+    {"help", false, "[--help]", "--help", "these lines; no call",
+     [](KitOptions& o, const std::string&, const std::string&) -> std::string {
+       o.help = true;
+       return {};
+     }},
+    {"version", false, "[--version]", "--version", "the version; no call",
+     [](KitOptions& o, const std::string&, const std::string&) -> std::string {
+       o.version = true;
        return {};
      }},
     {"", false, "[node [socket]]", "node socket", "the node and socket handle as hosts append them, without letters",
@@ -188,6 +201,29 @@ std::string KitUsage(const std::string& program) {
   }
   usage += "Options may be written -N3, -N 3, -n3 or /N3.\n";
   return usage;
+}
+
+std::optional<int> AnswerStandardOptions(const std::vector<std::string>& args, const std::string& program,
+                                         const std::string& usage, const std::vector<std::string>& allowed) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (EqualsNoCase(arg, "--help")) {
+      std::fputs(usage.c_str(), stdout);
+      return 0;
+    }
+    if (EqualsNoCase(arg, "--version")) {
+      std::printf("%s %s\n", program.c_str(), kVersion);
+      return 0;
+    }
+  }
+  for (size_t i = 1; i < args.size(); ++i) {
+    bool known = false;
+    for (const std::string& a : allowed) known = known || EqualsNoCase(args[i], a);
+    if (known) continue;
+    std::fprintf(stderr, "%s: unbekannte Option %s\n%s", program.c_str(), args[i].c_str(), usage.c_str());
+    return 1;
+  }
+  return std::nullopt;
 }
 
 }  // namespace doorkit

@@ -49,6 +49,15 @@ int Check(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  if (const doorkit::KitOptions options = doorkit::ParseKitOptions(args);
+      options.error.empty() && (options.help || options.version)) {
+    if (options.help)
+      std::cout << "VEMOFANG, the door: the BBS starts it for one caller on one node.\n"
+                << doorkit::KitUsage(args.empty() ? "vemofang" : args[0]);
+    else
+      std::cout << "vemofang " << doorkit::kVersion << '\n';
+    return 0;
+  }
   if (IsCheck(args)) return Check(args);
   doorkit::Kit kit;
   try {

@@ -1,12 +1,22 @@
 // VEMOKILL: deletes the files of every finished game in the working
-// directory. No arguments, no questions: it runs from a sysop's cron job or
+// directory. No options but --help and --version, no questions: it runs from a sysop's cron job or
 // the BBS's event scheduler as well as by hand.
+#include <string>
+#include <vector>
+
 #include "doorkit/console.h"
 #include "doorkit/kit_start.h"
+#include "doorkit/options.h"
 #include "doorkit/paths.h"
 #include "utilities/kill/kill.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto answered = doorkit::AnswerStandardOptions(
+          std::vector<std::string>(argv, argv + argc), "vemokill",
+          "usage: vemokill [--help] [--version]\n"
+          "  Deletes the four files of every finished game in the working directory (the door\n"
+          "  directory). No questions: for cron or the BBS's events. Exit code 0, or a DOS error.\n"))
+    return *answered;
   return doorkit::RunOnConsole("VEMOKILL", [](doorkit::Console& console) {
     return kill_tool::RunGameRemover(console, [](const std::string& line) {
       doorkit::LogWithoutDoor(doorkit::ExecutableDir(), 0, "VEMOKILL: " + line);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -16,6 +17,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/kit_log.h"
 #include "doorkit/line.h"
+#include "doorkit/options.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
 #include "doorkit/wait_signal.h"
@@ -58,20 +60,29 @@ std::string TerminalRefusal(std::string_view program, int input_fd, int output_f
   return {};
 }
 
+namespace {
+
+// What --help says of each editor after its usage line.
+std::string_view EditorUsage(std::string_view program) {
+  if (program == "VEMOEDIT")
+    return "  The game editor, on the sysop's own terminal (80 x 25 or more), in the door directory:\n"
+           "  lists the games, retypes one slot of a game. Game number 0 ends it.\n";
+  return "  The player-file editor, on the sysop's own terminal (80 x 25 or more), in the door\n"
+         "  directory: lists every player, retypes one player's name and statistics. 0 ends it.\n";
+}
+
+}  // namespace
+
 int RunEditor(std::string_view program, const std::vector<std::string>& args,
               const std::function<void(doorkit::Door&)>& run) {
   doorkit::wait_signal::Start();
   const std::string name(program);
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string usage = "Aufruf: " + lower + " [--no-pause] [--help] [--version]\n" + std::string(EditorUsage(program));
+  if (const auto answered = doorkit::AnswerStandardOptions(args, lower, usage, {"--no-pause"})) return *answered;
   bool no_pause = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--no-pause") {
-      no_pause = true;
-      continue;
-    }
-    std::fprintf(stderr, "%s: unbekannte Option %s\nAufruf: %s [--no-pause]\n", name.c_str(), args[i].c_str(),
-                 args.empty() ? name.c_str() : args[0].c_str());
-    return 1;
-  }
+  for (size_t i = 1; i < args.size(); ++i) no_pause = no_pause || args[i] == "--no-pause";
   if (std::string refusal = TerminalRefusal(program, STDIN_FILENO, STDOUT_FILENO); !refusal.empty()) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
     return 1;
