@@ -28,7 +28,12 @@
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
+#include "games/directory.h"
+#include "games/gamerecord.h"
 #include "players/best_lists.h"
+#include "players/player_file.h"
+#include "players/player_record.h"
+#include "utilities/bull/web_page.h"
 
 namespace bull {
 namespace {
@@ -118,6 +123,36 @@ void WriteBulletin(const std::string& path, std::string_view bytes) {
   }
   throw doorkit::RuntimeError(doorkit::DosErrorFromErrno(err, true),
                               path + " cannot be created: " + std::strerror(err));
+}
+
+// For the web page: the player file and the game records as they are now,
+// read without a lock (each is whole, as rewrites are atomic); one that
+// cannot be read, or is no plain file, is left out.
+std::vector<players::PlayerRecord> ReadPlayers() {
+  try {
+    if (auto bytes = doorkit::ReadSharedFile(players::kPlayerFileName)) return players::ParsePlayerFile(*bytes);
+  } catch (const doorkit::NotPlainFile&) {
+  }
+  return {};
+}
+
+std::vector<games::Game> ReadGames() {
+  std::vector<games::Game> found;
+  const games::GameFilesOnDisk disk;
+  for (int n = 1; n <= games::kMaxGameNumber; ++n) {
+    if (!disk.Has(n, games::GamePart::kRecord)) continue;
+    try {
+      if (auto bytes = doorkit::ReadSharedFile(disk.Name(n, games::GamePart::kRecord))) {
+        games::Game game;
+        games::Clear(game);
+        games::ParseGameRecord(*bytes, game);
+        game.files = games::FilesOf(n);
+        found.push_back(std::move(game));
+      }
+    } catch (const doorkit::NotPlainFile&) {
+    }
+  }
+  return found;
 }
 
 void ShowTitle(doorkit::Console& console) {
@@ -224,6 +259,7 @@ int RunBulletinMaker(doorkit::Console& console) {
   }
   WriteBulletin(dir + "VEMOBULL.ASC", AsciiBulletin(mr_x, detectives));
   WriteBulletin(dir + "VEMOBULL.ANS", AnsiBulletin(mr_x, detectives));
+  WriteBulletin(dir + "VEMOBULL.HTM", WebPage(mr_x, detectives, ReadPlayers(), RunningGames(ReadGames())));
 
   ShowTitle(console);
   console.SetForeground(kLightGreen);

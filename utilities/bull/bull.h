@@ -1,6 +1,8 @@
 // VEMOBULL, the bulletin maker: the two all-time best lists as the bulletins
-// VEMOBULL.ASC (plain CP437) and VEMOBULL.ANS (with ANSI colours), written
-// into the directory BULLPATH names in vemofang.cfg.
+// VEMOBULL.ASC (plain CP437) and VEMOBULL.ANS (with ANSI colours), and with
+// the players' standings and the games being played as the web page
+// VEMOBULL.HTM (utilities/bull/web_page.h), written into the directory
+// BULLPATH names in vemofang.cfg.
 #pragma once
 
 #include <array>
