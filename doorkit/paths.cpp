@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -163,11 +164,37 @@ void ForgetDirectoryListings() {
 
 std::uint64_t DirectoryListingPass() { return TheListings().scopes == 0 ? 0 : TheListings().pass; }
 
+namespace {
+std::string& InvokedAs() {
+  static std::string invoked;
+  return invoked;
+}
+}  // namespace
+
+void NoteInvokedAs(const std::string& argv0) { InvokedAs() = argv0; }
+
 std::string ExecutableDir() {
   std::vector<char> buf(4096);
   ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
   if (n <= 0) return "./";
   std::string exe(buf.data(), static_cast<size_t>(n));
+  // Started through a link to this very program: the link's directory.
+  const std::string& invoked = InvokedAs();
+  struct stat st {};
+  if (invoked.find('/') != std::string::npos && ::lstat(invoked.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(invoked.c_str(), nullptr);
+    const bool to_us = real != nullptr && exe == real;
+    std::free(real);
+    if (to_us) {
+      std::string dir = invoked.substr(0, invoked.find_last_of('/') + 1);
+      if (dir[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (cwd != nullptr) dir = std::string(cwd) + "/" + dir;
+        std::free(cwd);
+      }
+      return dir;
+    }
+  }
   const size_t slash = exe.find_last_of('/');
   if (slash == std::string::npos) return "./";
   return exe.substr(0, slash + 1);

@@ -56,5 +56,10 @@ std::uint64_t DirectoryListingPass();
 
 /// The directory of the running program, with a closing slash.
 std::string ExecutableDir();
+/// The program was started as `argv0`. Where that is a symbolic link to the
+/// program itself (a door directory made by `vemofang --setup` links the
+/// installed programs), ExecutableDir is the link's directory: the door
+/// directory, with its configuration and screens.
+void NoteInvokedAs(const std::string& argv0);
 
 }  // namespace doorkit

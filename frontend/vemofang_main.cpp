@@ -15,6 +15,7 @@
 #include "doorkit/options.h"
 #include "doorkit/paths.h"
 #include "doorkit/wait_signal.h"
+#include "frontend/door_setup.h"
 #include "frontend/door_startup.h"
 #include "frontend/install_check.h"
 
@@ -49,11 +50,24 @@ int Check(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  // Before the link it may be started through counts: the programs' own place.
+  if (args.size() >= 2 && doorkit::EqualsNoCase(args[1], "--setup")) {
+    if (args.size() != 3) {
+      std::cerr << "usage: vemofang --setup <door directory>\n";
+      return 1;
+    }
+    const std::string programs = doorkit::ExecutableDir();
+    return frontend::RunDoorSetup(
+        {.door_dir = args[2], .program_dir = programs, .share_dir = frontend::ShareDirFor(programs)}, std::cout,
+        std::cerr);
+  }
+  if (!args.empty()) doorkit::NoteInvokedAs(args[0]);
   if (const doorkit::KitOptions options = doorkit::ParseKitOptions(args);
       options.error.empty() && (options.help || options.version)) {
     if (options.help)
       std::cout << "VEMOFANG, the door: the BBS starts it for one caller on one node.\n"
-                << doorkit::KitUsage(args.empty() ? "vemofang" : args[0]);
+                << doorkit::KitUsage(args.empty() ? "vemofang" : args[0])
+                << "  --setup <dir> make a door directory from the installed programs and screens; no call\n";
     else
       std::cout << "vemofang " << doorkit::kVersion << '\n';
     return 0;

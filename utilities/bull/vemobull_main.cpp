@@ -6,9 +6,11 @@
 
 #include "doorkit/console.h"
 #include "doorkit/options.h"
+#include "doorkit/paths.h"
 #include "utilities/bull/bull.h"
 
 int main(int argc, char** argv) {
+  if (argc > 0) doorkit::NoteInvokedAs(argv[0]);
   if (const auto answered = doorkit::AnswerStandardOptions(
           std::vector<std::string>(argv, argv + argc), "vemobull",
           "usage: vemobull [--help] [--version]\n"

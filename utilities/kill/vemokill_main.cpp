@@ -11,6 +11,7 @@
 #include "utilities/kill/kill.h"
 
 int main(int argc, char** argv) {
+  if (argc > 0) doorkit::NoteInvokedAs(argv[0]);
   if (const auto answered = doorkit::AnswerStandardOptions(
           std::vector<std::string>(argv, argv + argc), "vemokill",
           "usage: vemokill [--help] [--version]\n"
