@@ -60,7 +60,7 @@ std::string TerminalRefusal(std::string_view program, int input_fd, int output_f
 
 int RunEditor(std::string_view program, const std::vector<std::string>& args,
               const std::function<void(doorkit::Door&)>& run) {
-  doorkit::wait_signal::Start();
+  doorkit::wait_signal::Start(doorkit::ExecutableDir() + doorkit::kKitLogName);
   const std::string name(program);
   bool no_pause = false;
   for (size_t i = 1; i < args.size(); ++i) {
