@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -208,6 +209,7 @@ TEST(WaitSignalSeam, ADescriptorOnTheCallersWayIsRefused) {
       mine = what == "a pipe's read end" ? ends[0] : ends[1];
       theirs = what == "a pipe's read end" ? ends[1] : ends[0];
     }
+    std::fflush(nullptr);  // nothing of ours buffered for the child's exit to write
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -232,7 +234,8 @@ TEST(WaitSignalSeam, ADescriptorOnTheCallersWayIsRefused) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     fcntl(theirs, F_SETFL, O_NONBLOCK);
     char buf[256];
-    EXPECT_LE(read(theirs, buf, sizeof buf), 0) << "a record reached the caller's side";
+    const ssize_t got = read(theirs, buf, sizeof buf);
+    EXPECT_LE(got, 0) << "reached the caller's side: " << std::string(buf, static_cast<size_t>(std::max<ssize_t>(got, 0)));
     close(theirs);
     const std::string notes = Notes(log);
     EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
