@@ -9,6 +9,7 @@
 #include "doorkit/codes.h"
 #include "doorkit/cp437.h"
 #include "doorkit/errors.h"
+#include "doorkit/kit_log.h"
 #include "doorkit/kit_start.h"
 #include "doorkit/paths.h"
 #include "doorkit/wait_signal.h"
@@ -109,7 +110,7 @@ void Fail(const std::string& program, const std::string& what, int code) {
 int RunOnConsole(std::string_view program, const std::function<int(Console&)>& work) {
   // DOS run-time error number for a failure that is no I/O error.
   constexpr int kUnhandledError = 217;
-  wait_signal::Start();
+  wait_signal::Start(ExecutableDir() + kKitLogName);
   const std::string name(program);
   auto clock = MakeSystemClock();
   Console console = Console::OnStdout(*clock);

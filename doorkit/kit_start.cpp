@@ -36,7 +36,7 @@ void LogWithoutDoor(const std::string& program_dir, int node, const std::string&
 }
 
 Kit DoorStart(const std::vector<std::string>& args) {
-  wait_signal::Start();
+  wait_signal::Start(ExecutableDir() + kKitLogName);
   KitOptions options = ParseKitOptions(args);
   const std::string program = args.empty() ? "door" : args[0];
   if (!options.error.empty()) {

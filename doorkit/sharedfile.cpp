@@ -837,7 +837,11 @@ int RemoveStaleTemporaryFiles(const std::string& dir, int min_age_seconds) {
     // system, so it decides nothing alone): a writer that finds its file
     // gone once it holds the lock takes another one.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    if (now - st.st_mtime <= min_age_seconds) continue;
+    // A time ahead of this clock (another machine's, or this one's set back
+    // since, or a fine-grained stamp a moment ahead of the coarse clock) is
+    // no younger for it: its distance from now is its age either way.
+    const std::time_t age = now >= st.st_mtime ? now - st.st_mtime : st.st_mtime - now;
+    if (age <= min_age_seconds) continue;
     if (!NameHolds(dir_fd.get(), name, fd.get())) continue;
     if (::unlinkat(dir_fd.get(), name.c_str(), 0) == 0) {
       ++removed;

@@ -211,7 +211,9 @@ bool IsTemporaryName(std::string_view name);
 /// Removes the temporary files in `dir` whose writer is gone: those that
 /// can be locked (a writer holds its own locked while it lives) and, so as
 /// not to make a writer that has just made one take another, were last
-/// changed more than `min_age_seconds` ago by this machine's clock.
+/// changed more than `min_age_seconds` away from now by this machine's
+/// clock, before or after it (a time ahead of the clock is no younger).
+/// A negative age takes every one whose writer is gone.
 /// Returns how many were removed.
 int RemoveStaleTemporaryFiles(const std::string& dir = ".", int min_age_seconds = 60);
 

@@ -235,14 +235,21 @@ TEST_F(SharedFileTest, StaleTemporaryFilesAreRemovedLiveOnesKept) {
   make(".GAME0002.DAT.00000000000000bb.tmp", 5);    // being written just now: stays
   make(".GAME0003.DAT.00000000000000cc.tmp", 120);  // locked by its writer: stays
   make("GAME0004.DAT", 120);                        // no temporary file: stays
+  make(".GAME0006.DAT.00000000000000ee.tmp", -120); // stamped by a clock far ahead: goes
+  make(".GAME0007.DAT.00000000000000ff.tmp", -5);   // a clock a little ahead: stays
   fs::create_symlink("/nowhere", ".GAME0005.DAT.00000000000000dd.tmp");
   int writer = open(".GAME0003.DAT.00000000000000cc.tmp", O_RDONLY);
   ASSERT_EQ(flock(writer, LOCK_EX), 0);
-  EXPECT_EQ(RemoveStaleTemporaryFiles("."), 2);
+  EXPECT_EQ(RemoveStaleTemporaryFiles("."), 3);
   close(writer);
   EXPECT_EQ(Entries(), (std::vector<std::string>{".GAME0002.DAT.00000000000000bb.tmp",
                                                  ".GAME0003.DAT.00000000000000cc.tmp",
-                                                 ".GAME0005.DAT.00000000000000dd.tmp", "GAME0004.DAT"}));
+                                                 ".GAME0005.DAT.00000000000000dd.tmp",
+                                                 ".GAME0007.DAT.00000000000000ff.tmp", "GAME0004.DAT"}));
+  // Any age: every one whose writer is gone (now the third's too), a time a
+  // moment ahead of the clock (a new file's may be) included.
+  EXPECT_EQ(RemoveStaleTemporaryFiles(".", -1), 3);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".GAME0005.DAT.00000000000000dd.tmp", "GAME0004.DAT"}));
 }
 
 TEST_F(SharedFileTest, NamesMatchInAnyCaseAndRewriteKeepsTheName) {

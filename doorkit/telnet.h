@@ -2,8 +2,10 @@
 //
 // Output: byte 255 is doubled. Input: commands (IAC + verb + option, IAC +
 // command byte, sub-negotiations up to IAC SE) are stripped, IAC IAC gives
-// one 255, and option negotiations are answered. A sub-negotiation longer
-// than kMaxSubnegotiation bytes is dropped and what follows is data again.
+// one 255, and option negotiations are answered. A sub-negotiation is never
+// data: it is dropped whole up to its IAC SE, however long, up to
+// kMaxSubnegotiation bytes; past them its client is taken to have lost its
+// IAC SE, and what follows is data again.
 // The decoder keeps its state across chunks, so a command may be split
 // anywhere.
 #pragma once
@@ -18,8 +20,9 @@ namespace doorkit::telnet {
 inline constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
                                kSb = 250, kNop = 241, kSe = 240;
 /// Bytes after IAC SB (the option byte counts) before a sub-negotiation is
-/// given up; the ones this door accepts (NAWS) take 5 to 9.
-inline constexpr int kMaxSubnegotiation = 256;
+/// given up: far more than any option's report takes (NAWS, the one this
+/// door accepts, 5 to 9; a terminal type some 40).
+inline constexpr int kMaxSubnegotiation = 1024;
 inline constexpr unsigned char kOptBinary = 0, kOptEcho = 1, kOptSga = 3, kOptTtype = 24,
                                kOptNaws = 31;
 

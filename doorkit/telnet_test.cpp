@@ -39,9 +39,15 @@ TEST(TelnetTest, StripsCommandsAtEverySplit) {
       {"255 inside sub-negotiation", B({kIac, kSb, kOptNaws, 255, 255, 0, 24, kIac, kSe, 'x'}), "x"},
       {"se without sb", B({'a', kIac, kSe, 'b'}), "ab"},
       {"sub-negotiation ended by a command", B({kIac, kSb, kOptTtype, 'v', 't', kIac, kNop, 'z'}), "z"},
-      {"longest sub-negotiation", B({kIac, kSb, kOptTtype}) + std::string(254, 'v') + B({kIac, kSe, 'z'}), "z"},
+      // A sub-negotiation, however odd, is no data.
+      {"longest sub-negotiation",
+       B({kIac, kSb, kOptTtype}) + std::string(kMaxSubnegotiation - 2, 'v') + B({kIac, kSe, 'z'}), "z"},
+      {"a long one is dropped whole", B({kIac, kSb, kOptTtype}) + std::string(300, 'v') + "ab" + B({kIac, kSe, 'c'}),
+       "c"},
+      {"controls and doubled 255s in one", B({kIac, kSb, kOptNaws, 0, 0, 27, '[', 'A', 255, 255, 13, kIac, kSe, 'c'}),
+       "c"},
       {"endless sub-negotiation loses no later key",
-       B({kIac, kSb, kOptTtype}) + std::string(300, 'v') + "ab" + B({kIac, kSe, 'c'}), std::string(45, 'v') + "abc"},
+       B({kIac, kSb, kOptTtype}) + std::string(kMaxSubnegotiation - 1, 'v') + "ab" + B({kIac, kSe, 'c'}), "abc"},
   };
   for (const auto& c : cases) {
     for (size_t cut = 0; cut <= c.in.size(); ++cut) {

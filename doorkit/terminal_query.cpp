@@ -15,6 +15,9 @@ constexpr std::string_view kAskAttributes = "\x1b[c";
 constexpr std::string_view kAskPosition = "\x1b[s\x1b[255;255H\x1b[6n\x1b[u";
 // Longer than any answer looked for: such a sequence is no answer.
 constexpr size_t kMaxAnswer = 64;
+// The most bytes of a broken answer to ESC [ c dropped (from its ESC on);
+// past them the caller's bytes are his keys again.
+constexpr size_t kMaxBroken = 256;
 
 constexpr std::array<KnownTerminal, 4> kKnownTerminals{{
     // qodem 1.0.1 in its ANSI and AVATAR emulations writes three bytes of
@@ -100,10 +103,23 @@ void AnswerScanner::Feed(std::string_view in, std::string& keys) {
   for (char ch : in) Take(static_cast<unsigned char>(ch), keys);
 }
 
+bool AnswerScanner::HoldsAttributes() const { return held_.size() >= 3 && (held_[2] == '?' || held_[2] == '='); }
+
+void AnswerScanner::DropBroken(size_t more) {
+  dropping_ = true;
+  dropped_ = held_.size() + more;
+  held_.clear();
+  want_attributes_ = false;  // answered, if badly: nothing to wait for
+}
+
 void AnswerScanner::Flush(std::string& keys) {
+  dropping_ = false;  // the rest of a broken answer never came
   if (held_ == "\x1b[?" && want_attributes_) {
     attributes_ = held_;
     want_attributes_ = false;
+  } else if (HoldsAttributes()) {
+    DropBroken(0);  // an answer cut short
+    dropping_ = false;
   } else {
     keys += held_;
   }
@@ -125,6 +141,22 @@ bool AnswerScanner::TakeAnswer(unsigned char final_byte) {
 }
 
 void AnswerScanner::Take(unsigned char b, std::string& keys) {
+  if (dropping_) {
+    // A broken answer to ESC [ c: dropped up to its final byte, or up to
+    // the next sequence, which may be the cursor report.
+    if (b == kEsc) {
+      dropping_ = false;
+      Take(b, keys);
+    } else if (b >= 0x40 && b <= 0x7E) {
+      dropping_ = false;
+    } else if (dropped_ >= kMaxBroken) {
+      dropping_ = false;
+      keys.push_back(static_cast<char>(b));
+    } else {
+      ++dropped_;
+    }
+    return;
+  }
   if (held_.empty()) {
     if (b == kEsc && (want_attributes_ || want_position_)) held_.push_back(kEsc);
     else keys.push_back(static_cast<char>(b));
@@ -144,6 +176,10 @@ void AnswerScanner::Take(unsigned char b, std::string& keys) {
   if ((first && (b == '?' || b == '=') && want_attributes_) || IsDigit(b) || (b == ';' && !first)) {
     held_.push_back(static_cast<char>(b));
     if (held_.size() > kMaxAnswer) {
+      if (HoldsAttributes()) {
+        DropBroken(0);
+        return;
+      }
       keys += held_;
       held_.clear();
     }
@@ -153,10 +189,25 @@ void AnswerScanner::Take(unsigned char b, std::string& keys) {
     held_.clear();
     return;
   }
-  // No answer. qodem's bare ESC [ ? is one, whatever follows it.
-  if (held_ == "\x1b[?" && want_attributes_) {
+  // No answer. qodem's bare ESC [ ? is one, whatever follows it (but a NUL,
+  // which no caller types there: a broken answer).
+  if (held_ == "\x1b[?" && want_attributes_ && b != 0) {
     Flush(keys);
     Take(b, keys);
+    return;
+  }
+  // ESC [ ? and ESC [ = begin nothing but an answer to ESC [ c: a broken
+  // one (a NUL or another stray byte in it, a wrong final byte, cut short
+  // by the next sequence) is dropped whole and never given as keys.
+  if (HoldsAttributes()) {
+    if (b == kEsc) {
+      DropBroken(0);
+      dropping_ = false;
+      Take(b, keys);
+    } else {
+      DropBroken(1);
+      if (b >= 0x40 && b <= 0x7E) dropping_ = false;  // its end
+    }
     return;
   }
   keys += held_;

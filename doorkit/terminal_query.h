@@ -59,7 +59,12 @@ std::string PrintableAnswer(std::string_view answer);
 /// attributes (ESC [ ? ... c, ESC [ = ... c, qodem's bare ESC [ ?) and one
 /// cursor-position report (ESC [ row ; column R), each only while it is
 /// still awaited. Every other byte is a key, in its order. A beginning that
-/// may still become an answer is held until the next bytes tell.
+/// may still become an answer is held until the next bytes tell. A broken
+/// answer to ESC [ c (ESC [ ? or ESC [ = with a NUL or another byte that
+/// belongs in no answer, a wrong final byte, too long, or cut short) is no
+/// key: it is dropped whole, to its final byte, the next ESC or the end of
+/// the hold, at most 256 bytes (the rest are keys again); it counts as
+/// the answer, naming no terminal.
 class AnswerScanner {
  public:
   void Expect(bool attributes, bool position);
@@ -70,7 +75,7 @@ class AnswerScanner {
   /// No more bytes are coming for what is held: qodem's bare ESC [ ? is its
   /// answer, anything else was typed.
   void Flush(std::string& keys);
-  bool Holding() const { return !held_.empty(); }
+  bool Holding() const { return !held_.empty() || dropping_; }
 
   bool expecting_attributes() const { return want_attributes_; }
   bool expecting_position() const { return want_position_; }
@@ -83,10 +88,16 @@ class AnswerScanner {
  private:
   void Take(unsigned char b, std::string& keys);
   bool TakeAnswer(unsigned char final_byte);
+  bool HoldsAttributes() const;
+  /// Drops what is held and `more` bytes with it, and what follows of the
+  /// broken answer.
+  void DropBroken(size_t more);
 
   bool want_attributes_ = false;
   bool want_position_ = false;
   std::string held_;
+  bool dropping_ = false;  // inside a broken answer
+  size_t dropped_ = 0;     // its bytes so far
   std::string attributes_;
   int rows_ = 0;
   int columns_ = 0;

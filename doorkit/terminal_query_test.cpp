@@ -53,6 +53,47 @@ TEST(AnswerScanner, TakesTheAnswersOutAndKeepsEveryKey) {
   }
 }
 
+// A broken answer to ESC [ c never reaches the door as keys: it is dropped
+// whole, however it is cut, and the keys around it stay.
+TEST(AnswerScanner, ABrokenAnswerIsDroppedWholeNeverKeys) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string keys;
+    int rows;
+  };
+  const std::string endless = "\x1b[?" + std::string(300, '1');
+  const Case cases[] = {
+      {"a NUL inside", "a\x1b[?64;1;\0"s + "2;6c" + "b", "ab", 0},
+      {"a NUL right after ESC [ ?", "\x1b[?\0"s + "1;2c" + "b", "b", 0},
+      {"a NUL in CTerm's answer", "\x1b[=67;84;\0"s + "101c" + "b", "b", 0},
+      {"DEL and a high byte inside", "\x1b[?1;\x7f\x84" "2c" "b", "b", 0},
+      {"an intermediate byte", "\x1b[?1 c" "b", "b", 0},
+      {"a wrong final byte", "\x1b[?1;2R" "b", "b", 0},
+      {"a stray byte, then the cursor report", "\x1b[?1;\0"s + "\x1b[24;80R" + "b", "b", 24},
+      {"cut short by the cursor report", "\x1b[?1;2\x1b[24;80R" "b", "b", 24},
+      {"cut short by the end of the hold", "b\x1b[?64;1;2", "b", 0},
+      {"too long", "\x1b[?" + std::string(100, '1') + "c" + "b", "b", 0},
+      {"endless: past 256 bytes the keys are the caller's again", endless + "b", std::string(47, '1') + "b", 0},
+  };
+  for (const Case& c : cases) {
+    for (size_t cut = 0; cut <= c.in.size(); ++cut) {
+      AnswerScanner s;
+      s.Expect(true, true);
+      std::string keys;
+      s.Feed(std::string_view(c.in).substr(0, cut), keys);
+      s.Feed(std::string_view(c.in).substr(cut), keys);
+      s.Flush(keys);
+      EXPECT_EQ(keys, c.keys) << c.what << ", cut at " << cut;
+      EXPECT_EQ(s.attributes(), "") << c.what;
+      EXPECT_FALSE(s.expecting_attributes()) << c.what;
+      EXPECT_FALSE(s.Holding()) << c.what;
+      EXPECT_EQ(s.rows(), c.rows) << c.what;
+    }
+  }
+}
+
 TEST(AnswerScanner, HoldsABeginningUntilFlushedAndPassesAllOnceAnswered) {
   AnswerScanner s;
   s.Expect(true, true);

@@ -20,16 +20,25 @@
 // program has read every key it typed; once it has read `sent` bytes, it
 // sees the screen the program meant at that moment. Nothing depends on
 // timing. Without the variable, no record is written and nothing changes.
+//
+// The records can only help a test: the descriptor must be a pipe's write
+// end of its own (never standard input, output or errors, under any
+// number, nor a terminal or a socket, such as the caller's line), or it is
+// left alone and no record is written. Records are written without
+// blocking: one that does not fit into the pipe is dropped. A refusal and
+// the first dropped record are noted in the kit's log.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace doorkit::wait_signal {
 
 /// Takes the descriptor named by DOORKIT_WAIT_FD, once per process (later
-/// calls do nothing); E goes to it when the program exits.
-void Start();
+/// calls do nothing); E goes to it when the program exits. `log_path`: the
+/// kit's log, for the notes (empty: none).
+void Start(const std::string& log_path);
 
 /// Bytes read from and written to the caller's line.
 void CountReceived(std::size_t bytes);

@@ -75,8 +75,8 @@ std::string_view EditorUsage(std::string_view program) {
 
 int RunEditor(std::string_view program, const std::vector<std::string>& args,
               const std::function<void(doorkit::Door&)>& run) {
-  doorkit::wait_signal::Start();
   if (!args.empty()) doorkit::NoteInvokedAs(args[0]);
+  doorkit::wait_signal::Start(doorkit::ExecutableDir() + doorkit::kKitLogName);
   const std::string name(program);
   std::string lower = name;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
