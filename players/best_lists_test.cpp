@@ -141,6 +141,10 @@ TEST_F(BestListFileTest, MissingListIsReportedAndMadeWithTheResult) {
   EXPECT_EQ(Names(ParseBestList(ReadFile("VEMOFANG.DET"))), "D1D3D5.......");
   EXPECT_EQ(h.screen().Text(1, 1, 36), MissingLines("VEMOFANG.DET"));
   EXPECT_EQ(h.screen().Text(2, 1, 29), "Bitte Verzeichnis überprüfen!"_cp);
+  EXPECT_NE(h.Log().find("VEMOFANG.DET was missing at a game's end: made anew with this game's results"),
+            std::string::npos)
+      << h.Log();
+  EXPECT_EQ(h.Log().find("VEMOFANG.MYS"), std::string::npos) << h.Log();
 }
 
 // A list whose name is no plain file (a directory here, a link the same)

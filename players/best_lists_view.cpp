@@ -77,6 +77,12 @@ void ReportUpdate(doorkit::Door& door, BestList list, UpdateOutcome outcome) {
       doorkit::ReportNotPlainFile(door, doorkit::NotPlainFile(BestListFile(list)));
       door.WriteLn();
       return;
+    case UpdateOutcome::kCreated:
+      // Made anew with this game's results in it: the sysop should learn
+      // the old list is gone.
+      door.Log(std::string(BestListFile(list)) + " was missing at a game's end: made anew with this game's results");
+      ShowMissing(door, list);
+      return;
     default:
       ShowMissing(door, list);
   }
