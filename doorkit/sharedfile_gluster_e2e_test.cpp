@@ -172,6 +172,9 @@ TEST_F(OnGluster, AnOldTemporaryFileIsKeptWhileItsWriterOnTheOtherMachineLives) 
   fs::last_write_time(a_ + "/" + name, fs::file_time_type::clock::now() - std::chrono::hours(3));
   EXPECT_EQ(RemoveStaleTemporaryFiles(b_, 60), 0);
   EXPECT_TRUE(fs::exists(b_ + "/" + name));
+  // The writer lets go. (Unlocked first: FUSE sends a close's release to
+  // the server after close returns, an unlock before it returns.)
+  ASSERT_EQ(::flock(writer, LOCK_UN), 0);
   ::close(writer);
   EXPECT_EQ(RemoveStaleTemporaryFiles(b_, 60), 1);
   EXPECT_FALSE(fs::exists(b_ + "/" + name));
