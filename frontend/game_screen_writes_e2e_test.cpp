@@ -16,6 +16,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/written_replay.h"
 #include "frontend/display_codes.h"
 #include "play/gamescreen.h"
 #include "play/test_support.h"
@@ -69,60 +70,12 @@ std::vector<Case> Cases() {
   };
 }
 
-std::string ReadAll(const fs::path& path) { return doorkit::ReadWholeFile(path.string()).value_or(""); }
-
-struct Cell {
-  int column, row;
-  auto operator<=>(const Cell&) const = default;
-};
-
-struct Segment {
-  std::string screen;
-  std::set<Cell> changed;
-};
+using Cell = doorkit::testing::ReplayCell;
+using Segment = doorkit::testing::ReplaySegment;
 
 std::vector<Segment> Replay(const std::string& sent, const std::string& extension) {
-  std::vector<std::pair<std::size_t, std::string>> found;
-  std::map<std::string, std::size_t> lengths;
-  for (const auto& entry : fs::directory_iterator(kGraph)) {
-    if (entry.path().extension() != extension) continue;
-    const std::string bytes = ReadAll(entry.path());
-    const std::string name = entry.path().stem().string();
-    lengths[name] = bytes.size();
-    for (std::size_t at = sent.find(bytes); at != std::string::npos; at = sent.find(bytes, at + bytes.size()))
-      found.push_back({at, name});
-  }
-  std::sort(found.begin(), found.end());
-  doorkit::Screen screen;
-  screen.SetAvatar(extension == ".AVT");
-  std::vector<Segment> segments;
-  std::size_t fed = 0;
-  for (std::size_t k = 0; k < found.size(); ++k) {
-    const std::size_t end = found[k].first + lengths[found[k].second];
-    if (end <= fed) continue;  // a screen inside another
-    screen.Feed(std::string_view(sent).substr(fed, end - fed));
-    fed = end;
-    const std::size_t stop = k + 1 < found.size() ? found[k + 1].first : sent.size();
-    Segment segment{found[k].second, {}};
-    for (; fed < stop; ++fed) {
-      const doorkit::Screen before = screen;
-      const char byte = sent[fed];
-      screen.Feed(std::string_view(sent).substr(fed, 1));
-      bool blank = byte == 'J' || byte == '\x0C';
-      for (int r = 1; r <= doorkit::Screen::kRows && blank; ++r)
-        blank = screen.RowText(r) == std::string(doorkit::Screen::kColumns, ' ');
-      if (blank) {  // cleared: what follows is written on black, until the next screen
-        screen.Feed(std::string_view(sent).substr(fed + 1, stop - fed - 1));
-        fed = stop;
-        break;
-      }
-      for (int r = 1; r <= doorkit::Screen::kRows; ++r)
-        for (int c = 1; c <= doorkit::Screen::kColumns; ++c)
-          if (!(before.At(c, r) == screen.At(c, r))) segment.changed.insert({c, r});
-    }
-    segments.push_back(std::move(segment));
-  }
-  return segments;
+  return doorkit::testing::ReplayWritten(sent, doorkit::testing::ScreenFiles(kGraph.string(), extension),
+                                         extension == ".AVT");
 }
 
 bool Allowed(const std::string& screen, const Cell& cell) {

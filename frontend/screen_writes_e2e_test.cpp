@@ -26,6 +26,7 @@
 #include "doorkit/screen.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/work_dir.h"
+#include "doorkit/testing/written_replay.h"
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
 #include "frontend/door_startup.h"
@@ -44,89 +45,22 @@ using doorkit::testing::DoorHarness;
 const fs::path kGraph = fs::path(VEMO_BINARY_DIR) / "door" / "GRAPH";
 const std::string kCaller = "Erika Mustermann";
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // ---- the replay ----------------------------------------------------------
 
-struct Cell {
-  int column, row;
-  auto operator<=>(const Cell&) const = default;
-};
-
-/// One screen file as the caller got it and the cells changed after it.
-struct Segment {
-  std::string screen;
-  std::set<Cell> changed;
-};
-
-/// Where each screen file of `extension` lies in `sent`, in order.
-std::vector<std::pair<size_t, std::string>> FindScreens(const std::string& sent, const std::string& extension,
-                                                       std::map<std::string, size_t>& lengths) {
-  std::vector<std::pair<size_t, std::string>> found;
-  for (const auto& entry : fs::directory_iterator(kGraph)) {
-    if (entry.path().extension() != extension) continue;
-    const std::string bytes = ReadAll(entry.path());
-    const std::string name = entry.path().stem().string();
-    lengths[name] = bytes.size();
-    for (size_t at = sent.find(bytes); at != std::string::npos; at = sent.find(bytes, at + bytes.size()))
-      found.push_back({at, name});
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-bool SameCell(const doorkit::Screen& a, const doorkit::Screen& b, int column, int row) {
-  return a.At(column, row) == b.At(column, row);
-}
-
-bool Blank(const doorkit::Screen& s) {
-  for (int r = 1; r <= doorkit::Screen::kRows; ++r)
-    if (s.RowText(r) != std::string(doorkit::Screen::kColumns, ' ')) return false;
-  return true;
-}
+using Cell = doorkit::testing::ReplayCell;
+using Segment = doorkit::testing::ReplaySegment;
 
 /// The segments of a call, and whether the replay ends on the door's own screen.
 std::vector<Segment> Replay(const std::string& sent, const std::string& extension, const doorkit::Screen& door_screen,
                             bool& faithful) {
-  std::map<std::string, size_t> lengths;
-  const auto found = FindScreens(sent, extension, lengths);
-  doorkit::Screen screen;
-  screen.SetAvatar(extension == ".AVT");
-  std::vector<Segment> segments;
-  size_t fed = 0;
-  for (size_t k = 0; k < found.size(); ++k) {
-    const size_t end = found[k].first + lengths[found[k].second];
-    screen.Feed(std::string_view(sent).substr(fed, end - fed));
-    fed = end;
-    const size_t stop = k + 1 < found.size() ? found[k + 1].first : sent.size();
-    Segment segment{found[k].second, {}};
-    // A cleared screen ends the screen file's segment: what follows is
-    // written on black until the next screen file.
-    bool cleared = false;
-    for (; fed < stop; ++fed) {
-      const doorkit::Screen before = screen;
-      const char byte = sent[fed];
-      screen.Feed(std::string_view(sent).substr(fed, 1));
-      if (cleared) continue;
-      if ((byte == 'J' || byte == '\x0C') && Blank(screen)) {
-        cleared = true;
-        continue;
-      }
-      for (int r = 1; r <= doorkit::Screen::kRows; ++r)
-        for (int c = 1; c <= doorkit::Screen::kColumns; ++c)
-          if (!SameCell(before, screen, c, r)) segment.changed.insert({c, r});
-    }
-    segments.push_back(std::move(segment));
-  }
-  screen.Feed(std::string_view(sent).substr(fed));
+  doorkit::Screen end;
+  auto segments = doorkit::testing::ReplayWritten(sent, doorkit::testing::ScreenFiles(kGraph.string(), extension),
+                                                  extension == ".AVT", &end);
   faithful = true;
   for (int r = 1; r <= doorkit::Screen::kRows; ++r)
-    for (int c = 1; c <= doorkit::Screen::kColumns; ++c) faithful = faithful && SameCell(screen, door_screen, c, r);
+    for (int c = 1; c <= doorkit::Screen::kColumns; ++c) faithful = faithful && end.At(c, r) == door_screen.At(c, r);
   return segments;
 }
 
