@@ -85,7 +85,7 @@ class Installation {
         s.score = games::SlotScore(k, s);
       }
       // A record holds the slots of those who have joined, no empty ones.
-      Write(game.files.dat, games::SlotBytes(game).substr(0, game.player_count * games::kSlotSize));
+      Write(game.files.dat, games::JoinedSlotBytes(game));
       Write(game.files.log, "Fahrtenbuch\r\n");
       Write(game.files.msg, "Messagebuch\r\n");
       Write(game.files.tim,

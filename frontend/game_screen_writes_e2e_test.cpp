@@ -96,7 +96,7 @@ TEST_P(GameScreenWrites, GamePlayWritesOnlyInTheFieldsOfTheScreenShown) {
     SCOPED_TRACE(c.what);
     Reset();
     c.state(game_);
-    WriteFile(game_.files.dat, games::SlotBytes(game_).substr(0, games::kSlotSize * game_.player_count));
+    WriteFile(game_.files.dat, games::JoinedSlotBytes(game_));
     doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
     info.program_dir = std::string(VEMO_BINARY_DIR) + "/door/";
     doorkit::testing::DoorHarness h(info);

@@ -189,7 +189,7 @@ TEST_F(GameScreenTest, TurnControlAnswersAtTheirPlaces) {
     Reset();
     c.state(game_);
     // A game being filled has fewer records.
-    WriteFile(game_.files.dat, games::SlotBytes(game_).substr(0, games::kSlotSize * game_.player_count));
+    WriteFile(game_.files.dat, games::JoinedSlotBytes(game_));
     Play(c.caller, {"R", " ", "Q"});
     EXPECT_TRUE(ScreenReads(When(c.text), c.row, c.column, c.text)) << c.what;
     EXPECT_EQ(OnDisk().Slot(1).move, game_.Slot(1).move) << c.what;

@@ -18,6 +18,8 @@
 // first line reads " 1".
 #include "games/gamerecord.h"
 
+#include <algorithm>
+
 #include <cerrno>
 
 #include "doorkit/sharedfile.h"
@@ -161,6 +163,10 @@ std::string SlotBytes(const Game& game) {
     out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   return out;
+}
+
+std::string JoinedSlotBytes(const Game& game) {
+  return SlotBytes(game).substr(0, kSlotSize * static_cast<std::size_t>(std::clamp(game.player_count, 0, kSlots)));
 }
 
 LockedGame::LockedGame(doorkit::LockedFile file, Game game, std::string bytes)

@@ -132,6 +132,9 @@ bool Save(Game& game);
 /// The bytes of six slots as they are, scores included (a game's end, whose
 /// scores hold their bonuses, and the sysop's editor write these).
 std::string SlotBytes(const Game& game);
+/// The same for the slots of those who joined (the first player_count): the
+/// record as the door writes it.
+std::string JoinedSlotBytes(const Game& game);
 
 /// One game held under its record's lock for one change: reloaded, checked
 /// against what the caller may do, changed, saved, while no other node can
