@@ -505,7 +505,9 @@ class Writer {
   std::string& out() { return out_; }
   bool avatar() const { return avatar_; }
   /// Erasing fills in the current background (AVATAR), or black only (ANSI).
-  bool ErasesIn(int attr) const { return avatar_ || (attr & 0xF0) == 0; }
+  // ANSI viewers and AVATAR terminals alike erase in black (or in a colour
+  // of their own): an erase makes black blanks only.
+  bool ErasesIn(int attr) const { return avatar_ ? (attr & 0x70) == 0 : (attr & 0xF0) == 0; }
   int column() const { return column_; }
   int row() const { return row_; }
   bool wrapped() const { return wrapped_; }
@@ -704,6 +706,12 @@ class Writer {
   }
 
   void ClearToEnd(const PictureCell& blank) {
+    // Right after column 80 a terminal that holds the wrap still stands
+    // there, and would erase it: the erase goes from a place both agree on.
+    if (wrapped_) {
+      out_ += Absolute(column_, row_);
+      wrapped_ = false;
+    }
     AttrFor(blank);
     out_ += avatar_ ? "\x16\x07" : "\x1b[K";
   }
