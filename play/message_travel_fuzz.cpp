@@ -2,7 +2,8 @@
 // characters: the message for the message book (CP437 32-255, 72 at most,
 // typed as bytes or UTF-8) and the travel agency's menu with its town
 // field (digits), over a running game of six whose calling player and
-// his town come from the input.
+// his town come from the input; and the readers of the logbook and the
+// message book over books of any bytes, paged with the keys of the input.
 //
 // Checks: a message goes into the book as one header line and one line of
 // at most 72 characters without a control byte, and the detectives' reader
@@ -75,11 +76,15 @@ games::Game LayDownGame(int caller_slot, int town) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!doorkit::testing::InOwnTempDir("vemo-message-travel-fuzz") || size < 2 || size > 1024) return 0;
-  // The first byte: the field (bit 0: the message, else travel) and the
-  // calling slot; the second: the caller's town (0: where his slot stands).
-  const bool message = data[0] & 1;
-  const int slot = (data[0] >> 1) % 6 + 1;
+  if (!doorkit::testing::InOwnTempDir("vemo-message-travel-fuzz") || size < 2) return 0;
+  if (data[0] % 3 != 2 && size > 1024) return 0;  // a few fields' worth of keys
+  // The first byte: what is done (0 travel, 1 the message, 2 the books'
+  // readers) and the calling slot; the second: the caller's town (0: where
+  // his slot stands). For the readers the rest is the logbook, up to a
+  // byte 0xFF, then the message book; the keys page through them.
+  const int mode = data[0] % 3;
+  const bool message = mode == 1;
+  const int slot = (data[0] / 3) % 6 + 1;
   const int town = data[1] == 0 || data[1] > games::kTownCount ? 0 : data[1];
   const games::Game game = LayDownGame(slot, town == 0 ? (slot == 1 ? 15 : 14) : town);
   const std::string& caller = kNames[slot - 1];
@@ -90,6 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
   info.ansi = false;
   doorkit::testing::DoorHarness h(info);
+  if (mode == 2) {
+    const std::string_view books(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const size_t cut = std::min(books.find('\xff'), books.size());
+    WriteBytes(game.files.log, books.substr(0, cut));
+    WriteBytes(game.files.msg, books.substr(std::min(cut + 1, books.size())));
+    for (const char* key : {" ", "\x1b[B", " ", "x", " ", " ", " ", "\r", " ", " ", "q"}) h.Type(key);
+    try {
+      play::ReadLogbook(h.door(), game);
+      play::ReadMessageBook(h.door(), game, caller);
+    } catch (const doorkit::CallEnded&) {
+    }
+    return 0;
+  }
   for (size_t pos = 2; pos < size;) {
     const uint8_t control = data[pos++];
     if (control & 0x80) {
