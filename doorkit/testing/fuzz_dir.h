@@ -2,6 +2,9 @@
 // their own, and files written as the bytes given.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -13,8 +16,12 @@ namespace doorkit::testing {
 
 /// Makes a fresh directory /tmp/<prefix>-XXXXXX the working directory, once
 /// per process, and removes it when the process exits normally (after a
-/// crash it stays, with the files that made it); false if that failed.
+/// crash it stays, with the files that made it); false if that failed. The
+/// directory is made in memory (/dev/shm) where the machine has it and
+/// TMPDIR names no other place: a target writes, renames and removes files
+/// thousands of times, which a disk's file system makes slow.
 inline bool InOwnTempDir(const char* prefix) {
+  if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK | X_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 0);
   try {
     static const TempWorkDir dir(prefix);  // gone when the process exits normally
     return true;
