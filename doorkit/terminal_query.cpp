@@ -128,7 +128,9 @@ void AnswerScanner::Flush(std::string& keys) {
 
 bool AnswerScanner::TakeAnswer(unsigned char final_byte) {
   const std::string_view params = std::string_view(held_).substr(2);
-  if (final_byte == 'c' && want_attributes_ && !params.empty() && (params[0] == '?' || params[0] == '=')) {
+  // A number at least after the ? or =: qodem's bare ESC [ ? followed by a
+  // typed c is its answer and a key.
+  if (final_byte == 'c' && want_attributes_ && params.size() >= 2 && (params[0] == '?' || params[0] == '=')) {
     attributes_ = held_ + static_cast<char>(final_byte);
     want_attributes_ = false;
     return true;

@@ -31,6 +31,7 @@ TEST(AnswerScanner, TakesTheAnswersOutAndKeepsEveryKey) {
       {"split anywhere", {"\x1b", "[=67;84", ";101;114;109;1;332c\x1b[2", "4;8", "0R"}, "", sync, 24, 80},
       {"qodem's three bytes, then its report", {"\x1b[?\x1b[24;80R"}, "", "\x1b[?", 24, 80},
       {"qodem's three bytes, then a key", {"\x1b[?x"}, "x", "\x1b[?", 0, 0},
+      {"qodem's three bytes, then a typed c", {"\x1b[?c"}, "c", "\x1b[?", 0, 0},
       {"xterm", {std::string(kXterm)}, "", std::string(kXterm), 0, 0},
       {"cursor keys pass", {"\x1b[A\x1b[D\x1b[1~"}, "\x1b[A\x1b[D\x1b[1~", "", 0, 0},
       {"Escape before Escape", {"\x1b\x1b[24;80R"}, "\x1b", "", 24, 80},
