@@ -12,10 +12,10 @@
 // search takes plain files only. The shared reader (ReadWholeFile) reads at
 // offsets, so a FIFO is a read error (doorkit::RuntimeError) there.
 //
-// Left out while the readers block on them: a FIFO without a writer (the
-// open waits for one) and an endless file (a writer that never stops: the
-// read grows without end). VEMO_FUZZ_ALL_FILE_KINDS=1 adds both, for
-// readers that no longer wait or take without end.
+// The readers take plain files only, up to their kind's size: a FIFO (with
+// or without a writer, or one that never stops) is refused unopened, a file
+// over the size refused unread. VEMO_FUZZ_ALL_FILE_KINDS=0 leaves out the
+// FIFO without a writer and the endless one.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool all_kinds = [] {
     ::signal(SIGPIPE, SIG_IGN);  // a FIFO's reader that stops early
     const char* v = std::getenv("VEMO_FUZZ_ALL_FILE_KINDS");
-    return v != nullptr && std::string(v) == "1";
+    return v == nullptr || std::string(v) != "0";
   }();
   // The first byte: bits 0-1 the reader, bits 2-4 the kind, bits 5-6 the
   // sparse file's size (32 KiB << 0-3), bit 7 which drop file the kit finds.
@@ -154,7 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t sparse_size = size_t{32 * 1024} << ((data[0] >> 5) & 3);
   const bool door32 = data[0] & 128;
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const bool readable = kind == Kind::kPlain || kind == Kind::kFifo || kind == Kind::kSparse;
+  // What the reader of this name takes: a plain file up to its size.
+  const size_t cap = reader <= 1 ? doorkit::kMaxConfigFileBytes : doorkit::kMaxDropFileBytes;
+  auto readable_as = [&](size_t bytes) {
+    return (kind == Kind::kPlain || kind == Kind::kSparse) && bytes <= cap;
+  };
 
   std::string name;
   switch (reader) {
@@ -165,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::unique_ptr<FifoWriter> writer;
   const std::string held = LayDown(name, input, kind, sparse_size, writer);
+  const bool readable = readable_as(held.size());
 
   if (reader <= 1) {
     const config::ConfigResult read = config::ReadConfig(name);
@@ -180,14 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (found.has_value() != (kind == Kind::kPlain || kind == Kind::kSparse)) std::abort();
     const auto kit_kind = door32 ? doorkit::KitDropFile::Kind::kDoor32 : doorkit::KitDropFile::Kind::kDorinfo;
     if (doorkit::DropFileKindFromName(name) != kit_kind) std::abort();
-    std::optional<std::string> contents;
-    try {
-      contents = doorkit::ReadWholeFile(name);
-    } catch (const doorkit::RuntimeError&) {
-      // The shared reader reads at offsets: a FIFO is a read error.
-      if (kind != Kind::kFifo) std::abort();
-      return Tidy(name, kind, writer);
-    }
+    const std::optional<std::string> contents = doorkit::ReadWholeFile(name, nullptr, doorkit::kMaxDropFileBytes);
     if (contents.has_value() != readable || (contents && *contents != held)) std::abort();
     if (contents && !SameDropFile(doorkit::ParseKitDropFile(*contents, kit_kind),
                                   doorkit::ParseKitDropFile(held, kit_kind)))
@@ -199,10 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frontend::Call call;
     try {
       frontend::ReadCallValues(h.door(), call);
-    } catch (const doorkit::RuntimeError&) {
-      // The shared reader reads at offsets: a FIFO is a read error.
-      if (kind != Kind::kFifo) std::abort();
-      return Tidy(name, kind, writer);
     } catch (const doorkit::EndProgram&) {
       // No caller's name: the call ends before the menu.
     }
