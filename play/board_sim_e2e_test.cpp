@@ -246,17 +246,11 @@ struct Done {
 
 class Board {
  public:
-  /// `node_dirs[k]`: the door directory as node k+1's machine sees it.
-  /// The files are read through the first.
-  Board(std::vector<std::string> node_dirs, uint64_t seed, bool local) : node_dirs_(std::move(node_dirs)) {
+  /// `node_dirs[k]`: the door directory as node k+1's machine sees it,
+  /// with the door and the utilities installed. The files are read
+  /// through the first, VEMOKILL runs in the last.
+  explicit Board(std::vector<std::string> node_dirs, uint64_t seed) : node_dirs_(std::move(node_dirs)) {
     dir_ = node_dirs_.front();
-    if (local) {
-      install_ = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
-      for (std::string& d : node_dirs_) d = install_->dir();
-      dir_ = install_->dir();
-      for (const char* utility : {"vemokill", "vemobull"})
-        fs::copy_file(fs::path(VEMO_BINARY_DIR) / "door" / utility, fs::path(dir_) / utility);
-    }
     const int nodes = static_cast<int>(node_dirs_.size());
     for (int n = 1; n <= nodes; ++n)
       WriteFile("vemofang.cf" + std::to_string(n),
@@ -784,7 +778,6 @@ class Board {
   }
 
   std::vector<std::string> node_dirs_;
-  std::unique_ptr<DoorInstallation> install_;
   std::string dir_;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::map<int, Known> games_;
@@ -797,8 +790,40 @@ class Board {
 
 // ---- the runs --------------------------------------------------------------------
 
-/// Where a board's doors run: one directory, or two mounts of one volume.
-using MakeDirs = std::function<std::vector<std::string>(int nodes)>;
+/// Where a board's doors run: one directory, or two mounts of one volume
+/// (nodes of the first half on one machine, the rest on the other).
+struct Place {
+  std::unique_ptr<doorkit::testing::GlusterRig> rig;
+  std::unique_ptr<DoorInstallation> install;
+  std::vector<std::string> dirs;
+};
+using MakePlace = std::function<std::unique_ptr<Place>(int nodes, std::string* why_not)>;
+
+std::unique_ptr<Place> OneMachine(int nodes, std::string*) {
+  auto place = std::make_unique<Place>();
+  place->install = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
+  for (const char* utility : {"vemokill", "vemobull"})
+    fs::copy_file(fs::path(VEMO_BINARY_DIR) / "door" / utility, fs::path(place->install->dir()) / utility);
+  place->dirs.assign(static_cast<std::size_t>(nodes), place->install->dir());
+  return place;
+}
+
+std::unique_ptr<Place> TwoMachines(int nodes, std::string* why_not) {
+  auto place = std::make_unique<Place>();
+  place->rig = doorkit::testing::GlusterRig::Start(why_not);
+  if (!place->rig) return nullptr;
+  const std::string a = place->rig->mount_a() + "/door", b = place->rig->mount_b() + "/door";
+  fs::create_directory(a);
+  const fs::path built = fs::path(VEMO_BINARY_DIR) / "door";
+  for (const char* program : {"vemofang", "vemokill", "vemobull"}) {
+    fs::copy_file(built / program, fs::path(a) / program);
+    fs::permissions(fs::path(a) / program, fs::perms::owner_all);
+  }
+  fs::copy(built / "GRAPH", fs::path(a) / "GRAPH", fs::copy_options::recursive);
+  place->dirs.assign(static_cast<std::size_t>(nodes), b);
+  std::fill(place->dirs.begin(), place->dirs.begin() + (nodes + 1) / 2, a);
+  return place;
+}
 
 struct Outcome {
   std::vector<Action> played;  // the operations as chosen (or given)
@@ -808,15 +833,20 @@ struct Outcome {
 
 /// Plays a board: the operations of `given` if not empty, else `steps`
 /// steps chosen at random from `seed`.
-Outcome Play(uint64_t seed, int steps, int nodes, const std::vector<Action>& given, const MakeDirs& dirs, bool local,
-             bool print) {
+Outcome Play(uint64_t seed, int steps, int nodes, const std::vector<Action>& given, const MakePlace& make, bool print) {
   Outcome out;
+  std::string why_not;
+  std::unique_ptr<Place> place = make(nodes, &why_not);
+  if (!place) {
+    out.problems.push_back("no place to play: " + why_not);
+    return out;
+  }
   std::vector<std::string> hook_problems;
   auto old_hook = Caller::SetFailureHook([&](const std::string& message, const char* file, int line) {
     hook_problems.push_back(std::string(file) + ":" + std::to_string(line) + ": " + message);
   });
   {
-    Board board(dirs(nodes), seed, local);
+    Board board(place->dirs, seed);
     std::mt19937 rng(static_cast<unsigned>(seed));
     const int kill_per_mille = EnvNumber("VEMO_SIM_KILLS", 40);
     bool ok = true;
@@ -885,7 +915,7 @@ std::vector<Action> Shrink(std::vector<Action> list, int budget, const std::func
   return list;
 }
 
-void PlayBoard(const MakeDirs& dirs, bool local, const char* what) {
+void PlayBoard(const MakePlace& make, const char* what) {
   const char* seed_text = std::getenv("VEMO_SIM_SEED");
   const uint64_t seed = seed_text != nullptr && *seed_text != '\0'
                             ? std::strtoull(seed_text, nullptr, 10)
@@ -900,7 +930,7 @@ void PlayBoard(const MakeDirs& dirs, bool local, const char* what) {
               given.empty() ? (std::to_string(steps) + " steps (VEMO_SIM_STEPS)").c_str() : "the operations of VEMO_SIM_OPS");
   std::fflush(stdout);
   const auto began = std::chrono::steady_clock::now();
-  const Outcome run = Play(seed, steps, nodes, given, dirs, local, true);
+  const Outcome run = Play(seed, steps, nodes, given, make, true);
   std::printf("%zu operations in %.0f s\n", run.played.size(),
               std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
   if (run.problems.empty()) return;
@@ -914,7 +944,7 @@ void PlayBoard(const MakeDirs& dirs, bool local, const char* what) {
     int replays = 0;
     std::vector<Action> shortest = Shrink(run.played, budget, [&](const std::vector<Action>& list) {
       ++replays;
-      const Outcome again = Play(seed, 0, nodes, list, dirs, local, false);
+      const Outcome again = Play(seed, 0, nodes, list, make, false);
       std::printf("  shrinking: %zu operations %s\n", list.size(), again.problems.empty() ? "pass" : "fail");
       std::fflush(stdout);
       return !again.problems.empty();
@@ -925,9 +955,12 @@ void PlayBoard(const MakeDirs& dirs, bool local, const char* what) {
   ADD_FAILURE() << told;
 }
 
-TEST(BoardSimulation, OneMachineRandomOperationsLoseNothing) {
-  PlayBoard([](int nodes) { return std::vector<std::string>(static_cast<std::size_t>(nodes), std::string()); }, true,
-            "one machine");
+TEST(BoardSimulation, OneMachineRandomOperationsLoseNothing) { PlayBoard(OneMachine, "one machine"); }
+
+TEST(BoardSimulation, TwoMachinesRandomOperationsLoseNothing) {
+  std::string why;
+  if (!TwoMachines(2, &why)) GTEST_SKIP() << why;
+  PlayBoard(TwoMachines, "two machines");
 }
 
 }  // namespace
