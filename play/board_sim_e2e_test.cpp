@@ -96,9 +96,13 @@ enum class Op : char {
   kView = 'V',      // a view: best lists, logbook, points, maps, move table...
   kBull = 'B',      // the sysop: VEMOBULL beside the doors
   kKillGames = 'K', // the sysop: VEMOKILL beside the doors
+  kSweep = 'W',     // a call whose start sweeps for time-outs (COUNTDOWN 0 or 7 days for it)
+  kEditGame = 'E',  // the sysop: VEMOEDIT saves a slot of a game (every field left as it is)
+  kEditPlayer = 'P', // the sysop: VEMORECORD saves a player (every field left as it is)
 };
 constexpr Op kOps[] = {Op::kCall,    Op::kHangUp,  Op::kStart, Op::kJoin, Op::kMove,     Op::kExchange,
-                       Op::kGamble,  Op::kMessage, Op::kView,  Op::kBull, Op::kKillGames};
+                       Op::kGamble,  Op::kMessage, Op::kView,  Op::kBull, Op::kKillGames,
+                       Op::kSweep,   Op::kEditGame, Op::kEditPlayer};
 
 /// How the door of an action dies, if it does.
 enum class Death : char {
@@ -252,10 +256,7 @@ class Board {
   explicit Board(std::vector<std::string> node_dirs, uint64_t seed) : node_dirs_(std::move(node_dirs)) {
     dir_ = node_dirs_.front();
     const int nodes = static_cast<int>(node_dirs_.size());
-    for (int n = 1; n <= nodes; ++n)
-      WriteFile("vemofang.cf" + std::to_string(n),
-                "BOXNAME = Testbox\r\nDROPFILE=DORINFO" + std::to_string(n) + ".DEF\r\nBBSPATH=" + node_dirs_[n - 1] +
-                    "/\r\nMAXGAMES=20\r\nMAXGAMESPLAYER=20\r\nMAXINIT=10\r\nCOUNTDOWN=3\r\n");
+    for (int n = 1; n <= nodes; ++n) WriteConfig(n, 3);
     WriteFile("vemofang.cfg", "BOXNAME = Testbox\r\nBULLPATH = bull/\r\n");
     fs::create_directory(fs::path(dir_) / "bull");
     std::string empty_list;
@@ -286,7 +287,7 @@ class Board {
       a.pick = static_cast<uint32_t>(rng());
       if (!n->online()) {
         if (rng() % 3 == 0) continue;
-        a.op = Op::kCall;
+        a.op = rng() % 5 == 0 ? Op::kSweep : Op::kCall;
       } else {
         // Weighted by what the board offers him: his turn in a game, a game
         // to join; starts while few games wait for players.
@@ -323,6 +324,8 @@ class Board {
     }
     if (rng() % 5 == 0) actions.push_back({step, 0, Op::kBull, static_cast<uint32_t>(rng())});
     if (rng() % 6 == 0) actions.push_back({step, 0, Op::kKillGames, static_cast<uint32_t>(rng())});
+    if (rng() % 6 == 0) actions.push_back({step, 0, Op::kEditGame, static_cast<uint32_t>(rng())});
+    if (rng() % 8 == 0) actions.push_back({step, 0, Op::kEditPlayer, static_cast<uint32_t>(rng())});
     return actions;
   }
 
@@ -331,11 +334,14 @@ class Board {
     std::vector<Run> runs;
     std::vector<Done> done;
     bool bull = false, kill_games = false;
+    std::optional<Action> edit_game, edit_player;
     std::set<int> busy;  // one action per node
     for (const Action& a : actions) {
       if (a.node == 0) {
         bull = bull || a.op == Op::kBull;
         kill_games = kill_games || a.op == Op::kKillGames;
+        if (a.op == Op::kEditGame) edit_game = a;
+        if (a.op == Op::kEditPlayer) edit_player = a;
         continue;
       }
       if (a.node > node_count() || busy.count(a.node) != 0) continue;
@@ -356,13 +362,24 @@ class Board {
     // game it removes must have been read over first (its results).
     if (kill_games)
       for (const Done& d : done)
-        if (d.op == Op::kMove) kill_games = false;
+        if (d.op == Op::kMove || d.op == Op::kSweep) kill_games = false;
+    // The sysop's editors are led to their last key first; that key goes
+    // with the doors' keys.
+    std::unique_ptr<Caller> game_editor, player_editor;
+    if (edit_game && !kill_games) game_editor = OpenGameEditor(*edit_game);
+    if (edit_player) player_editor = OpenPlayerEditor(*edit_player);
 
     std::unique_ptr<Caller> bull_run, kill_run;
     const std::vector<int> failed = InStepAtOnce(runs, [&] {
+      if (game_editor) game_editor->Type("\r");
+      if (player_editor) player_editor->Type("x");
       if (bull) bull_run = StartUtility(dir_, "./vemobull");
       if (kill_games) kill_run = StartUtility(node_dirs_.back(), "./vemokill");
     });
+    if (game_editor) CloseEditor(*game_editor, "<", 19, 48, "0\r", "Utility VEMOEDIT beendet", "VEMOEDIT");
+    if (player_editor) CloseEditor(*player_editor, "Spieler Nr. :", 4, 35, "\r", "Utility VEMORECORD beendet", "VEMORECORD");
+    for (const Done& d : done)
+      if (d.op == Op::kSweep) WriteConfig(d.action.node, 3);
     if (bull_run && bull_run->WaitExit() != 0) Problem("VEMOBULL did not end with 0");
     if (kill_run && kill_run->WaitExit() != 0) Problem("VEMOKILL did not end with 0");
     if (bull_run) ++counts_["VEMOBULL"];
@@ -372,7 +389,7 @@ class Board {
       Done& d = done[k];
       Node& n = *runs[k].node;
       d.killed = runs[k].killed;
-      if (d.op == Op::kCall) (d.killed ? maybe_registered_ : registered_).insert(n.who().Name());
+      if (d.op == Op::kCall || d.op == Op::kSweep) (d.killed ? maybe_registered_ : registered_).insert(n.who().Name());
       if (d.killed) {
         ++counts_[std::string("killed ") + (d.action.death == Death::kAtWait ? "at the wait" : "after the key")];
         continue;
@@ -463,6 +480,63 @@ class Board {
     std::ofstream(fs::path(dir_) / name, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
   }
   void Problem(const std::string& what) { problems_.push_back(what); }
+  void WriteConfig(int node, int countdown) const {
+    WriteFile("vemofang.cf" + std::to_string(node),
+              "BOXNAME = Testbox\r\nDROPFILE=DORINFO" + std::to_string(node) + ".DEF\r\nBBSPATH=" +
+                  node_dirs_[static_cast<std::size_t>(node - 1)] + "/\r\nMAXGAMES=20\r\nMAXGAMESPLAYER=20\r\nMAXINIT=10\r\nCOUNTDOWN=" +
+                  std::to_string(countdown) + "\r\n");
+  }
+
+  // ---- the sysop's editors, on the console of the first machine
+
+  std::unique_ptr<Caller> StartEditor(const std::string& program) const {
+    Caller::Options options;
+    options.program = dir_ + "/" + program;
+    options.args = {"--no-pause"};
+    options.cwd = dir_;
+    options.local_console = true;
+    return Caller::Start(options);
+  }
+  /// VEMOEDIT with a slot of a game open, every field but the last passed
+  /// with Enter: the next Enter saves it. None when there is no game.
+  std::unique_ptr<Caller> OpenGameEditor(const Action& a) {
+    std::vector<int> numbers;
+    for (const auto& [number, k] : games_)
+      if (!JournalPending(number) && Load(number).player_count > 0) numbers.push_back(number);
+    if (numbers.empty()) return nullptr;
+    const int number = numbers[a.pick % numbers.size()];
+    const int slot = 1 + static_cast<int>((a.pick / 97) % static_cast<uint32_t>(Load(number).player_count));
+    auto c = StartEditor("vemoedit");
+    if (!c->WaitFor("<", 19, 48)) return nullptr;
+    c->Type(std::to_string(number) + "\r");
+    if (!c->WaitFor("<  >", 24, 70)) return nullptr;
+    c->Type(std::to_string(slot) + "\r" + std::string(7, '\r'));
+    c->WaitReady();
+    c->Watch("inzwischen geaendert");
+    return c;
+  }
+  /// VEMORECORD with a player open, every field passed with Enter: the
+  /// next key saves him.
+  std::unique_ptr<Caller> OpenPlayerEditor(const Action& a) {
+    const auto records = players::ParsePlayerFile(testing::ReadBytes(dir_ + "/PLAYERS.DAT"));
+    if (records.empty() || records.size() >= 20) return nullptr;
+    auto c = StartEditor("vemorecord");
+    if (!c->WaitFor("Spieler Nr. :", 4, 35)) return nullptr;
+    c->Type(std::to_string(1 + a.pick % records.size()) + "\r");
+    if (!c->WaitFor("Spieler Nr.                    : ", 1, 1)) return nullptr;
+    c->Type(std::string(9, '\r'));
+    c->WaitReady();
+    c->Watch("inzwischen geaendert");
+    return c;
+  }
+  /// After the save: back at its first prompt, the editor is left.
+  void CloseEditor(Caller& c, const char* prompt, int row, int column, const char* leave, const char* ended,
+                   const std::string& name) {
+    if (!c.WaitFor(prompt, row, column)) return Problem(name + " did not come back after its save");
+    ++counts_[name + (c.Showed("inzwischen geaendert") ? " saves refused (changed meanwhile)" : " saves")];
+    c.Type(leave);
+    if (!c.WaitFor(ended, 20, 2) || c.WaitExit() != 0) Problem(name + " did not end with 0");
+  }
 
   games::Game Load(int number) const {
     games::Game game;
@@ -508,9 +582,12 @@ class Board {
       return k;
     };
     auto run = [&](Script s, std::size_t act) { return std::optional<Run>(Run{&n, std::move(s), act}); };
-    if (a.op == Op::kCall) {
+    if (a.op == Op::kCall || a.op == Op::kSweep) {
       if (n.online()) return std::nullopt;
-      return run(n.CallScript(), 2);  // the title's key: the scan and the tidying follow it
+      // All moves are made today: with 0 or 7 days to count down, every
+      // detective behind is overdue.
+      if (a.op == Op::kSweep) WriteConfig(n.number(), pick % 2 == 0 ? 0 : 7);
+      return run(n.CallScript(), 2);  // the title's key: the scan, the tidying and the sweep follow it
     }
     if (!n.online()) return std::nullopt;
     auto at_turn = [&](const games::Game& g) {
@@ -802,7 +879,7 @@ using MakePlace = std::function<std::unique_ptr<Place>(int nodes, std::string* w
 std::unique_ptr<Place> OneMachine(int nodes, std::string*) {
   auto place = std::make_unique<Place>();
   place->install = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
-  for (const char* utility : {"vemokill", "vemobull"})
+  for (const char* utility : {"vemokill", "vemobull", "vemoedit", "vemorecord"})
     fs::copy_file(fs::path(VEMO_BINARY_DIR) / "door" / utility, fs::path(place->install->dir()) / utility);
   place->dirs.assign(static_cast<std::size_t>(nodes), place->install->dir());
   return place;
@@ -815,7 +892,7 @@ std::unique_ptr<Place> TwoMachines(int nodes, std::string* why_not) {
   const std::string a = place->rig->mount_a() + "/door", b = place->rig->mount_b() + "/door";
   fs::create_directory(a);
   const fs::path built = fs::path(VEMO_BINARY_DIR) / "door";
-  for (const char* program : {"vemofang", "vemokill", "vemobull"}) {
+  for (const char* program : {"vemofang", "vemokill", "vemobull", "vemoedit", "vemorecord"}) {
     fs::copy_file(built / program, fs::path(a) / program);
     fs::permissions(fs::path(a) / program, fs::perms::owner_all);
   }
