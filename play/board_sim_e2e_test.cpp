@@ -360,9 +360,10 @@ class Board {
     }
     // VEMOKILL beside the doors only in a step that cannot end a game: a
     // game it removes must have been read over first (its results).
+    bool kill_after = false;  // else after the step's audit
     if (kill_games)
       for (const Done& d : done)
-        if (d.op == Op::kMove || d.op == Op::kSweep) kill_games = false;
+        if (d.op == Op::kMove || d.op == Op::kSweep) kill_games = false, kill_after = true;
     // The sysop's editors are led to their last key first; that key goes
     // with the doors' keys.
     std::unique_ptr<Caller> game_editor, player_editor;
@@ -418,6 +419,12 @@ class Board {
     }
     Settle();
     if (problems_.empty()) Audit(done, kill_games);
+    if (problems_.empty() && kill_after) {
+      if (StartUtility(node_dirs_.back(), "./vemokill")->WaitExit() != 0) Problem("VEMOKILL did not end with 0");
+      ++counts_["VEMOKILL after the step"];
+      std::vector<Done> none;
+      Audit(none, true);
+    }
     if (!problems_.empty() && failed_step_ < 0) failed_step_ = step;
     return problems_.empty();
   }
