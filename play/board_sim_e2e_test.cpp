@@ -99,10 +99,12 @@ enum class Op : char {
   kSweep = 'W',     // a call whose start sweeps for time-outs (COUNTDOWN 0 or 7 days for it)
   kEditGame = 'E',  // the sysop: VEMOEDIT saves a slot of a game (every field left as it is)
   kEditPlayer = 'P', // the sysop: VEMORECORD saves a player (every field left as it is)
+  kDamage = 'X',    // a game record gets a torn tail (a disk, a sysop's tool)
+  kRepair = 'J',    // the sysop: VEMOEDIT writes a damaged record back whole (J)
 };
 constexpr Op kOps[] = {Op::kCall,    Op::kHangUp,  Op::kStart, Op::kJoin, Op::kMove,     Op::kExchange,
                        Op::kGamble,  Op::kMessage, Op::kView,  Op::kBull, Op::kKillGames,
-                       Op::kSweep,   Op::kEditGame, Op::kEditPlayer};
+                       Op::kSweep,   Op::kEditGame, Op::kEditPlayer, Op::kDamage, Op::kRepair};
 
 /// How the door of an action dies, if it does.
 enum class Death : char {
@@ -326,6 +328,8 @@ class Board {
     if (rng() % 6 == 0) actions.push_back({step, 0, Op::kKillGames, static_cast<uint32_t>(rng())});
     if (rng() % 6 == 0) actions.push_back({step, 0, Op::kEditGame, static_cast<uint32_t>(rng())});
     if (rng() % 8 == 0) actions.push_back({step, 0, Op::kEditPlayer, static_cast<uint32_t>(rng())});
+    if (rng() % 15 == 0) actions.push_back({step, 0, Op::kDamage, static_cast<uint32_t>(rng())});
+    if (!damaged_.empty() && rng() % 3 == 0) actions.push_back({step, 0, Op::kRepair, static_cast<uint32_t>(rng())});
     return actions;
   }
 
@@ -334,7 +338,7 @@ class Board {
     std::vector<Run> runs;
     std::vector<Done> done;
     bool bull = false, kill_games = false;
-    std::optional<Action> edit_game, edit_player;
+    std::optional<Action> edit_game, edit_player, repair;
     std::set<int> busy;  // one action per node
     for (const Action& a : actions) {
       if (a.node == 0) {
@@ -342,6 +346,8 @@ class Board {
         kill_games = kill_games || a.op == Op::kKillGames;
         if (a.op == Op::kEditGame) edit_game = a;
         if (a.op == Op::kEditPlayer) edit_player = a;
+        if (a.op == Op::kDamage) Damage(a);
+        if (a.op == Op::kRepair) repair = a;
         continue;
       }
       if (a.node > node_count() || busy.count(a.node) != 0) continue;
@@ -369,16 +375,21 @@ class Board {
     std::unique_ptr<Caller> game_editor, player_editor;
     if (edit_game && !kill_games) game_editor = OpenGameEditor(*edit_game);
     if (edit_player) player_editor = OpenPlayerEditor(*edit_player);
+    int repairing = 0;
+    std::unique_ptr<Caller> repairer;
+    if (repair) repairer = OpenRepair(*repair, &repairing);
 
     std::unique_ptr<Caller> bull_run, kill_run;
     const std::vector<int> failed = InStepAtOnce(runs, [&] {
       if (game_editor) game_editor->Type("\r");
       if (player_editor) player_editor->Type("x");
+      if (repairer) repairer->Type("j");
       if (bull) bull_run = StartUtility(dir_, "./vemobull");
       if (kill_games) kill_run = StartUtility(node_dirs_.back(), "./vemokill");
     });
     if (game_editor) CloseEditor(*game_editor, "<", 19, 48, "0\r", "Utility VEMOEDIT beendet", "VEMOEDIT");
     if (player_editor) CloseEditor(*player_editor, "Spieler Nr. :", 4, 35, "\r", "Utility VEMORECORD beendet", "VEMORECORD");
+    if (repairer) CloseRepair(*repairer, repairing);
     for (const Done& d : done)
       if (d.op == Op::kSweep) WriteConfig(d.action.node, 3);
     if (bull_run && bull_run->WaitExit() != 0) Problem("VEMOBULL did not end with 0");
@@ -494,6 +505,45 @@ class Board {
                   std::to_string(countdown) + "\r\n");
   }
 
+  static constexpr const char* kTornTail = "xyz";
+
+  /// A game record (not over, not in a step) gets a torn tail while every
+  /// door waits for its caller.
+  void Damage(const Action& a) {
+    std::vector<int> numbers;
+    for (const auto& [number, k] : games_)
+      if (!JournalPending(number) && damaged_.count(number) == 0 && !k.over) numbers.push_back(number);
+    if (numbers.empty()) return;
+    const int number = numbers[a.pick % numbers.size()];
+    const std::string path = dir_ + "/" + games::FilesOf(number).dat;
+    const std::string before = testing::ReadBytes(path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << kTornTail;
+    damaged_[number] = before;
+    ++counts_["records damaged"];
+  }
+  /// VEMOEDIT at a damaged game's question whether to write it back whole;
+  /// the J follows with the doors' keys.
+  std::unique_ptr<Caller> OpenRepair(const Action& a, int* number) {
+    if (damaged_.empty()) return nullptr;
+    auto it = damaged_.begin();
+    std::advance(it, static_cast<long>(a.pick % damaged_.size()));
+    *number = it->first;
+    auto c = StartEditor("vemoedit");
+    if (!c->Answer("Eingabe 0 fuer ENDE", std::to_string(*number) + "\r")) return nullptr;
+    if (!c->Answer("Ganz neu schreiben: Slots 1-", "\rx")) return nullptr;
+    c->WaitReady();
+    c->Watch("Spiel ganz neu geschrieben");
+    return c;
+  }
+  void CloseRepair(Caller& c, int number) {
+    if (!c.Answer("Eingabe 0 fuer ENDE", "0\r") || c.WaitExit() != 0) return Problem("VEMOEDIT's repair did not end");
+    if (!c.Showed("Spiel ganz neu geschrieben")) return Problem("VEMOEDIT did not write game " + std::to_string(number) + " back");
+    if (testing::ReadBytes(dir_ + "/" + games::FilesOf(number).dat) != damaged_[number])
+      Problem("game " + std::to_string(number) + " written back whole is not the record it was");
+    damaged_.erase(number);
+    ++counts_["records written back whole (J)"];
+  }
+
   // ---- the sysop's editors, on the console of the first machine
 
   std::unique_ptr<Caller> StartEditor(const std::string& program) const {
@@ -509,7 +559,8 @@ class Board {
   std::unique_ptr<Caller> OpenGameEditor(const Action& a) {
     std::vector<int> numbers;
     for (const auto& [number, k] : games_)
-      if (!JournalPending(number) && Load(number).player_count > 0) numbers.push_back(number);
+      if (!JournalPending(number) && damaged_.count(number) == 0 && Load(number).player_count > 0)
+        numbers.push_back(number);
     if (numbers.empty()) return nullptr;
     const int number = numbers[a.pick % numbers.size()];
     const int slot = 1 + static_cast<int>((a.pick / 97) % static_cast<uint32_t>(Load(number).player_count));
@@ -572,7 +623,7 @@ class Board {
   std::vector<int> GamesWhere(const std::function<bool(const games::Game&)>& pred) const {
     std::vector<int> out;
     for (const auto& [number, k] : games_) {
-      if (JournalPending(number)) continue;
+      if (JournalPending(number) || damaged_.count(number) != 0) continue;
       if (pred(Load(number))) out.push_back(number);
     }
     return out;
@@ -810,6 +861,13 @@ class Board {
     for (auto& [number, k] : games_) {
       if (JournalPending(number)) continue;  // a killed door's step: the next start completes it
       testing::GameTexts now = testing::ReadGame(dir_, number);
+      if (auto torn = damaged_.find(number); torn != damaged_.end()) {
+        // Nothing may touch a damaged game but the sysop's J.
+        if (now.dat != torn->second + kTornTail || now.log != k.texts.log || now.msg != k.texts.msg ||
+            now.tim != k.texts.tim)
+          Problem("game " + std::to_string(number) + ": a damaged game was changed");
+        continue;
+      }
       const testing::GameAudit a = testing::Audit(now);
       for (const std::string& p : a.problems) Problem(p);
       for (auto [part, old, is] : {std::tuple{"logbook", &k.texts.log, &now.log}, std::tuple{"travel record", &k.texts.tim, &now.tim},
@@ -870,6 +928,7 @@ class Board {
   int failed_step_ = -1;
   std::map<std::string, int> counts_;
   std::set<std::string> registered_, maybe_registered_;
+  std::map<int, std::string> damaged_;  // games given a torn tail: the record before
 };
 
 // ---- the runs --------------------------------------------------------------------
@@ -934,24 +993,27 @@ Outcome Play(uint64_t seed, int steps, int nodes, const std::vector<Action>& giv
     std::mt19937 rng(static_cast<unsigned>(seed));
     const int kill_per_mille = EnvNumber("VEMO_SIM_KILLS", 40);
     bool ok = true;
+    int last_step = -1;
     if (!given.empty()) {
       for (std::size_t i = 0; i < given.size() && ok;) {
         std::vector<Action> step;
         const int number = given[i].step;
         while (i < given.size() && given[i].step == number) step.push_back(given[i++]);
         out.played.insert(out.played.end(), step.begin(), step.end());
+        last_step = number;
         ok = board.Step(number, step) && hook_problems.empty();
       }
     } else {
       for (int s = 0; s < steps && ok; ++s) {
         const std::vector<Action> step = board.Choose(s, rng, kill_per_mille);
         out.played.insert(out.played.end(), step.begin(), step.end());
+        last_step = s;
         ok = board.Step(s, step) && hook_problems.empty();
       }
     }
     if (ok) board.Finish();
     out.problems = board.problems();
-    out.failed_step = board.failed_step();
+    out.failed_step = board.failed_step() >= 0 || ok ? board.failed_step() : last_step;
     if (print) board.PrintCounts();
   }
   Caller::SetFailureHook(old_hook);
