@@ -1021,44 +1021,65 @@ Outcome Play(uint64_t seed, int steps, int nodes, const std::vector<Action>& giv
   return out;
 }
 
-/// Delta debugging (ddmin) over the operations of a failing run: the
-/// shortest list found that still fails, within `budget` replays.
-std::vector<Action> Shrink(std::vector<Action> list, int budget, const std::function<bool(const std::vector<Action>&)>& fails) {
+/// Delta debugging (ddmin) over `units` (each a group of operations): the
+/// fewest units found that still fail, within `budget` replays.
+std::vector<std::vector<Action>> ShrinkUnits(std::vector<std::vector<Action>> units, int* budget,
+                                             const std::function<bool(const std::vector<Action>&)>& fails) {
+  auto flat = [](const std::vector<std::vector<Action>>& u) {
+    std::vector<Action> out;
+    for (const auto& group : u) out.insert(out.end(), group.begin(), group.end());
+    return out;
+  };
   std::size_t n = 2;
-  while (list.size() >= 2 && budget > 0) {
-    const std::size_t chunk = (list.size() + n - 1) / n;
+  while (units.size() >= 2 && *budget > 0) {
+    const std::size_t chunk = (units.size() + n - 1) / n;
     bool reduced = false;
-    // Each complement first (a chunk removed), then each chunk alone.
-    for (std::size_t start = 0; start < list.size() && budget > 0; start += chunk) {
-      std::vector<Action> rest(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(start));
-      rest.insert(rest.end(), list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), start + chunk)), list.end());
-      --budget;
-      if (fails(rest)) {
-        list = rest;
-        n = std::max<std::size_t>(n - 1, 2);
-        reduced = true;
-        break;
-      }
-    }
-    if (!reduced && n > 2) {
-      for (std::size_t start = 0; start < list.size() && budget > 0; start += chunk) {
-        std::vector<Action> part(list.begin() + static_cast<std::ptrdiff_t>(start),
-                                 list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), start + chunk)));
-        --budget;
-        if (fails(part)) {
-          list = part;
-          n = 2;
+    // Each complement (a chunk removed) first, then each chunk alone.
+    for (int pass = 0; pass < 2 && !reduced; ++pass) {
+      if (pass == 1 && n == 2) break;  // with two chunks, a chunk alone is the other's complement
+      for (std::size_t start = 0; start < units.size() && *budget > 0; start += chunk) {
+        const auto from = units.begin() + static_cast<std::ptrdiff_t>(start);
+        const auto to = units.begin() + static_cast<std::ptrdiff_t>(std::min(units.size(), start + chunk));
+        std::vector<std::vector<Action>> candidate;
+        if (pass == 0) {
+          candidate.assign(units.begin(), from);
+          candidate.insert(candidate.end(), to, units.end());
+        } else {
+          candidate.assign(from, to);
+        }
+        --*budget;
+        if (fails(flat(candidate))) {
+          units = candidate;
+          n = pass == 0 ? std::max<std::size_t>(n - 1, 2) : 2;
           reduced = true;
           break;
         }
       }
     }
     if (!reduced) {
-      if (n >= list.size()) break;
-      n = std::min(list.size(), n * 2);
+      if (n >= units.size()) break;
+      n = std::min(units.size(), n * 2);
     }
   }
-  return list;
+  return units;
+}
+
+/// Shrinks a failing list: whole steps first, then single operations.
+std::vector<Action> Shrink(const std::vector<Action>& list, int budget,
+                           const std::function<bool(const std::vector<Action>&)>& fails) {
+  std::vector<std::vector<Action>> steps;
+  for (const Action& a : list) {
+    if (steps.empty() || steps.back().front().step != a.step) steps.push_back({});
+    steps.back().push_back(a);
+  }
+  steps = ShrinkUnits(steps, &budget, fails);
+  std::vector<std::vector<Action>> singles;
+  for (const auto& step : steps)
+    for (const Action& a : step) singles.push_back({a});
+  singles = ShrinkUnits(singles, &budget, fails);
+  std::vector<Action> out;
+  for (const auto& single : singles) out.push_back(single.front());
+  return out;
 }
 
 void PlayBoard(const MakePlace& make, const char* what) {
@@ -1089,11 +1110,16 @@ void PlayBoard(const MakePlace& make, const char* what) {
   if (budget > 0) {
     int replays = 0;
     std::vector<Action> shortest = Shrink(run.played, budget, [&](const std::vector<Action>& list) {
-      ++replays;
-      const Outcome again = Play(seed, 0, nodes, list, make, false);
-      std::printf("  shrinking: %zu operations %s\n", list.size(), again.problems.empty() ? "pass" : "fail");
-      std::fflush(stdout);
-      return !again.problems.empty();
+      // A race may not come again at once: a list is played twice before
+      // it counts as passing.
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        ++replays;
+        const Outcome again = Play(seed, 0, nodes, list, make, false);
+        std::printf("  shrinking: %zu operations %s\n", list.size(), again.problems.empty() ? "pass" : "fail");
+        std::fflush(stdout);
+        if (!again.problems.empty()) return true;
+      }
+      return false;
     });
     told += "shrunk in " + std::to_string(replays) + " replays to " + std::to_string(shortest.size()) +
             " operations: VEMO_SIM_SEED=" + std::to_string(seed) + " VEMO_SIM_OPS='" + ListText(shortest) + "'\n";
