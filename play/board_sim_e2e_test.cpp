@@ -340,16 +340,18 @@ class Board {
     bool bull = false, kill_games = false;
     std::optional<Action> edit_game, edit_player, repair;
     std::set<int> busy;  // one action per node
+    // The sysop's first: a record damaged now is damaged for the doors' choices.
     for (const Action& a : actions) {
-      if (a.node == 0) {
-        bull = bull || a.op == Op::kBull;
-        kill_games = kill_games || a.op == Op::kKillGames;
-        if (a.op == Op::kEditGame) edit_game = a;
-        if (a.op == Op::kEditPlayer) edit_player = a;
-        if (a.op == Op::kDamage) Damage(a);
-        if (a.op == Op::kRepair) repair = a;
-        continue;
-      }
+      if (a.node != 0) continue;
+      bull = bull || a.op == Op::kBull;
+      kill_games = kill_games || a.op == Op::kKillGames;
+      if (a.op == Op::kEditGame) edit_game = a;
+      if (a.op == Op::kEditPlayer) edit_player = a;
+      if (a.op == Op::kDamage) Damage(a);
+      if (a.op == Op::kRepair) repair = a;
+    }
+    for (const Action& a : actions) {
+      if (a.node == 0) continue;
       if (a.node > node_count() || busy.count(a.node) != 0) continue;
       Node& n = *nodes_[static_cast<std::size_t>(a.node - 1)];
       Done d;
@@ -538,8 +540,15 @@ class Board {
   void CloseRepair(Caller& c, int number) {
     if (!c.Answer("Eingabe 0 fuer ENDE", "0\r") || c.WaitExit() != 0) return Problem("VEMOEDIT's repair did not end");
     if (!c.Showed("Spiel ganz neu geschrieben")) return Problem("VEMOEDIT did not write game " + std::to_string(number) + " back");
-    if (testing::ReadBytes(dir_ + "/" + games::FilesOf(number).dat) != damaged_[number])
-      Problem("game " + std::to_string(number) + " written back whole is not the record it was");
+    const std::string now = testing::ReadBytes(dir_ + "/" + games::FilesOf(number).dat), was = damaged_[number];
+    if (now != was) {
+      std::size_t at = 0;
+      while (at < now.size() && at < was.size() && now[at] == was[at]) ++at;
+      Problem("game " + std::to_string(number) + " written back whole is not the record it was: " +
+              std::to_string(now.size()) + " bytes, were " + std::to_string(was.size()) + ", first difference at " +
+              std::to_string(at) + " (slot " + std::to_string(at / games::kSlotSize + 1) + ", byte " +
+              std::to_string(at % games::kSlotSize) + ")");
+    }
     damaged_.erase(number);
     ++counts_["records written back whole (J)"];
   }
@@ -942,11 +951,17 @@ struct Place {
 };
 using MakePlace = std::function<std::unique_ptr<Place>(int nodes, std::string* why_not)>;
 
+/// The built programs: VEMO_SIM_DOOR_DIR plays a board with another build.
+fs::path BuiltDoor() {
+  const char* other = std::getenv("VEMO_SIM_DOOR_DIR");
+  return other != nullptr && *other != '\0' ? fs::path(other) : fs::path(VEMO_BINARY_DIR) / "door";
+}
+
 std::unique_ptr<Place> OneMachine(int nodes, std::string*) {
   auto place = std::make_unique<Place>();
-  place->install = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
+  place->install = std::make_unique<DoorInstallation>(BuiltDoor().string(), "vemofang");
   for (const char* utility : {"vemokill", "vemobull", "vemoedit", "vemorecord"})
-    fs::copy_file(fs::path(VEMO_BINARY_DIR) / "door" / utility, fs::path(place->install->dir()) / utility);
+    fs::copy_file(BuiltDoor() / utility, fs::path(place->install->dir()) / utility);
   place->dirs.assign(static_cast<std::size_t>(nodes), place->install->dir());
   return place;
 }
@@ -957,7 +972,7 @@ std::unique_ptr<Place> TwoMachines(int nodes, std::string* why_not) {
   if (!place->rig) return nullptr;
   const std::string a = place->rig->mount_a() + "/door", b = place->rig->mount_b() + "/door";
   fs::create_directory(a);
-  const fs::path built = fs::path(VEMO_BINARY_DIR) / "door";
+  const fs::path built = BuiltDoor();
   for (const char* program : {"vemofang", "vemokill", "vemobull", "vemoedit", "vemorecord"}) {
     fs::copy_file(built / program, fs::path(a) / program);
     fs::permissions(fs::path(a) / program, fs::perms::owner_all);
@@ -1087,7 +1102,7 @@ void PlayBoard(const MakePlace& make, const char* what) {
   const uint64_t seed = seed_text != nullptr && *seed_text != '\0'
                             ? std::strtoull(seed_text, nullptr, 10)
                             : static_cast<uint64_t>(std::random_device{}());
-  const int steps = EnvNumber("VEMO_SIM_STEPS", 30);
+  const int steps = EnvNumber("VEMO_SIM_STEPS", 50);
   const int nodes = std::clamp(EnvNumber("VEMO_SIM_NODES", 6), 2, kMaxNodes);
   std::vector<Action> given;
   if (const char* ops = std::getenv("VEMO_SIM_OPS"); ops != nullptr && *ops != '\0') {
