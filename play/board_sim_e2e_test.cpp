@@ -391,7 +391,11 @@ class Board {
     });
     if (game_editor) CloseEditor(*game_editor, "<", 19, 48, "0\r", "Utility VEMOEDIT beendet", "VEMOEDIT");
     if (player_editor) CloseEditor(*player_editor, "Spieler Nr. :", 4, 35, "\r", "Utility VEMORECORD beendet", "VEMORECORD");
-    if (repairer) CloseRepair(*repairer, repairing);
+    // A sweep at the same instant may punish in the game once it is whole
+    // again: then the game's own audit reads the record.
+    bool sweeping = false;
+    for (const Done& d : done) sweeping = sweeping || d.op == Op::kSweep;
+    if (repairer) CloseRepair(*repairer, repairing, !sweeping);
     for (const Done& d : done)
       if (d.op == Op::kSweep) WriteConfig(d.action.node, 3);
     if (bull_run && bull_run->WaitExit() != 0) Problem("VEMOBULL did not end with 0");
@@ -537,11 +541,11 @@ class Board {
     c->Watch("Spiel ganz neu geschrieben");
     return c;
   }
-  void CloseRepair(Caller& c, int number) {
+  void CloseRepair(Caller& c, int number, bool exactly) {
     if (!c.Answer("Eingabe 0 fuer ENDE", "0\r") || c.WaitExit() != 0) return Problem("VEMOEDIT's repair did not end");
     if (!c.Showed("Spiel ganz neu geschrieben")) return Problem("VEMOEDIT did not write game " + std::to_string(number) + " back");
     const std::string now = testing::ReadBytes(dir_ + "/" + games::FilesOf(number).dat), was = damaged_[number];
-    if (now != was) {
+    if (exactly && now != was) {
       std::size_t at = 0;
       while (at < now.size() && at < was.size() && now[at] == was[at]) ++at;
       Problem("game " + std::to_string(number) + " written back whole is not the record it was: " +
@@ -1079,9 +1083,19 @@ std::vector<std::vector<Action>> ShrinkUnits(std::vector<std::vector<Action>> un
   return units;
 }
 
-/// Shrinks a failing list: whole steps first, then single operations.
-std::vector<Action> Shrink(const std::vector<Action>& list, int budget,
+/// Shrinks a failing list: first to the failing step on a board whose
+/// callers only called and hung up before it, then by whole steps, then by
+/// single operations.
+std::vector<Action> Shrink(std::vector<Action> list, int budget,
                            const std::function<bool(const std::vector<Action>&)>& fails) {
+  if (!list.empty() && budget > 0) {
+    std::vector<Action> called;
+    for (const Action& a : list)
+      if (a.step == list.back().step || a.op == Op::kCall || a.op == Op::kSweep || a.op == Op::kHangUp)
+        called.push_back(a);
+    --budget;
+    if (called.size() < list.size() && fails(called)) list = called;
+  }
   std::vector<std::vector<Action>> steps;
   for (const Action& a : list) {
     if (steps.empty() || steps.back().front().step != a.step) steps.push_back({});
@@ -1097,7 +1111,8 @@ std::vector<Action> Shrink(const std::vector<Action>& list, int budget,
   return out;
 }
 
-void PlayBoard(const MakePlace& make, const char* what) {
+/// `shrink_lists`: how many lists the shrinking tries unless VEMO_SIM_SHRINK says.
+void PlayBoard(const MakePlace& make, const char* what, int shrink_lists) {
   const char* seed_text = std::getenv("VEMO_SIM_SEED");
   const uint64_t seed = seed_text != nullptr && *seed_text != '\0'
                             ? std::strtoull(seed_text, nullptr, 10)
@@ -1121,18 +1136,27 @@ void PlayBoard(const MakePlace& make, const char* what) {
                      std::to_string(run.failed_step + 1) + " steps played)\n";
   for (const std::string& p : run.problems) told += "  " + p + "\n";
   told += "operations: VEMO_SIM_OPS='" + ListText(run.played) + "'\n";
-  const int budget = EnvNumber("VEMO_SIM_SHRINK", 40);
+  const int budget = EnvNumber("VEMO_SIM_SHRINK", shrink_lists);
+  // A shorter list must fail the same way: its problem, numbers aside.
+  auto signature = [](const std::string& problem) {
+    std::string out;
+    for (char c : problem.substr(0, problem.find('\n')))
+      if (c < '0' || c > '9') out += c;
+    return out;
+  };
+  const std::string first = signature(run.problems.front());
   if (budget > 0) {
     int replays = 0;
     std::vector<Action> shortest = Shrink(run.played, budget, [&](const std::vector<Action>& list) {
-      // A race may not come again at once: a list is played twice before
-      // it counts as passing.
-      for (int attempt = 0; attempt < 2; ++attempt) {
+      // A race may not come again at once: a list is played two or three
+      // times before it counts as passing.
+      for (int attempt = 0; attempt < (list.size() <= 30 ? 3 : 2); ++attempt) {
         ++replays;
         const Outcome again = Play(seed, 0, nodes, list, make, false);
         std::printf("  shrinking: %zu operations %s\n", list.size(), again.problems.empty() ? "pass" : "fail");
         std::fflush(stdout);
-        if (!again.problems.empty()) return true;
+        for (const std::string& p : again.problems)
+          if (signature(p) == first) return true;
       }
       return false;
     });
@@ -1142,12 +1166,13 @@ void PlayBoard(const MakePlace& make, const char* what) {
   ADD_FAILURE() << told;
 }
 
-TEST(BoardSimulation, OneMachineRandomOperationsLoseNothing) { PlayBoard(OneMachine, "one machine"); }
+TEST(BoardSimulation, OneMachineRandomOperationsLoseNothing) { PlayBoard(OneMachine, "one machine", 40); }
 
 TEST(BoardSimulation, TwoMachinesRandomOperationsLoseNothing) {
   std::string why;
   if (!TwoMachines(2, &why)) GTEST_SKIP() << why;
-  PlayBoard(TwoMachines, "two machines");
+  // Each list played there brings a volume up: fewer of them.
+  PlayBoard(TwoMachines, "two machines", 10);
 }
 
 }  // namespace
