@@ -5,11 +5,13 @@
 // door's start-up with its scan, tidying and sweep), hanging up, starting
 // or joining a game, a move of any kind (plane, train, bus, ship; Mr. X or
 // a detective, towards any of the three ends or anywhere), an exchange, the
-// gamble, the escape, a message, a view; VEMOBULL and VEMOKILL run beside
-// them. The operations of one step do their work at the same instant: each
-// script is typed so that the key that does the work goes to every door at
-// once. Now and then a door is killed by SIGKILL, while it waits for that
-// key or a random while after it.
+// gamble, the escape, a message, a view; the sysop runs VEMOBULL and
+// VEMOKILL beside them, saves in VEMOEDIT and VEMORECORD, gives a record a
+// torn tail and writes it back whole with J; a call now and then counts
+// down 0 or 7 days, so its sweep punishes. The operations of one step do
+// their work at the same instant: each script is typed so that the key that
+// does the work goes to every door at once. Now and then a door is killed
+// by SIGKILL, while it waits for that key or a random while after it.
 //
 // After every step, with every door waiting for its caller, the simulation
 // reads every file from the byte layouts and compares it with its own model
@@ -21,10 +23,11 @@
 //
 // The run prints its seed (VEMO_SIM_SEED plays it again) and its operations
 // as a list; a failing run is shrunk by delta debugging over that list to
-// the shortest list that still fails, printed for VEMO_SIM_OPS to replay.
-// VEMO_SIM_STEPS sets the length (the short form runs with the tests),
-// VEMO_SIM_NODES the number of nodes, VEMO_SIM_SHRINK the number of replays
-// the shrinking may take (0: none).
+// the shortest list that still fails the same way, printed for VEMO_SIM_OPS
+// to replay. VEMO_SIM_STEPS sets the length (the short form runs with the
+// tests), VEMO_SIM_NODES the number of nodes, VEMO_SIM_SHRINK the number of
+// lists the shrinking may try (0: none), VEMO_SIM_KILLS the kills per
+// thousand operations.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
