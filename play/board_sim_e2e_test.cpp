@@ -305,8 +305,8 @@ class Board {
           if (slot == 0 && !g.Over() && g.player_count > 0 && g.player_count < games::kSlots) ++joinable;
           if (slot != 0 && (TurnOf(g, slot) == Turn::kTravel || TurnOf(g, slot) == Turn::kEscape)) ++turns;
         }
-        const std::pair<Op, int> weights[] = {{Op::kHangUp, 3},
-                                              {Op::kStart, filling < 2 ? 6 : 1},
+        const std::pair<Op, int> weights[] = {{Op::kHangUp, 4},
+                                              {Op::kStart, games_.size() >= 14 ? 0 : filling < 3 ? 6 : 2},
                                               {Op::kJoin, joinable > 0 ? 12 : 0},
                                               {Op::kMove, turns > 0 ? 24 : 0},
                                               {Op::kExchange, turns > 0 ? 3 : 0},
@@ -728,7 +728,7 @@ class Board {
           if (keys.empty()) return std::nullopt;
           tail = testing::ExchangeScript(keys[take(keys.size())]);
         } else {
-          tail = testing::MoveScript(RandomPlan(g, slot, take));
+          tail = testing::MoveScript(RandomPlan(g, d.game, slot, take));
         }
         std::size_t act = 0;
         for (std::size_t i = 0; i < tail.size(); ++i)
@@ -772,9 +772,13 @@ class Board {
 
   /// A move: by the planner towards one of the three ends, or with a ticket
   /// and a destination drawn at random among those he may take.
-  static testing::Plan RandomPlan(const games::Game& g, int slot, const std::function<std::size_t(std::size_t)>& take) {
-    const std::size_t how = take(4);
-    if (how < 3) return testing::PlanMove(g, slot, static_cast<testing::Aim>(how));
+  /// Mostly towards the game's own end (its number says which), so that
+  /// Mr. X and the detectives pull one way and games end.
+  static testing::Plan RandomPlan(const games::Game& g, int number, int slot,
+                                  const std::function<std::size_t(std::size_t)>& take) {
+    const std::size_t how = take(8);
+    if (how < 6) return testing::PlanMove(g, slot, static_cast<testing::Aim>(number % 3));
+    if (how == 6) return testing::PlanMove(g, slot, static_cast<testing::Aim>(take(3)));
     const games::GameSlot& me = g.Slot(slot);
     const games::DestinationBlock block = games::Destinations(me.town);
     std::vector<std::pair<int, int>> choices;  // kind, town
