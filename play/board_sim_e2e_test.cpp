@@ -421,6 +421,17 @@ class Board {
         ++counts_["cut short by another node"];
         continue;
       }
+      if (d.op == Op::kExchange) {
+        // Refused (the tickets went meanwhile, say to a sweep): the door says so.
+        bool refused = false;
+        for (const Exchange& e : kExchanges)
+          refused = refused || testing::ScreenHas(n.caller(), std::string(e.refusal).substr(0, 12)) ||
+                    testing::ScreenHas(n.caller(), std::string(e.full).substr(0, 12));
+        if (refused) {
+          ++counts_["exchanges refused"];
+          continue;
+        }
+      }
       d.acknowledged = true;
       ++counts_[std::string(1, static_cast<char>(d.op))];
       if (d.op == Op::kStart) {
