@@ -21,7 +21,8 @@
 // every step the caller saw done stored. At the end the player file and the
 // best lists must be exactly the finished games.
 //
-// The run prints its seed (VEMO_SIM_SEED plays it again) and its operations
+// The run prints its seed (VEMO_SIM_SEED plays it again; the suite plays
+// 2027 unless VEMO_SIM_SEED=random draws one) and its operations
 // as a list; a failing run is shrunk by delta debugging over that list to
 // the shortest list that still fails the same way, printed for VEMO_SIM_OPS
 // to replay. VEMO_SIM_STEPS sets the length (the short form runs with the
@@ -1138,9 +1139,12 @@ std::vector<Action> Shrink(std::vector<Action> list, int budget,
 /// `shrink_lists`: how many lists the shrinking tries unless VEMO_SIM_SHRINK says.
 void PlayBoard(const MakePlace& make, const char* what, int shrink_lists) {
   const char* seed_text = std::getenv("VEMO_SIM_SEED");
-  const uint64_t seed = seed_text != nullptr && *seed_text != '\0'
-                            ? std::strtoull(seed_text, nullptr, 10)
-                            : static_cast<uint64_t>(std::random_device{}());
+  // The suite's runs play one seed, so that its figures stand still;
+  // VEMO_SIM_SEED=random draws one (and prints it).
+  const std::string seed_given = seed_text != nullptr ? seed_text : "";
+  const uint64_t seed = seed_given == "random" ? static_cast<uint64_t>(std::random_device{}())
+                        : !seed_given.empty()  ? std::strtoull(seed_given.c_str(), nullptr, 10)
+                                               : uint64_t{2027};
   const int steps = EnvNumber("VEMO_SIM_STEPS", 50);
   const int nodes = std::clamp(EnvNumber("VEMO_SIM_NODES", 6), 2, kMaxNodes);
   std::vector<Action> given;
