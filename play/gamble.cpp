@@ -159,7 +159,7 @@ void Gamble(doorkit::Door& door, const games::Game& game, int slot, const std::s
       door.WaitKey();
       return;
     case Gambled::Kind::kRefused: {
-      Stored refused;
+      StepResult refused;
       refused.outcome = Outcome::kRefused;
       refused.turn = gambled.turn;
       refused.game = game;

@@ -46,8 +46,8 @@ void Screen(doorkit::Door& door, std::string_view name) {
 }  // namespace
 
 void Escape(doorkit::Door& door, int game_number, const std::string& caller_name) {
-  const Stored stored = StoreEscape(game_number, caller_name, door.clock().Now());
-  if (stored.outcome != Outcome::kEscaped) return TellNotStored(door, stored, game_number);
+  const StepResult result = StoreEscape(game_number, caller_name, door.clock().Now());
+  if (result.outcome != Outcome::kEscaped) return TellNotStored(door, result, game_number);
   door.Pause(1000);
   for (const OfferLine& line : kOfferLines) {
     door.SetForeground(line.colour);
@@ -59,17 +59,17 @@ void Escape(doorkit::Door& door, int game_number, const std::string& caller_name
   door.ShowGraph("gameover");
   door.SetForeground(11);
   door.WaitKey();
-  TellLists(door, stored.lists);
-  TellAccounts(door, stored, game_number);
+  TellLists(door, result.lists);
+  TellWhatWentWrong(door, result, game_number);
 }
 
-void ShowSurrender(doorkit::Door& door, const Stored& stored) {
+void ShowSurrender(doorkit::Door& door, const StepResult& result) {
   Screen(door, "AUFGEBEN");
   Screen(door, "gameover");
-  TellLists(door, stored.lists);
+  TellLists(door, result.lists);
 }
 
-void ShowCapture(doorkit::Door& door, const Stored& stored) {
+void ShowCapture(doorkit::Door& door, const StepResult& result) {
   door.SetForeground(2);
   door.SetBackground(7);
   door.MoveCursor(kCaught.column, kCaught.row);
@@ -77,7 +77,7 @@ void ShowCapture(doorkit::Door& door, const Stored& stored) {
   Screen(door, "gefangen");
   Screen(door, "knast");
   Screen(door, "gameover");
-  TellLists(door, stored.lists);
+  TellLists(door, result.lists);
 }
 
 }  // namespace play

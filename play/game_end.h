@@ -18,9 +18,9 @@ namespace play {
 void Escape(doorkit::Door& door, int game_number, const std::string& caller_name);
 
 /// After a stored surrender: "AUFGEBEN" and "gameover".
-void ShowSurrender(doorkit::Door& door, const Stored& stored);
+void ShowSurrender(doorkit::Door& door, const StepResult& result);
 
 /// After a stored capture: the capture line, "gefangen", "knast" and "gameover".
-void ShowCapture(doorkit::Door& door, const Stored& stored);
+void ShowCapture(doorkit::Door& door, const StepResult& result);
 
 }  // namespace play

@@ -315,7 +315,7 @@ void GameScreen(doorkit::Door& door, const std::string& caller_name, int game_nu
     // The game's files are not what they should be: back to the menu.
     door.MoveCursor(kMessage.column, kMessage.row);
     door.SetForeground(14);
-    door.SetBackground(14);
+    door.SetBackground(6);  // brown: yellow (14) as a background, its low three bits
     doorkit::ReportNotPlainFile(door, refused);
     door.WaitKey();
   }

@@ -89,7 +89,7 @@ Reading NotFound(doorkit::Door& door, std::string_view what) {
 void Refuse(doorkit::Door& door, std::string_view text) {
   door.MoveCursor(kMessageLine.column, kMessageLine.row);
   door.SetForeground(14);
-  door.SetBackground(14);
+  door.SetBackground(6);  // brown: yellow (14) as a background, its low three bits
   door.Write(text);
 }
 
@@ -117,7 +117,7 @@ void WriteMessage(doorkit::Door& door, const games::Game& game, const std::strin
     return;
   }
   door.SetForeground(14);
-  door.SetBackground(14);
+  door.SetBackground(6);  // brown: yellow (14) as a background, its low three bits
   door.MoveCursor(kMessageLine.column, kMessageLine.row);
   door.WriteRun(0xDB, kMessageLine.width);
   door.MoveCursor(kMessageLine.column, kMessageLine.row);

@@ -29,15 +29,15 @@ using games::Game;
 using games::LockedGame;
 
 /// The game locked, or why not (a record that is gone or damaged cannot take a change).
-std::optional<LockedGame> Lock(int game_number, Stored& stored) {
+std::optional<LockedGame> Lock(int game_number, StepResult& result) {
   int err = 0;
   std::optional<LockedGame> locked = LockedGame::Open(game_number, &err);
   if (!locked) {
-    stored.failure = games::FilesOf(game_number).dat + " cannot be opened: " + std::strerror(err);
+    result.failure = games::FilesOf(game_number).dat + " cannot be opened: " + std::strerror(err);
     return std::nullopt;
   }
   if (locked->game().damaged) {
-    stored.failure = locked->game().files.dat + " is no whole game record";
+    result.failure = locked->game().files.dat + " is no whole game record";
     return std::nullopt;
   }
   return locked;
@@ -95,44 +95,44 @@ std::vector<int> DetectivesIn(const Game& game, int town) {
 /// Stores a game's end: the final record, the logbook's lines and the
 /// results' notes in one step, then the results into the player file and
 /// both best lists. Nothing at all when the step cannot be stored.
-Stored StoreEnd(LockedGame& locked, Ending ending, int concerned, const std::string& lines, Outcome outcome) {
-  Stored stored;
+StepResult StoreEnd(LockedGame& locked, Ending ending, int concerned, const std::string& lines, Outcome outcome) {
+  StepResult result;
   Game& game = locked.game();
   ScoreEnding(game, ending, concerned);
   games::GameStep step;
   step.record = Record(game, /*as_is=*/true);
   step.logbook = lines;
   step.notes = players::ResultNotes(game.number(), Results(game));
-  if (!Store(locked, step, stored.failure, stored.refused)) return stored;
+  if (!Store(locked, step, result.failure, result.refused)) return result;
   // The step is stored: what follows only moves its results on, and what
   // fails here waits in its note for the next write of that file.
   try {
     players::EnterWaitingResults(players::ResultFile::kPlayers);
   } catch (const doorkit::NotPlainFile& refused) {
-    stored.refused = refused.path();
+    result.refused = refused.path();
   } catch (const doorkit::RuntimeError& error) {
-    stored.account_failure = error.detail();
+    result.account_failure = error.detail();
   }
-  stored.lists.mr_x = EnterList(players::ResultFile::kMrXList, players::kMysListName);
-  stored.lists.detectives = EnterList(players::ResultFile::kDetectiveList, players::kDetListName);
-  stored.outcome = outcome;
-  stored.game = game;
-  return stored;
+  result.lists.mr_x = EnterList(players::ResultFile::kMrXList, players::kMysListName);
+  result.lists.detectives = EnterList(players::ResultFile::kDetectiveList, players::kDetListName);
+  result.outcome = outcome;
+  result.game = game;
+  return result;
 }
 
-Stored Refused(Turn turn, const Game& game) {
-  Stored stored;
-  stored.outcome = Outcome::kRefused;
-  stored.turn = turn;
-  stored.game = game;
-  return stored;
+StepResult Refused(Turn turn, const Game& game) {
+  StepResult result;
+  result.outcome = Outcome::kRefused;
+  result.turn = turn;
+  result.game = game;
+  return result;
 }
 
-Stored Changed(const Game& game) {
-  Stored stored;
-  stored.outcome = Outcome::kChanged;
-  stored.game = game;
-  return stored;
+StepResult Changed(const Game& game) {
+  StepResult result;
+  result.outcome = Outcome::kChanged;
+  result.game = game;
+  return result;
 }
 
 }  // namespace
@@ -143,10 +143,10 @@ std::array<players::SlotResult, games::kSlots> Results(const Game& game) {
   return results;
 }
 
-Stored StoreMove(int game_number, const MoveChoice& choice, const doorkit::DateTime& now) {
-  Stored stored;
-  std::optional<LockedGame> locked = Lock(game_number, stored);
-  if (!locked) return stored;
+StepResult StoreMove(int game_number, const MoveChoice& choice, const doorkit::DateTime& now) {
+  StepResult result;
+  std::optional<LockedGame> locked = Lock(game_number, result);
+  if (!locked) return result;
   Game& game = locked->game();
   const Turn turn = TurnNow(game, choice.slot, choice.name);
   if (turn != Turn::kTravel) return Refused(turn, game);
@@ -190,45 +190,45 @@ Stored StoreMove(int game_number, const MoveChoice& choice, const doorkit::DateT
     step.travel = games::TravelBlockText(mover.move, choice.kind, mover.town, now);
     step.logbook = games::MrXMoveLines(mover.move, now, choice.kind);
   }
-  if (!Store(*locked, step, stored.failure, stored.refused)) return stored;
-  stored.outcome = Outcome::kMoved;
-  stored.game = game;
-  return stored;
+  if (!Store(*locked, step, result.failure, result.refused)) return result;
+  result.outcome = Outcome::kMoved;
+  result.game = game;
+  return result;
 }
 
-Stored StoreEscape(int game_number, const std::string& name, const doorkit::DateTime& now) {
-  Stored stored;
-  std::optional<LockedGame> locked = Lock(game_number, stored);
-  if (!locked) return stored;
+StepResult StoreEscape(int game_number, const std::string& name, const doorkit::DateTime& now) {
+  StepResult result;
+  std::optional<LockedGame> locked = Lock(game_number, result);
+  if (!locked) return result;
   Game& game = locked->game();
   const Turn turn = TurnNow(game, 1, name);
   if (turn != Turn::kEscape) return Refused(turn, game);
   return StoreEnd(*locked, Ending::kEscape, 0, games::EscapeLines(game.Slot(1).name, now), Outcome::kEscaped);
 }
 
-Stored StoreExchange(int game_number, int slot, const std::string& name, const Exchange& exchange) {
-  Stored stored;
-  std::optional<LockedGame> locked = Lock(game_number, stored);
-  if (!locked) return stored;
+StepResult StoreExchange(int game_number, int slot, const std::string& name, const Exchange& exchange) {
+  StepResult result;
+  std::optional<LockedGame> locked = Lock(game_number, result);
+  if (!locked) return result;
   Game& game = locked->game();
   const Turn turn = TurnNow(game, slot, name);
   if (turn != Turn::kTravel) return Refused(turn, game);
-  if (const Exchanged result = ApplyExchange(game.Slot(slot), exchange); result != Exchanged::kDone) {
-    stored.outcome = result == Exchanged::kLacking ? Outcome::kLacking : Outcome::kFull;
-    stored.game = game;
-    return stored;
+  if (const Exchanged exchanged = ApplyExchange(game.Slot(slot), exchange); exchanged != Exchanged::kDone) {
+    result.outcome = exchanged == Exchanged::kLacking ? Outcome::kLacking : Outcome::kFull;
+    result.game = game;
+    return result;
   }
   games::GameStep step;
   step.record = Record(game, /*as_is=*/false);
-  if (!Store(*locked, step, stored.failure, stored.refused)) return stored;
-  stored.outcome = Outcome::kExchanged;
-  stored.game = game;
-  return stored;
+  if (!Store(*locked, step, result.failure, result.refused)) return result;
+  result.outcome = Outcome::kExchanged;
+  result.game = game;
+  return result;
 }
 
 Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit::Random& random) {
   Gambled gambled;
-  Stored why;
+  StepResult why;
   std::optional<LockedGame> locked = Lock(game_number, why);
   if (!locked) {
     gambled.failure = why.failure;

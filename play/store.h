@@ -60,17 +60,17 @@ enum class Outcome {
 };
 
 /// What a game's end did with the best lists (their failures are shown).
-struct ListsStored {
+struct ListsResult {
   players::UpdateOutcome mr_x = players::UpdateOutcome::kDone;
   players::UpdateOutcome detectives = players::UpdateOutcome::kDone;
 };
 
-struct Stored {
+struct StepResult {
   Outcome outcome = Outcome::kNotSaved;
   Turn turn = Turn::kTravel;  // kRefused: what turn control says now
   std::string failure;        // kNotSaved: what failed, for the kit's log
   games::Game game;           // the game as it stands after the change
-  ListsStored lists;          // a game's end
+  ListsResult lists;          // a game's end
   /// A data file refused as a link or no plain file: kNotSaved, the step is
   /// in none of the files; a game's end, its results wait in their notes.
   std::string refused;
@@ -82,13 +82,13 @@ struct Stored {
 /// Completes a move: a detective's (the ticket passes to Mr. X; arriving in
 /// Mr. X's town catches him and ends the game), Mr. X's (the travel-record
 /// block after the save), or Mr. X's surrender.
-Stored StoreMove(int game_number, const MoveChoice& choice, const doorkit::DateTime& now);
+StepResult StoreMove(int game_number, const MoveChoice& choice, const doorkit::DateTime& now);
 
 /// Mr. X's turn after his 25th move: he escapes.
-Stored StoreEscape(int game_number, const std::string& name, const doorkit::DateTime& now);
+StepResult StoreEscape(int game_number, const std::string& name, const doorkit::DateTime& now);
 
 /// Exchanges tickets for the caller in `slot` during his turn.
-Stored StoreExchange(int game_number, int slot, const std::string& name, const Exchange& exchange);
+StepResult StoreExchange(int game_number, int slot, const std::string& name, const Exchange& exchange);
 
 /// The gamble, decided and paid under the lock before the caller sees a reel.
 struct Gambled {

@@ -42,8 +42,8 @@ class StoreTest : public testing::SixPlayers {
 };
 
 TEST_F(StoreTest, ADetectivesTicketPassesToMrXAndHisLineIsLogged) {
-  const Stored stored = StoreMove(1, Choice(3, TicketKind::kBus, 25), kNow);
-  ASSERT_EQ(stored.outcome, Outcome::kMoved);
+  const StepResult result = StoreMove(1, Choice(3, TicketKind::kBus, 25), kNow);
+  ASSERT_EQ(result.outcome, Outcome::kMoved);
   const games::Game game = OnDisk();
   EXPECT_EQ(game.Slot(3).town, 25);
   EXPECT_EQ(game.Slot(3).move, 1);
@@ -103,10 +103,10 @@ TEST_F(StoreTest, AMoveNoLongerAllowedIsRefusedAndChangesNothing) {
     c.meanwhile(game_);
     WriteGame();
     const std::string files = AllFiles();
-    const Stored stored = StoreMove(1, c.choice, kNow);
-    EXPECT_EQ(stored.outcome, c.outcome) << c.what;
+    const StepResult result = StoreMove(1, c.choice, kNow);
+    EXPECT_EQ(result.outcome, c.outcome) << c.what;
     if (c.outcome == Outcome::kRefused) {
-      EXPECT_EQ(stored.turn, c.turn) << c.what;
+      EXPECT_EQ(result.turn, c.turn) << c.what;
     }
     EXPECT_EQ(AllFiles(), files) << c.what;
   }
@@ -114,8 +114,8 @@ TEST_F(StoreTest, AMoveNoLongerAllowedIsRefusedAndChangesNothing) {
 
 TEST_F(StoreTest, ACaptureStoresTheWholeEndBeforeAnyScreen) {
   // Eva Hai goes by bus from Bremen to Buxtehude, where Mr. X stands.
-  const Stored stored = StoreMove(1, Choice(2, TicketKind::kBus, 15), kNow);
-  ASSERT_EQ(stored.outcome, Outcome::kCaught);
+  const StepResult result = StoreMove(1, Choice(2, TicketKind::kBus, 15), kNow);
+  ASSERT_EQ(result.outcome, Outcome::kCaught);
   const games::Game game = OnDisk();
   const std::array<int16_t, 6> scores = {370 - 1000, 1425 + 1000, 1480 + 500, 1480 + 500, 1480 + 500, 1480 + 500};
   for (int k = 1; k <= 6; ++k) {
@@ -139,7 +139,7 @@ TEST_F(StoreTest, ACaptureStoresTheWholeEndBeforeAnyScreen) {
   // Slot order: the earlier of equal scores stays ahead.
   const char* order[] = {"Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(det[static_cast<std::size_t>(i)].name, order[i]) << i;
-  EXPECT_EQ(stored.lists.mr_x, players::UpdateOutcome::kDone);
+  EXPECT_EQ(result.lists.mr_x, players::UpdateOutcome::kDone);
   // The same move again, from a second node: the game is over, nothing counts twice.
   const std::string files = AllFiles();
   EXPECT_EQ(StoreMove(1, Choice(2, TicketKind::kBus, 15), kNow).turn, Turn::kOver);
@@ -153,9 +153,9 @@ TEST_F(StoreTest, ALogbookThatIsALinkIsRefusedAndTheStepStoresNothing) {
   std::filesystem::remove("GAME0001.LOG");
   std::filesystem::create_symlink("elsewhere.txt", "GAME0001.LOG");
   const std::string record = ReadFile("GAME0001.DAT");
-  const Stored stored = StoreMove(1, Choice(2, TicketKind::kBus, 15), kNow);
-  EXPECT_EQ(stored.outcome, Outcome::kNotSaved);
-  EXPECT_EQ(stored.refused, "GAME0001.LOG");
+  const StepResult result = StoreMove(1, Choice(2, TicketKind::kBus, 15), kNow);
+  EXPECT_EQ(result.outcome, Outcome::kNotSaved);
+  EXPECT_EQ(result.refused, "GAME0001.LOG");
   EXPECT_EQ(ReadFile("GAME0001.DAT"), record);
   EXPECT_EQ(PlayerNamed("Eva Hai").detective.games, 0);
   EXPECT_EQ(ReadFile("elsewhere.txt"), "");
@@ -241,9 +241,9 @@ TEST_F(StoreTest, ARecordThatCannotBeWrittenStoresNothingElse) {
   DetectivesCaughtUp();
   const std::string files = AllFiles();
   g_fail_next_rewrite = true;
-  const Stored stored = StoreMove(1, Choice(1, TicketKind::kBus, 16), kNow);
-  EXPECT_EQ(stored.outcome, Outcome::kNotSaved);
-  EXPECT_NE(stored.failure.find("disk full"), std::string::npos);
+  const StepResult result = StoreMove(1, Choice(1, TicketKind::kBus, 16), kNow);
+  EXPECT_EQ(result.outcome, Outcome::kNotSaved);
+  EXPECT_NE(result.failure.find("disk full"), std::string::npos);
   EXPECT_EQ(AllFiles(), files);
   for (auto& s : game_.slots) s.move = 25;
   WriteGame();

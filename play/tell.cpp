@@ -43,7 +43,7 @@ void TellTurn(doorkit::Door& door, const games::Game& game, Turn turn) {
   switch (turn) {
     case Turn::kFilling:
       door.SetForeground(14);
-      door.SetBackground(14);
+      door.SetBackground(6);  // brown: yellow (14) as a background, its low three bits
       door.MoveCursor(kGameMessage.column, kGameMessage.row);
       door.Write("      ************  Es sind erst ");
       door.Write(game.player_count);
@@ -79,7 +79,7 @@ void TellRefused(doorkit::Door& door, const std::string& path) {
 }
 
 void TellNotSaved(doorkit::Door& door, int game_number, const std::string& failure) {
-  door.Log("Game " + std::to_string(game_number) + ": a change was not stored: " + failure);
+  door.Log("Game " + std::to_string(game_number) + ": a change was not result: " + failure);
   door.SetForeground(12);
   door.SetBackground(0);
   ToMessageLine(door);
@@ -87,16 +87,16 @@ void TellNotSaved(doorkit::Door& door, int game_number, const std::string& failu
   door.WaitKey();
 }
 
-void TellNotStored(doorkit::Door& door, const Stored& stored, int game_number) {
-  if (stored.outcome == Outcome::kRefused && stored.turn == Turn::kOver) return TellTurn(door, stored.game, Turn::kOver);
+void TellNotStored(doorkit::Door& door, const StepResult& result, int game_number) {
+  if (result.outcome == Outcome::kRefused && result.turn == Turn::kOver) return TellTurn(door, result.game, Turn::kOver);
   door.ShowGraph("rbuero");
-  switch (stored.outcome) {
+  switch (result.outcome) {
     case Outcome::kNotSaved:
-      if (!stored.refused.empty()) return TellRefused(door, stored.refused);
-      return TellNotSaved(door, game_number, stored.failure);
+      if (!result.refused.empty()) return TellRefused(door, result.refused);
+      return TellNotSaved(door, game_number, result.failure);
     case Outcome::kRefused:
-      if (stored.turn == Turn::kDetectivesBehind || stored.turn == Turn::kMrXFirst)
-        return TellTurn(door, stored.game, stored.turn);
+      if (result.turn == Turn::kDetectivesBehind || result.turn == Turn::kMrXFirst)
+        return TellTurn(door, result.game, result.turn);
       [[fallthrough]];  // no longer in the game, or not yet running again
     default:
       Wait(door, "Das Spiel hat sich inzwischen geändert - kein Zug"_cp);
@@ -104,15 +104,15 @@ void TellNotStored(doorkit::Door& door, const Stored& stored, int game_number) {
   }
 }
 
-void TellAccounts(doorkit::Door& door, const Stored& stored, int game_number) {
-  if (!stored.account_failure.empty())
-    door.Log("Game " + std::to_string(game_number) + ": stored, but its results wait: " + stored.account_failure);
-  if (stored.refused.empty()) return;
+void TellWhatWentWrong(doorkit::Door& door, const StepResult& result, int game_number) {
+  if (!result.account_failure.empty())
+    door.Log("Game " + std::to_string(game_number) + ": result, but its results wait: " + result.account_failure);
+  if (result.refused.empty()) return;
   door.ShowGraph("rbuero");
-  TellRefused(door, stored.refused);
+  TellRefused(door, result.refused);
 }
 
-void TellLists(doorkit::Door& door, const ListsStored& lists) {
+void TellLists(doorkit::Door& door, const ListsResult& lists) {
   if (lists.mr_x == players::UpdateOutcome::kDone && lists.detectives == players::UpdateOutcome::kDone) return;
   door.ClearScreen();
   players::ReportUpdate(door, players::BestList::kMrX, lists.mr_x);

@@ -21,7 +21,7 @@ void TellTurn(doorkit::Door& door, const games::Game& game, Turn turn);
 
 /// A change that was not stored (refused, changed meanwhile, not saved):
 /// shows the travel agency again with the reason.
-void TellNotStored(doorkit::Door& door, const Stored& stored, int game_number);
+void TellNotStored(doorkit::Door& door, const StepResult& result, int game_number);
 
 /// "Zug kann nicht gespeichert werden - Informiere Sysop" on the travel
 /// agency's message line until a key, and a line in the kit's log.
@@ -33,10 +33,10 @@ void TellRefused(doorkit::Door& door, const std::string& path);
 
 /// After a stored step's screens: a data file refused (on the travel
 /// agency's message line, until a key) and a failed write (the kit's log).
-void TellAccounts(doorkit::Door& door, const Stored& stored, int game_number);
+void TellWhatWentWrong(doorkit::Door& door, const StepResult& result, int game_number);
 
 /// After a game end's screens: what went wrong with the best lists, if anything.
-void TellLists(doorkit::Door& door, const ListsStored& lists);
+void TellLists(doorkit::Door& door, const ListsResult& lists);
 
 /// Pause 1000 ms, then blank the travel agency's message line.
 void ClearMessageLine(doorkit::Door& door);

@@ -136,23 +136,23 @@ void CompleteMove(doorkit::Door& door, const games::Game& game, MoveChoice choic
       }
     }
   }
-  const Stored stored = StoreMove(game.number(), choice, door.clock().Now());
-  switch (stored.outcome) {
+  const StepResult result = StoreMove(game.number(), choice, door.clock().Now());
+  switch (result.outcome) {
     case Outcome::kMoved:
       if (choice.slot == 1) door.WriteLn("ZIEL GECHECKT ");
       Animate(door, choice.kind);
       break;
     case Outcome::kCaught:
       Animate(door, choice.kind);
-      ShowCapture(door, stored);
+      ShowCapture(door, result);
       break;
     case Outcome::kSurrendered:
-      ShowSurrender(door, stored);
+      ShowSurrender(door, result);
       break;
     default:
-      return TellNotStored(door, stored, game.number());
+      return TellNotStored(door, result, game.number());
   }
-  TellAccounts(door, stored, game.number());
+  TellWhatWentWrong(door, result, game.number());
 }
 
 /// Keys 1 to 4. Returns whether the menu asks for a new key.
@@ -185,13 +185,13 @@ void ExchangeTickets(doorkit::Door& door, const games::Game& game, int slot, con
   const int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("aAbBcCdDeEqQ")));
   const Exchange* exchange = ExchangeFor(key);
   if (exchange == nullptr) return;
-  const Stored stored = StoreExchange(game.number(), slot, caller_name, *exchange);
+  const StepResult result = StoreExchange(game.number(), slot, caller_name, *exchange);
   std::string_view told;
-  switch (stored.outcome) {
+  switch (result.outcome) {
     case Outcome::kExchanged: told = "Tickets wurden umgetauscht :-))"; break;
     case Outcome::kLacking: told = exchange->refusal; break;
     case Outcome::kFull: told = exchange->full; break;
-    default: return TellNotStored(door, stored, game.number());
+    default: return TellNotStored(door, result, game.number());
   }
   door.MoveCursor(kExchangeMessage.column, kExchangeMessage.row);
   door.WriteLn(told);
