@@ -433,7 +433,7 @@ bool Door::FillInput(int timeout_ms) {
   return !keys_.empty();
 }
 
-void Door::WaitForKey() {
+void Door::WaitUntilKeyWaiting() {
   while (keys_.empty()) {
     if (frames_ && !in_field_) SendFrame(true);
     else Flush();
@@ -481,7 +481,7 @@ bool Door::KeyWaiting() {
 }
 
 int Door::GetKey() {
-  WaitForKey();
+  WaitUntilKeyWaiting();
   int k = keys_.front();
   keys_.pop_front();
   return k;

@@ -176,7 +176,7 @@ class Door {
   /// next read; -1 if none comes.
   int KeyWithin(int ms);
   /// Waits until a key is waiting; takes nothing.
-  void WaitForKey();
+  void WaitUntilKeyWaiting();
   /// Waits for one key.
   int GetKey();
   /// Waits for a key contained in `keys` (case counts); others are dropped.

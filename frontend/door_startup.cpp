@@ -219,7 +219,7 @@ void ReadCallValues(doorkit::Door& door, Call& call) {
   if (!door.CallerAnsi()) {
     door.WriteLn("Sorry, dieses Online Game ist nur fuer ANSI/AVT programmiert !");
     door.WriteLn("Taste druecken !");
-    door.WaitForKey();
+    door.WaitUntilKeyWaiting();
     throw doorkit::EndProgram(0, "Caller without ANSI sent away.");
   }
   call.max_games = doorkit::Int16FromText(call.config.maxgames);
