@@ -4,7 +4,7 @@
 
 #include "doorkit/cp437.h"
 #include "doorkit/paths.h"
-#include "doorkit/data_refusal.h"
+#include "doorkit/not_plain_file.h"
 #include "games/directory_view.h"
 #include "games/start_join_view.h"
 #include "play/gamescreen.h"

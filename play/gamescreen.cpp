@@ -6,7 +6,7 @@
 #include "play/gamescreen.h"
 
 #include "doorkit/cp437.h"
-#include "doorkit/data_refusal.h"
+#include "doorkit/not_plain_file.h"
 #include "doorkit/door.h"
 #include "doorkit/numbers.h"
 #include "games/directory.h"

@@ -2,7 +2,7 @@
 #include "play/tell.h"
 
 #include "doorkit/cp437.h"
-#include "doorkit/data_refusal.h"
+#include "doorkit/not_plain_file.h"
 #include "doorkit/door.h"
 #include "players/best_lists_view.h"
 #include "screens/fields.h"

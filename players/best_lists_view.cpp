@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "doorkit/cp437.h"
-#include "doorkit/data_refusal.h"
+#include "doorkit/not_plain_file.h"
 #include "doorkit/door.h"
 #include "doorkit/sharedfile.h"
 #include "screens/fields.h"

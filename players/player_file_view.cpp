@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "doorkit/cp437.h"
-#include "doorkit/data_refusal.h"
+#include "doorkit/not_plain_file.h"
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"

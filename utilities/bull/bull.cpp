@@ -24,7 +24,7 @@
 #include "config/config.h"
 #include "doorkit/console.h"
 #include "doorkit/cp437.h"
-#include "doorkit/data_refusal.h"
+#include "doorkit/not_plain_file.h"
 #include "doorkit/errors.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "doorkit/cp437.h"
-#include "doorkit/data_refusal.h"
+#include "doorkit/not_plain_file.h"
 #include "doorkit/door.h"
 #include "doorkit/numbers.h"
 #include "doorkit/sharedfile.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "doorkit/data_refusal.h"
+#include "doorkit/not_plain_file.h"
 #include "doorkit/door.h"
 #include "doorkit/numbers.h"
 #include "doorkit/sharedfile.h"

@@ -12,7 +12,7 @@
 
 #include "doorkit/clock.h"
 #include "doorkit/cp437.h"
-#include "doorkit/data_refusal.h"
+#include "doorkit/not_plain_file.h"
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/kit_log.h"

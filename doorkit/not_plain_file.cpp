@@ -1,4 +1,4 @@
-#include "doorkit/data_refusal.h"
+#include "doorkit/not_plain_file.h"
 
 #include "doorkit/cp437.h"
 #include "doorkit/door.h"
