@@ -560,7 +560,19 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
   return out;
 }
 
+namespace {
+int (*g_read_failure)(const std::string& path) = nullptr;
+}  // namespace
+
+void SetReadFailureForTesting(int (*fail)(const std::string& path)) { g_read_failure = fail; }
+
 std::optional<std::string> ReadSharedFile(const std::string& path, int* err) {
+  if (g_read_failure != nullptr) {
+    if (int e = g_read_failure(path); e != 0) {
+      SetErr(err, e);
+      return std::nullopt;
+    }
+  }
   // Within one read of the directory (DirectoryListingScope) a file is read
   // once: the start's tidying, its sweep and the first game list look at
   // every game's record.

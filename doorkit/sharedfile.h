@@ -190,6 +190,11 @@ int RemoveStaleTemporaryFiles(const std::string& dir = ".", int min_age_seconds 
 /// nullptr for none. Crash tests kill the process from it.
 void SetRewriteStepHook(void (*hook)(int step));
 
+/// Test seam: asked before each ReadSharedFile with the path as given; a
+/// nonzero errno makes that read fail with it (nullptr: none), as a network
+/// file system's EIO, ESTALE or ENOTCONN would.
+void SetReadFailureForTesting(int (*fail)(const std::string& path));
+
 /// Test seam: called (on the waiting thread) each time a lock is held by
 /// someone else and the taker is about to wait for it; nullptr for none.
 /// Programs with the kit's wait signal also write an L record then.

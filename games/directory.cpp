@@ -1,7 +1,11 @@
 // Game numbering and the games of the working directory.
 #include "games/directory.h"
 
+#include <cerrno>
+
+
 #include "doorkit/cp437.h"
+#include "doorkit/errors.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
 
@@ -68,15 +72,21 @@ std::vector<ListedGame> ListGames() {
     if (!disk.Has(n, GamePart::kRecord)) continue;
     ListedGame f{n, std::nullopt};
     try {
-      if (auto bytes = doorkit::ReadSharedFile(disk.Name(n, GamePart::kRecord))) {
+      int err = 0;
+      if (auto bytes = doorkit::ReadSharedFile(disk.Name(n, GamePart::kRecord), &err)) {
         Game game;
         game.files = FilesOf(n);
         ParseGameRecord(*bytes, game);
         f.damaged = game.damaged;
         f.game = std::move(game);
+      } else {
+        // Gone since the look at the directory, or there and not readable now.
+        f.read_error = err != 0 ? err : EIO;
       }
     } catch (const doorkit::NotPlainFile&) {
       f.damaged = true;
+    } catch (const doorkit::RuntimeError&) {
+      f.read_error = EIO;  // opened, but the read failed
     }
     found.push_back(std::move(f));
   }
@@ -86,6 +96,7 @@ std::vector<ListedGame> ListGames() {
 void CountListed(const ListedGame& f, const std::string& caller, ListingResults& r) {
   ++r.games_listed;
   r.current_game = f.number;
+  if (!f.game && !f.damaged && !IsMissing(f.read_error)) ++r.unreadable;
   if (!f.game || f.damaged) return;
   if (f.game->SlotOf(caller) != 0) ++r.callers_games;
   if (!caller.empty() && f.game->Slot(1).name == caller) ++r.callers_games_as_mr_x;
