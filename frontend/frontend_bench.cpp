@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -367,15 +368,21 @@ BENCHMARK(BM_FileOperationsPerPass)->Iterations(1)->Unit(benchmark::kMillisecond
 /// network namespace of its own; needs root, FUSE and the packages).
 class Place {
  public:
-  explicit Place(bool gluster) {
+  /// `delay`: RIG_DELAY for the rig ("20 5": 20 ms one way, give or take
+  /// 5, between the mounts and the server; "0 0": none, calls counted).
+  explicit Place(bool gluster, const char* delay = nullptr) {
     if (gluster) {
+      if (delay != nullptr) ::setenv("RIG_DELAY", delay, 1);
       rig_ = doorkit::testing::GlusterRig::Start(&why_not_);
+      ::unsetenv("RIG_DELAY");
       if (rig_) parent_ = rig_->mount_a();
     } else {
       parent_ = fs::temp_directory_path().string();
     }
   }
   bool ok() const { return !parent_.empty(); }
+  /// Calls the mounts have sent the server so far; -1 when not counted.
+  long long ServerCalls() const { return rig_ ? rig_->ServerCalls() : -1; }
   const std::string& why_not() const { return why_not_; }
   /// A busy installation in this place (DoorInstallation makes its
   /// directory under TMPDIR).
@@ -402,8 +409,9 @@ void ToMainMenu(Caller& c) {
 }
 
 /// Seconds from the door's exec to its main menu, the caller answering each
-/// question at once.
-double SecondsToMainMenu(const BusyInstallation& install, const std::string& program) {
+/// question at once; `at_menu` is called when the menu waits for a key.
+double SecondsToMainMenu(const BusyInstallation& install, const std::string& program,
+                         const std::function<void()>& at_menu = {}) {
   const auto began = std::chrono::steady_clock::now();
   auto c = Caller::Start({.program = program, .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"}, .cwd = install.dir()});
   c->WaitFor("Welche Grafikdarstellung", 0, 0, 60000);
@@ -412,6 +420,7 @@ double SecondsToMainMenu(const BusyInstallation& install, const std::string& pro
   c->Type("x");
   ToMainMenu(*c);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  if (at_menu) at_menu();
   c->Type("q");
   c->WaitExit(30000);
   return seconds;
@@ -440,6 +449,42 @@ void BM_StartToMainMenuLocalAndGluster(benchmark::State& state) {
               gluster ? "GlusterFS" : "local disk", seconds[seconds.size() / 2], seconds.size());
 }
 BENCHMARK(BM_StartToMainMenuLocalAndGluster)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+/// The start to the main menu with 80 games and 500 players on GlusterFS
+/// with a network between the mounts and the server: none (0) or 20 ms one
+/// way, give or take 5 (20), each call a round trip (gluster_rig.sh,
+/// RIG_DELAY: a delaying hop, since not every kernel has netem). Prints the
+/// median seconds and the calls that reached the server per start.
+void BM_StartToMainMenuOnADelayedNetwork(benchmark::State& state) {
+  const int delay = static_cast<int>(state.range(0));
+  const std::string setting = std::to_string(delay) + " " + std::to_string(delay / 4);
+  Place place(true, setting.c_str());
+  if (!place.ok()) {
+    state.SkipWithError(place.why_not().c_str());
+    return;
+  }
+  const auto install = place.Install(80);
+  std::vector<double> seconds;
+  std::vector<long long> calls;
+  for (auto _ : state) {
+    const long long before = place.ServerCalls();
+    long long at_menu = before;
+    const double s = SecondsToMainMenu(*install, install->door(), [&] { at_menu = place.ServerCalls(); });
+    seconds.push_back(s);
+    calls.push_back(at_menu - before);
+    state.SetIterationTime(s);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  std::sort(calls.begin(), calls.end());
+  state.counters["median_s"] = seconds[seconds.size() / 2];
+  state.counters["server_calls"] = static_cast<double>(calls[calls.size() / 2]);
+  state.SetLabel("80 games, 500 players, GlusterFS, " + std::to_string(delay) + " ms one way");
+  std::printf("start to the main menu, 80 games and 500 players, GlusterFS %d ms one way: median %.3f s "
+              "(%.3f-%.3f) of %zu, %lld calls to the server (round trips) a start\n",
+              delay, seconds[seconds.size() / 2], seconds.front(), seconds.back(), seconds.size(),
+              calls[calls.size() / 2]);
+}
+BENCHMARK(BM_StartToMainMenuOnADelayedNetwork)->Arg(0)->Arg(20)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 /// File-system calls of one start (exec to the main menu's wait for a key)
 /// and of one main-screen pass after it, by strace, with 20, 40 and 80
