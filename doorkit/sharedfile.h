@@ -52,6 +52,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace doorkit {
 
@@ -152,6 +153,16 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err = nul
 /// Reads a whole data file without a lock. As ReadWholeFile, but throws
 /// NotPlainFile for a link or anything but a plain file.
 std::optional<std::string> ReadSharedFile(const std::string& path, int* err = nullptr);
+
+/// Inside a DirectoryListingScope: reads these data files of the working
+/// directory (names as on disk) side by side, on up to kPrefetchThreads
+/// threads, so that the ReadSharedFile of each in the same pass takes what
+/// was read. On a network file system each file is several round trips to
+/// the server, and a client answers many at once. A file that cannot be
+/// read this way is left to its ReadSharedFile (and its errors and
+/// refusals). Outside a scope it does nothing.
+void PrefetchSharedFiles(const std::vector<std::string>& names);
+inline constexpr int kPrefetchThreads = 32;
 
 /// Creates `path` with `contents` only if it does not exist yet (any case
 /// of the name counts as existing). Returns false when it exists or cannot

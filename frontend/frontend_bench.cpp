@@ -381,6 +381,8 @@ class Place {
     }
   }
   bool ok() const { return !parent_.empty(); }
+  /// A new delay between the mounts and the server (started with one).
+  bool SetDelay(int ms, int jitter_ms) const { return rig_ && rig_->SetDelay(ms, jitter_ms); }
   /// Calls the mounts have sent the server so far; -1 when not counted.
   long long ServerCalls() const { return rig_ ? rig_->ServerCalls() : -1; }
   const std::string& why_not() const { return why_not_; }
@@ -411,9 +413,16 @@ void ToMainMenu(Caller& c) {
 /// Seconds from the door's exec to its main menu, the caller answering each
 /// question at once; `at_menu` is called when the menu waits for a key.
 double SecondsToMainMenu(const BusyInstallation& install, const std::string& program,
-                         const std::function<void()>& at_menu = {}) {
+                         const std::function<void()>& at_menu = {}, const std::string& data_dir = {}) {
   const auto began = std::chrono::steady_clock::now();
-  auto c = Caller::Start({.program = program, .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"}, .cwd = install.dir()});
+  std::vector<std::string> args = {"-N", "1", "-D", install.dir() + "/DORINFO1.DEF", "--no-pause"};
+  std::string run = program;
+  // VEMO_TRACE_START=<file>: the start under strace -f -tt -T, to see where its time goes.
+  if (const char* trace = std::getenv("VEMO_TRACE_START"); trace != nullptr && fs::exists("/usr/bin/strace")) {
+    args.insert(args.begin(), {"-qq", "-f", "-tt", "-T", "-o", trace, program});
+    run = "/usr/bin/strace";
+  }
+  auto c = Caller::Start({.program = run, .args = args, .cwd = data_dir.empty() ? install.dir() : data_dir});
   c->WaitFor("Welche Grafikdarstellung", 0, 0, 60000);
   c->Type("1");
   c->WaitFor("Version 1.2", 0, 0, 60000);
@@ -453,23 +462,40 @@ BENCHMARK(BM_StartToMainMenuLocalAndGluster)->Arg(0)->Arg(1)->UseManualTime()->I
 /// The start to the main menu with 80 games and 500 players on GlusterFS
 /// with a network between the mounts and the server: none (0) or 20 ms one
 /// way, give or take 5 (20), each call a round trip (gluster_rig.sh,
-/// RIG_DELAY: a delaying hop, since not every kernel has netem). Prints the
-/// median seconds and the calls that reached the server per start.
+/// RIG_DELAY: a delaying hop, since not every kernel has netem). As the
+/// README says to install on several machines, the programs, screens and
+/// configuration lie on the local disk and the data files on the volume.
+/// Prints the median seconds and the calls that reached the server per
+/// start.
 void BM_StartToMainMenuOnADelayedNetwork(benchmark::State& state) {
   const int delay = static_cast<int>(state.range(0));
-  const std::string setting = std::to_string(delay) + " " + std::to_string(delay / 4);
-  Place place(true, setting.c_str());
+  // The files are laid out without the delay, which comes after.
+  Place place(true, "0 0");
   if (!place.ok()) {
     state.SkipWithError(place.why_not().c_str());
     return;
   }
-  const auto install = place.Install(80);
+  const BusyInstallation install(80);
+  const fs::path data = place.Install(0)->dir() + "-data";
+  fs::create_directory(data);
+  for (const auto& entry : fs::directory_iterator(install.dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("GAME") || name == "PLAYERS.DAT" || name.starts_with("VEMOFANG.")) {
+      fs::copy_file(entry.path(), data / name);
+      fs::remove(entry.path());
+    }
+  }
+  if (!place.SetDelay(delay, delay / 4)) {
+    state.SkipWithError("the delay between the mounts and the server cannot be set");
+    return;
+  }
   std::vector<double> seconds;
   std::vector<long long> calls;
   for (auto _ : state) {
     const long long before = place.ServerCalls();
     long long at_menu = before;
-    const double s = SecondsToMainMenu(*install, install->door(), [&] { at_menu = place.ServerCalls(); });
+    const double s =
+        SecondsToMainMenu(install, install.door(), [&] { at_menu = place.ServerCalls(); }, data.string());
     seconds.push_back(s);
     calls.push_back(at_menu - before);
     state.SetIterationTime(s);

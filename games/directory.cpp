@@ -63,8 +63,43 @@ int NewGameNumber() {
   return kMaxGameNumber + 1;
 }
 
+namespace {
+
+/// The names on disk of every game's `part` where `wanted` says so.
+std::vector<std::string> NamesOf(const GameFilesOnDisk& disk, GamePart part,
+                                 bool (*wanted)(const GameFilesOnDisk&, int) = nullptr) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= kMaxGameNumber; ++n)
+    if (disk.Has(n, part) && (wanted == nullptr || wanted(disk, n))) names.push_back(disk.Name(n, part));
+  return names;
+}
+
+}  // namespace
+
+void PrefetchGameFiles() {
+  const GameFilesOnDisk disk;
+  doorkit::PrefetchSharedFiles(NamesOf(disk, GamePart::kRecord));
+  // The travel records the time-out sweep reads: of running games with a
+  // detective behind Mr. X (read again, from what was just fetched).
+  doorkit::PrefetchSharedFiles(NamesOf(disk, GamePart::kTravelRecord, [](const GameFilesOnDisk& d, int n) {
+    try {
+      const std::optional<std::string> bytes = doorkit::ReadSharedFile(d.Name(n, GamePart::kRecord));
+      if (!bytes) return false;
+      Game game;
+      ParseGameRecord(*bytes, game);
+      if (game.damaged || game.Slot(1).move <= 0 || game.Over()) return false;
+      for (int s = 2; s <= game.player_count; ++s)
+        if (game.Slot(s).move < game.Slot(1).move) return true;
+    } catch (const doorkit::NotPlainFile&) {
+    } catch (const doorkit::RuntimeError&) {
+    }
+    return false;
+  }));
+}
+
 std::vector<ListedGame> ListGames() {
   const GameFilesOnDisk disk;
+  doorkit::PrefetchSharedFiles(NamesOf(disk, GamePart::kRecord));
   std::vector<ListedGame> found;
   for (int n = 1; n <= kMaxGameNumber; ++n) {
     // A record is a game, with or without its companions (a start writes

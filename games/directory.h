@@ -51,7 +51,15 @@ struct ListedGame {
 };
 
 /// The games of the working directory in number order, from one look at it.
+/// Inside a DirectoryListingScope the records are read side by side first
+/// (doorkit::PrefetchSharedFiles).
 std::vector<ListedGame> ListGames();
+
+/// Inside a DirectoryListingScope: reads every game record, and the travel
+/// record of each running game with a detective behind Mr. X (what the
+/// start's tidying, its time-out sweep and the first game list read), side
+/// by side, for the reads of that pass.
+void PrefetchGameFiles();
 
 /// What a listing found.
 struct ListingResults {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A network between the GlusterFS rig's clients and its server.
 
-    gluster_delay.py LISTEN_HOST TARGET_HOST PORT[,PORT...] DELAY_MS JITTER_MS COUNT_FILE
+    gluster_delay.py LISTEN_HOST TARGET_HOST PORT[,PORT...] DELAY_MS JITTER_MS COUNT_FILE [DELAY_FILE]
 
 Listens on LISTEN_HOST at each PORT and passes every connection on to
 TARGET_HOST at the same port, holding each piece of data DELAY_MS (plus or
@@ -11,12 +11,15 @@ the netem queueing discipline (`tc qdisc ... netem delay`).
 
 It counts the calls the clients send (the RPC records of the ONC RPC record
 marking, one per request) and keeps the count, a decimal number, in
-COUNT_FILE: the round trips that reach the server. Runs until it is killed.
+COUNT_FILE: the round trips that reach the server. On SIGHUP it takes the
+delay and jitter anew from DELAY_FILE ("<ms> <jitter ms>") and writes them
+to DELAY_FILE.applied. Runs until it is killed.
 Both hosts are the rig's addresses inside its own network namespace.
 """
 import asyncio
 import os
 import random
+import signal
 import sys
 import time
 
@@ -31,7 +34,10 @@ class Counter:
         os.pwrite(self.fd, b"%20d\n" % self.calls, 0)
 
 
-async def pipe(reader, writer, delay, jitter, counter):
+DELAY = [0.0, 0.0]
+
+
+async def pipe(reader, writer, counter):
     """Copies reader to writer, each piece held for the delay, in order."""
     queue = asyncio.Queue()
     pending = b""
@@ -68,6 +74,7 @@ async def pipe(reader, writer, delay, jitter, counter):
                     if header & 0x80000000:
                         counter.calls += 1
                 counter.write()
+            delay, jitter = DELAY
             d = (delay + random.uniform(-jitter, jitter)) / 1000.0
             last_due = max(last_due, time.monotonic() + max(d, 0.0))
             queue.put_nowait((last_due, data))
@@ -82,8 +89,18 @@ async def pipe(reader, writer, delay, jitter, counter):
 
 async def main():
     listen, target, ports, delay, jitter, count_file = sys.argv[1:7]
-    delay, jitter = float(delay), float(jitter)
+    DELAY[:] = [float(delay), float(jitter)]
     counter = Counter(count_file)
+    if len(sys.argv) > 7:
+        delay_file = sys.argv[7]
+
+        def reread():
+            with open(delay_file) as f:
+                DELAY[:] = [float(v) for v in f.read().split()[:2]]
+            with open(delay_file + ".applied", "w") as f:
+                f.write("%g %g\n" % tuple(DELAY))
+
+        asyncio.get_running_loop().add_signal_handler(signal.SIGHUP, reread)
 
     def handler(port):
         async def handle(client_reader, client_writer):
@@ -92,8 +109,8 @@ async def main():
             except OSError:
                 client_writer.close()
                 return
-            await asyncio.gather(pipe(client_reader, server_writer, delay, jitter, counter),
-                                 pipe(server_reader, client_writer, delay, jitter, None))
+            await asyncio.gather(pipe(client_reader, server_writer, counter),
+                                 pipe(server_reader, client_writer, None))
         return handle
 
     servers = [await asyncio.start_server(handler(int(p)), listen, int(p)) for p in ports.split(",")]

@@ -93,6 +93,10 @@ long long GlusterRig::ServerCalls() const {
   return calls;
 }
 
+bool GlusterRig::SetDelay(int ms, int jitter_ms) {
+  return RunScript("delay " + dir_ + " " + std::to_string(ms) + " " + std::to_string(jitter_ms), nullptr) == 0;
+}
+
 bool GlusterRig::ClientRuns(char which) const {
   const pid_t pid = which == 'a' ? client_a_ : client_b_;
   return pid > 0 && ::kill(pid, 0) == 0;

@@ -44,6 +44,8 @@ class GlusterRig {
   /// environment (a delaying hop between the clients and the server,
   /// gluster_rig.sh); -1 without it.
   long long ServerCalls() const;
+  /// A new delay for that hop: `ms` one way, give or take `jitter_ms`.
+  bool SetDelay(int ms, int jitter_ms);
 
  private:
   GlusterRig() = default;

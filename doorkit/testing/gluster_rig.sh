@@ -4,6 +4,7 @@
 #   gluster_rig.sh up DIR        DIR must not exist; prints KEY=VALUE lines
 #   gluster_rig.sh kill-client DIR a|b    SIGKILL the FUSE client of a mount
 #   gluster_rig.sh remount DIR a|b        mount it again with a new client
+#   gluster_rig.sh delay DIR MS JITTER    a new delay for the hop (RIG_DELAY)
 #   gluster_rig.sh down DIR      removes everything up made (also half made)
 #   gluster_rig.sh sweep         tears down rigs whose test process is gone
 #
@@ -203,7 +204,8 @@ delay_network() {
   ip -n "$ns" addr add "$HOP/24" dev vg1
   # shellcheck disable=SC2086
   nsenter "--net=/run/netns/$ns" python3 "$(dirname "$0")/gluster_delay.py" "$HOP" "$SERVER" "24007,$port" \
-    $RIG_DELAY "$dir/run/server-calls" >"$dir/log/delay.log" 2>&1 &
+    $RIG_DELAY "$dir/run/server-calls" "$dir/run/delay" >"$dir/log/delay.log" 2>&1 &
+  echo $! >"$dir/run/delay.pid"
   for _ in $(seq 100); do
     nsenter "--net=/run/netns/$ns" bash -c "exec 3<>/dev/tcp/$HOP/$port" 2>/dev/null && break
     sleep 0.1
@@ -212,6 +214,16 @@ delay_network() {
     "$dir/glusterd/vols/$VOLUME/$VOLUME.tcp-fuse.vol" >"$dir/client.vol"
   echo "RIG_SERVER_CALLS=$dir/run/server-calls" >>"$dir/rig.env"
   echo "RIG_SERVER_CALLS=$dir/run/server-calls"
+}
+
+# A new delay for the hop (RIG_DELAY): "<ms> <jitter ms>"; waits until it holds.
+set_delay() {
+  local dir=$1
+  echo "$2 $3" >"$dir/run/delay"
+  rm -f "$dir/run/delay.applied"
+  kill -HUP "$(cat "$dir/run/delay.pid")" || die "no delaying hop"
+  for _ in $(seq 100); do [ -s "$dir/run/delay.applied" ] && return 0; sleep 0.05; done
+  die "the hop did not take the new delay"
 }
 
 kill_client() {
@@ -226,6 +238,7 @@ case "${1:-}" in
   down) down "${2:?DIR}"; [ -n "${RIG_NAMESPACE:-}" ] && rm -f "/run/vemo-gluster-rigs/$RIG_NAMESPACE"; true ;;
   kill-client) kill_client "${2:?DIR}" "${3:?a or b}" ;;
   remount) remount "${2:?DIR}" "${3:?a or b}" ;;
+  delay) set_delay "${2:?DIR}" "${3:?ms}" "${4:?jitter ms}" ;;
   sweep) sweep ;;
   *) die "usage: $0 up|down|kill-client|sweep DIR" ;;
 esac
