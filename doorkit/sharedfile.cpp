@@ -715,8 +715,7 @@ bool IsTemporaryName(std::string_view name) {
 
 int RemoveStaleTemporaryFiles(const std::string& dir, int min_age_seconds) {
   const std::string resolved = ResolvePath(dir.empty() ? "." : dir);
-  Fd dir_fd(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() < 0) return 0;
+  Fd dir_fd(-1);  // opened at the first temporary name (a round trip on a network file system)
   int removed = 0;
   const std::time_t now = std::time(nullptr);
   // The names as the live listing scope read them (one read of the
@@ -724,6 +723,8 @@ int RemoveStaleTemporaryFiles(const std::string& dir, int min_age_seconds) {
   // has just begun.
   for (const std::string& name : DirectoryEntries(resolved)) {
     if (!IsTemporaryName(name)) continue;
+    if (dir_fd.get() < 0) dir_fd.reset(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir_fd.get() < 0) return removed;
     Fd fd(OpenAt(dir_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) continue;
     struct stat st {};

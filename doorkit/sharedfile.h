@@ -162,7 +162,7 @@ std::optional<std::string> ReadSharedFile(const std::string& path, int* err = nu
 /// read this way is left to its ReadSharedFile (and its errors and
 /// refusals). Outside a scope it does nothing.
 void PrefetchSharedFiles(const std::vector<std::string>& names);
-inline constexpr int kPrefetchThreads = 32;
+inline constexpr int kPrefetchThreads = 80;
 
 /// Creates `path` with `contents` only if it does not exist yet (any case
 /// of the name counts as existing). Returns false when it exists or cannot
