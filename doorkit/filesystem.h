@@ -23,6 +23,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace doorkit {
 
@@ -34,6 +35,7 @@ struct FileSystemInfo {
   std::string mount_point;  // where it is mounted
   bool network = false;     // a network (or cluster) file system
   LockSharing locks = LockSharing::kUnknown;
+  std::string options;      // the mount's and the super block's, comma-separated
   /// One line for the sysop: "nfs4 10.0.0.5:/vemo on /bbs: locks shared".
   std::string Describe() const;
 };
@@ -50,6 +52,27 @@ FileSystemInfo FindMount(std::string_view table, unsigned long long device, std:
 /// The file system `dir` lives on. Where the mount table cannot be read,
 /// the type is empty and the locks are not known.
 FileSystemInfo DescribeFileSystem(const std::string& dir);
+
+/// A client cache of a network file system that answers from what it holds
+/// after another machine changed a file: the door then reads an old length
+/// or a removed name (stale handles, appends over another machine's lines).
+struct StaleCache {
+  std::string setting;  // as the sysop sets it: "attribute-timeout=1 (the default)", "actimeo"
+  std::string fix;      // what to do instead: "mount with attribute-timeout=0"
+  bool seen_to_fail = false;  // tried here and seen to break the door's files (else: expected to)
+};
+
+/// The caches of a mount that break the door's files. For fuse.glusterfs
+/// `client_command_line` is the FUSE client's command line (its
+/// .meta/cmdline) and `client_graph` its translators (.meta/graphs/active/
+/// volfile); for NFS the mount's options decide. Other file systems: none.
+std::vector<StaleCache> StaleCachesOf(const FileSystemInfo& fs, std::string_view client_command_line = {},
+                                      std::string_view client_graph = {});
+
+/// StaleCachesOf for the mount `fs`, reading a GlusterFS client's command
+/// line and translators from the mount itself. `*unknown` is set when they
+/// cannot be read (then nothing is said about that client's caches).
+std::vector<StaleCache> StaleCachesOfMount(const FileSystemInfo& fs, bool* unknown = nullptr);
 
 /// Test seam: the mount table to read instead of /proc/self/mountinfo
 /// (empty: the real one).

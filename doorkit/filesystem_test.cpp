@@ -58,5 +58,55 @@ TEST(FileSystem, TheMountOfTheDirectorysDeviceIsFoundInTheTable) {
   EXPECT_FALSE(DescribeFileSystem(".").type.empty());
 }
 
+// Which settings of a mount let a machine answer from its caches after
+// another machine changed a file: a GlusterFS client's command line and
+// translators as its .meta shows them, an NFS mount's line in the table.
+TEST(FileSystem, CachesThatBreakTheDoorAreNamed) {
+  const std::string as_advised =
+      "{ \n  \"Cmdlinestr\": \"glusterfs --entry-timeout=0 --attribute-timeout=0 --negative-timeout=0 "
+      "--volfile-server=10.0.0.1 --volfile-id=vemo /bbs\"\n}";
+  const std::string plain_graph = "volume vemo-client-0\n    type protocol/client\nend-volume\n"
+                                  "volume vemo-write-behind\n    type performance/write-behind\nend-volume\n";
+  const std::string cached_graph = plain_graph + "volume vemo-md-cache\n    type performance/md-cache\nend-volume\n"
+                                                 "volume vemo-quick-read\n    type performance/quick-read\nend-volume\n";
+  struct Case {
+    const char* type;
+    std::string options, command_line, graph;
+    std::vector<std::string> settings;
+    bool seen_to_fail;
+  };
+  const std::vector<Case> cases = {
+      {"fuse.glusterfs", "rw,allow_other", as_advised, plain_graph, {}, false},
+      {"fuse.glusterfs", "rw,allow_other", "glusterfs --volfile-server=10.0.0.1 --volfile-id=vemo /bbs", plain_graph,
+       {"entry-timeout=1 (the default)", "attribute-timeout=1 (the default)"}, true},
+      {"fuse.glusterfs", "rw", "glusterfs --attribute-timeout=0.5 --entry-timeout 0 --negative-timeout=10 /bbs",
+       plain_graph, {"attribute-timeout=0.5", "negative-timeout=10"}, true},
+      {"fuse.glusterfs", "rw", as_advised, cached_graph, {"performance.stat-prefetch on", "performance.quick-read on"},
+       true},
+      {"fuse.glusterfs", "rw", "glusterfs --fopen-keep-cache --entry-timeout=0 --attribute-timeout=0 --negative-timeout=0 /bbs", plain_graph,
+       {"fopen-keep-cache"}, false},
+      {"nfs4", "rw,vers=4.2,noac,lookupcache=none,local_lock=none", "", "", {}, false},
+      {"nfs4", "rw,vers=4.2,acregmin=0,acregmax=0,acdirmin=0,acdirmax=0,lookupcache=none", "", "", {}, false},
+      {"nfs4", "rw,vers=4.2,hard,proto=tcp", "", "",
+       {"attribute cache on (the default times)", "lookupcache=all (the default)"}, false},
+      {"nfs", "rw,vers=3,acregmin=0,acregmax=60,acdirmin=0,acdirmax=0,lookupcache=pos", "", "",
+       {"attribute cache on (acregmin=0,acregmax=60,acdirmin=0,acdirmax=0)", "lookupcache=pos"}, false},
+      {"ext4", "rw,relatime", "", "", {}, false},
+      {"cifs", "rw,vers=3.0,actimeo=1", "", "", {}, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<StaleCache> found =
+        StaleCachesOf(ClassifyMount(c.type, "server:/vemo", c.options), c.command_line, c.graph);
+    std::vector<std::string> settings;
+    bool seen = false;
+    for (const StaleCache& f : found) {
+      settings.push_back(f.setting);
+      seen = seen || f.seen_to_fail;
+    }
+    EXPECT_EQ(settings, c.settings) << c.type << " " << c.options << " " << c.command_line;
+    EXPECT_EQ(seen, c.seen_to_fail) << c.type << " " << c.options << " " << c.command_line;
+  }
+}
+
 }  // namespace
 }  // namespace doorkit

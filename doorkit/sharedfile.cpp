@@ -17,7 +17,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
@@ -682,17 +686,87 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err, std:
   return out;
 }
 
-std::optional<std::string> ReadSharedFile(const std::string& path, int* err, std::size_t max_bytes) {
-  // Within one read of the directory (DirectoryListingScope) a file is read
-  // once: the start's tidying, its sweep and the first game list look at
-  // every game's record.
+namespace {
+int (*g_read_failure)(const std::string& path) = nullptr;
+
+/// The files read whole in pass `pass` of DirectoryListingScope (none
+/// outside one), by the name they were asked for.
+std::map<std::string, std::string>& PassCache(std::uint64_t pass) {
   static std::uint64_t cached_in = 0;
   static std::map<std::string, std::string> cache;
-  const std::uint64_t pass = DirectoryListingPass();
   if (pass != cached_in) {
     cache.clear();
     cached_in = pass;
   }
+  return cache;
+}
+
+/// One file of PrefetchSharedFiles, read as ReadSharedFile reads it; nullopt
+/// for anything that ReadSharedFile is to report itself.
+std::optional<std::string> ReadOnThread(const std::string& name) {
+  Place place;
+  int err = 0;
+  if (!Locate(name, place, &err, true)) return std::nullopt;
+  place.exact_first = false;  // no look-up in other cases here: ReadSharedFile does that
+  off_t size = 0;
+  try {
+    Fd fd(OpenPlain(place, O_RDONLY, name, &err, &size));
+    if (fd.get() < 0) return std::nullopt;
+    std::string out;
+    if (ReadFully(fd.get(), out, size) != 0) return std::nullopt;
+    return out;
+  } catch (const NotPlainFile&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void PrefetchSharedFiles(const std::vector<std::string>& names) {
+  const std::uint64_t pass = DirectoryListingPass();
+  if (pass == 0) return;
+  std::map<std::string, std::string>& cache = PassCache(pass);
+  std::vector<std::string> wanted;
+  for (const std::string& name : names) {
+    // Names in the working directory only (the look-up in other cases reads
+    // the directory's shared listing), each once, not read yet in this pass.
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || cache.contains(name)) continue;
+    if (g_read_failure != nullptr && g_read_failure(name) != 0) continue;
+    if (std::find(wanted.begin(), wanted.end(), name) == wanted.end()) wanted.push_back(name);
+  }
+  if (wanted.size() < 2) return;
+  std::vector<std::optional<std::string>> read(wanted.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < wanted.size();) read[k] = ReadOnThread(wanted[k]);
+  };
+  std::vector<std::thread> threads;
+  const std::size_t count = std::min<std::size_t>(kPrefetchThreads, wanted.size());
+  try {
+    for (std::size_t t = 1; t < count; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads: the ones there are (and this one) do it all.
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  for (std::size_t k = 0; k < wanted.size(); ++k)
+    if (read[k]) cache[wanted[k]] = std::move(*read[k]);
+}
+
+void SetReadFailureForTesting(int (*fail)(const std::string& path)) { g_read_failure = fail; }
+
+std::optional<std::string> ReadSharedFile(const std::string& path, int* err, std::size_t max_bytes) {
+  if (g_read_failure != nullptr) {
+    if (int e = g_read_failure(path); e != 0) {
+      SetErr(err, e);
+      return std::nullopt;
+    }
+  }
+  // Within one read of the directory (DirectoryListingScope) a file is read
+  // once: the start's tidying, its sweep and the first game list look at
+  // every game's record.
+  const std::uint64_t pass = DirectoryListingPass();
+  std::map<std::string, std::string>& cache = PassCache(pass);
   if (pass != 0) {
     if (const auto at = cache.find(path); at != cache.end()) {
       SetErr(err, 0);
@@ -818,8 +892,7 @@ bool IsTemporaryName(std::string_view name) {
 
 int RemoveStaleTemporaryFiles(const std::string& dir, int min_age_seconds) {
   const std::string resolved = ResolvePath(dir.empty() ? "." : dir);
-  Fd dir_fd(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() < 0) return 0;
+  Fd dir_fd(-1);  // opened at the first temporary name (a round trip on a network file system)
   int removed = 0;
   const std::time_t now = std::time(nullptr);
   // The names as the live listing scope read them (one read of the
@@ -827,6 +900,8 @@ int RemoveStaleTemporaryFiles(const std::string& dir, int min_age_seconds) {
   // has just begun.
   for (const std::string& name : DirectoryEntries(resolved)) {
     if (!IsTemporaryName(name)) continue;
+    if (dir_fd.get() < 0) dir_fd.reset(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir_fd.get() < 0) return removed;
     Fd fd(OpenAt(dir_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) continue;
     struct stat st {};

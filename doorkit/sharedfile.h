@@ -55,6 +55,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace doorkit {
 
@@ -183,6 +184,16 @@ std::string DescribeFileAt(const std::string& path);
 /// more than any such file", or the errno's text.
 std::string UnreadableReason(const std::string& path, int err, std::size_t max_bytes);
 
+/// Inside a DirectoryListingScope: reads these data files of the working
+/// directory (names as on disk) side by side, on up to kPrefetchThreads
+/// threads, so that the ReadSharedFile of each in the same pass takes what
+/// was read. On a network file system each file is several round trips to
+/// the server, and a client answers many at once. A file that cannot be
+/// read this way is left to its ReadSharedFile (and its errors and
+/// refusals). Outside a scope it does nothing.
+void PrefetchSharedFiles(const std::vector<std::string>& names);
+inline constexpr int kPrefetchThreads = 80;
+
 /// Creates `path` with `contents` only if it does not exist yet (any case
 /// of the name counts as existing). Returns false when it exists or cannot
 /// be created (errno in `*err`: EEXIST when it exists).
@@ -227,6 +238,11 @@ void SetRewriteStepHook(void (*hook)(int step));
 /// descriptor and the flush's result (0 or the errno); what it returns is
 /// taken as the result. nullptr for none.
 void SetDirectoryFlushHook(int (*hook)(int dir_fd, int result));
+
+/// Test seam: asked before each ReadSharedFile with the path as given; a
+/// nonzero errno makes that read fail with it (nullptr: none), as a network
+/// file system's EIO, ESTALE or ENOTCONN would.
+void SetReadFailureForTesting(int (*fail)(const std::string& path));
 
 /// Test seam: called (on the waiting thread) each time a lock is held by
 /// someone else and the taker is about to wait for it; nullptr for none.

@@ -286,6 +286,50 @@ TEST_F(SharedFileTest, OneReadOfTheDirectoryFollowsTheProcesssOwnChanges) {
   EXPECT_EQ(names, (std::vector<std::string>{"Game0001.Tim", "game0001.msg"}));
 }
 
+// Files read side by side are what the reads of the same pass get; what
+// the prefetch cannot read (a link, a file that is missing, a read that
+// fails) is read and refused as ever; a change of this process's own, and
+// the end of the pass, read anew.
+TEST_F(SharedFileTest, FilesReadSideBySideServeThatPassOnly) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 40; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "GAME%04d.DAT", n);
+    names.push_back(name);
+    std::ofstream(name, std::ios::binary) << "record " << n;
+  }
+  ASSERT_EQ(::symlink("GAME0001.DAT", "GAME0041.DAT"), 0);
+  names.push_back("GAME0041.DAT");
+  names.push_back("GAME0042.DAT");  // missing
+  PrefetchSharedFiles(names);       // outside a pass: nothing kept
+  std::ofstream("GAME0002.DAT", std::ios::binary) << "changed outside";
+  {
+    DirectoryListingScope once;
+    PrefetchSharedFiles(names);
+    // Another machine writes now: this pass keeps what it read.
+    std::ofstream("GAME0003.DAT", std::ios::binary) << "changed outside";
+    EXPECT_EQ(ReadSharedFile("GAME0002.DAT").value_or(""), "changed outside");
+    EXPECT_EQ(ReadSharedFile("GAME0003.DAT").value_or(""), "record 3");
+    EXPECT_EQ(ReadSharedFile("GAME0040.DAT").value_or(""), "record 40");
+    EXPECT_THROW(ReadSharedFile("GAME0041.DAT"), NotPlainFile);
+    int err = 0;
+    EXPECT_FALSE(ReadSharedFile("GAME0042.DAT", &err));
+    EXPECT_EQ(err, ENOENT);
+    ASSERT_TRUE(RewriteShared("GAME0004.DAT", "rewritten"));
+    EXPECT_EQ(ReadSharedFile("GAME0004.DAT").value_or(""), "rewritten");
+  }
+  DirectoryListingScope next;
+  EXPECT_EQ(ReadSharedFile("GAME0003.DAT").value_or(""), "changed outside");
+  // A read the prefetch leaves alone fails as a read of its own would.
+  SetReadFailureForTesting([](const std::string& path) { return path == "GAME0005.DAT" ? EIO : 0; });
+  PrefetchSharedFiles(names);
+  int err = 0;
+  EXPECT_FALSE(ReadSharedFile("GAME0005.DAT", &err));
+  EXPECT_EQ(err, EIO);
+  SetReadFailureForTesting(nullptr);
+  EXPECT_EQ(ReadSharedFile("GAME0005.DAT").value_or(""), "record 5");
+}
+
 TEST_F(SharedFileTest, RewriteKeepsTheFileMode) {
   ASSERT_TRUE(CreateExclusive("GAME0001.DAT", "x"));
   ASSERT_EQ(chmod("GAME0001.DAT", 0640), 0);

@@ -15,6 +15,7 @@
 #include "frontend/display_codes.h"
 #include "frontend/main_menu.h"
 #include "games/cleanup.h"
+#include "games/directory.h"
 #include "housekeeping/timeout_sweep.h"
 #include "players/best_lists.h"
 #include "players/player_file.h"
@@ -171,6 +172,11 @@ void EnterResultsOfKilledDoors(doorkit::Door& door) {
       {players::kDetListName, players::ResultFile::kDetectiveList},
   };
   for (const auto& [name, target] : files) {
+    // Without a note in the start's look at the directory there is nothing
+    // to enter, and no lock to take (on a network file system a lock is
+    // several round trips): a note made after that look is entered by
+    // whoever next writes the file.
+    if (!players::ResultsWaiting(target)) continue;
     try {
       auto file = doorkit::LockedFile::Open(name, doorkit::LockedFile::Create::kNo);
       if (!file) continue;
@@ -338,6 +344,7 @@ void RunDoor(doorkit::Door& door) {
   std::optional<doorkit::DirectoryListingScope> start_reads;
   start_reads.emplace();
   players::ScanAtStartup(door, call.caller_name, call.player);
+  games::PrefetchGameFiles();
   try {
     games::CleanUpAfterKills(door);
   } catch (const doorkit::NotPlainFile& refused) {

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -367,15 +368,23 @@ BENCHMARK(BM_FileOperationsPerPass)->Iterations(1)->Unit(benchmark::kMillisecond
 /// network namespace of its own; needs root, FUSE and the packages).
 class Place {
  public:
-  explicit Place(bool gluster) {
+  /// `delay`: RIG_DELAY for the rig ("20 5": 20 ms one way, give or take
+  /// 5, between the mounts and the server; "0 0": none, calls counted).
+  explicit Place(bool gluster, const char* delay = nullptr) {
     if (gluster) {
+      if (delay != nullptr) ::setenv("RIG_DELAY", delay, 1);
       rig_ = doorkit::testing::GlusterRig::Start(&why_not_);
+      ::unsetenv("RIG_DELAY");
       if (rig_) parent_ = rig_->mount_a();
     } else {
       parent_ = fs::temp_directory_path().string();
     }
   }
   bool ok() const { return !parent_.empty(); }
+  /// A new delay between the mounts and the server (started with one).
+  bool SetDelay(int ms, int jitter_ms) const { return rig_ && rig_->SetDelay(ms, jitter_ms); }
+  /// Calls the mounts have sent the server so far; -1 when not counted.
+  long long ServerCalls() const { return rig_ ? rig_->ServerCalls() : -1; }
   const std::string& why_not() const { return why_not_; }
   /// A busy installation in this place (DoorInstallation makes its
   /// directory under TMPDIR).
@@ -402,16 +411,25 @@ void ToMainMenu(Caller& c) {
 }
 
 /// Seconds from the door's exec to its main menu, the caller answering each
-/// question at once.
-double SecondsToMainMenu(const BusyInstallation& install, const std::string& program) {
+/// question at once; `at_menu` is called when the menu waits for a key.
+double SecondsToMainMenu(const BusyInstallation& install, const std::string& program,
+                         const std::function<void()>& at_menu = {}, const std::string& data_dir = {}) {
   const auto began = std::chrono::steady_clock::now();
-  auto c = Caller::Start({.program = program, .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"}, .cwd = install.dir()});
+  std::vector<std::string> args = {"-N", "1", "-D", install.dir() + "/DORINFO1.DEF", "--no-pause"};
+  std::string run = program;
+  // VEMO_TRACE_START=<file>: the start under strace -f -tt -T, to see where its time goes.
+  if (const char* trace = std::getenv("VEMO_TRACE_START"); trace != nullptr && fs::exists("/usr/bin/strace")) {
+    args.insert(args.begin(), {"-qq", "-f", "-tt", "-T", "-o", trace, program});
+    run = "/usr/bin/strace";
+  }
+  auto c = Caller::Start({.program = run, .args = args, .cwd = data_dir.empty() ? install.dir() : data_dir});
   c->WaitFor("Welche Grafikdarstellung", 0, 0, 60000);
   c->Type("1");
   c->WaitFor("Version 1.2", 0, 0, 60000);
   c->Type("x");
   ToMainMenu(*c);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  if (at_menu) at_menu();
   c->Type("q");
   c->WaitExit(30000);
   return seconds;
@@ -440,6 +458,59 @@ void BM_StartToMainMenuLocalAndGluster(benchmark::State& state) {
               gluster ? "GlusterFS" : "local disk", seconds[seconds.size() / 2], seconds.size());
 }
 BENCHMARK(BM_StartToMainMenuLocalAndGluster)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+/// The start to the main menu with 80 games and 500 players on GlusterFS
+/// with a network between the mounts and the server: none (0) or 20 ms one
+/// way, give or take 5 (20), each call a round trip (gluster_rig.sh,
+/// RIG_DELAY: a delaying hop, since not every kernel has netem). As the
+/// README says to install on several machines, the programs, screens and
+/// configuration lie on the local disk and the data files on the volume.
+/// Prints the median seconds and the calls that reached the server per
+/// start.
+void BM_StartToMainMenuOnADelayedNetwork(benchmark::State& state) {
+  const int delay = static_cast<int>(state.range(0));
+  // The files are laid out without the delay, which comes after.
+  Place place(true, "0 0");
+  if (!place.ok()) {
+    state.SkipWithError(place.why_not().c_str());
+    return;
+  }
+  const BusyInstallation install(80);
+  const fs::path data = place.Install(0)->dir() + "-data";
+  fs::create_directory(data);
+  for (const auto& entry : fs::directory_iterator(install.dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("GAME") || name == "PLAYERS.DAT" || name.starts_with("VEMOFANG.")) {
+      fs::copy_file(entry.path(), data / name);
+      fs::remove(entry.path());
+    }
+  }
+  if (!place.SetDelay(delay, delay / 4)) {
+    state.SkipWithError("the delay between the mounts and the server cannot be set");
+    return;
+  }
+  std::vector<double> seconds;
+  std::vector<long long> calls;
+  for (auto _ : state) {
+    const long long before = place.ServerCalls();
+    long long at_menu = before;
+    const double s =
+        SecondsToMainMenu(install, install.door(), [&] { at_menu = place.ServerCalls(); }, data.string());
+    seconds.push_back(s);
+    calls.push_back(at_menu - before);
+    state.SetIterationTime(s);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  std::sort(calls.begin(), calls.end());
+  state.counters["median_s"] = seconds[seconds.size() / 2];
+  state.counters["server_calls"] = static_cast<double>(calls[calls.size() / 2]);
+  state.SetLabel("80 games, 500 players, GlusterFS, " + std::to_string(delay) + " ms one way");
+  std::printf("start to the main menu, 80 games and 500 players, GlusterFS %d ms one way: median %.3f s "
+              "(%.3f-%.3f) of %zu, %lld calls to the server (round trips) a start\n",
+              delay, seconds[seconds.size() / 2], seconds.front(), seconds.back(), seconds.size(),
+              calls[calls.size() / 2]);
+}
+BENCHMARK(BM_StartToMainMenuOnADelayedNetwork)->Arg(0)->Arg(20)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 /// File-system calls of one start (exec to the main menu's wait for a key)
 /// and of one main-screen pass after it, by strace, with 20, 40 and 80

@@ -451,6 +451,42 @@ void CheckFileSystem(Report& report) {
     report.Add(Level::kOk, line);
 }
 
+/// The client caches of the door directory's network file system that let
+/// one machine read what another changed a second ago, and programs that
+/// lie on a network file system (a mapped program dies of SIGBUS when its
+/// server goes).
+void CheckNetworkSettings(Report& report, const std::string& program_dir) {
+  const doorkit::FileSystemInfo fs = doorkit::DescribeFileSystem(".");
+  if (fs.network) {
+    bool unknown = false;
+    const std::vector<doorkit::StaleCache> caches = doorkit::StaleCachesOfMount(fs, &unknown);
+    if (unknown) {
+      report.Add(Level::kWarning, "caches of " + Shown(fs.mount_point) + ": cannot be told (" +
+                                      Shown(fs.mount_point) + "/.meta cannot be read); mount with",
+                 {"entry-timeout=0,attribute-timeout=0,negative-timeout=0 and switch the volume's caches off"});
+    } else if (caches.empty()) {
+      report.Add(Level::kOk, "caches of " + Shown(fs.mount_point) + ": off, each machine reads what the others wrote");
+    } else {
+      std::vector<std::string> more;
+      bool seen = false;
+      for (const doorkit::StaleCache& c : caches) {
+        more.push_back(c.setting + ": " + c.fix);
+        seen = seen || c.seen_to_fail;
+      }
+      more.push_back("(a machine answers from what it holds after another changed a file: callers are turned");
+      more.push_back("away with stale handles, lines of the books land on each other; see README, several machines)");
+      report.Add(seen ? Level::kError : Level::kWarning,
+                 "caches of " + Shown(fs.mount_point) + " (" + fs.type + ") are on:", more);
+    }
+  }
+  const doorkit::FileSystemInfo programs = doorkit::DescribeFileSystem(program_dir.empty() ? "." : program_dir);
+  if (programs.network)
+    report.Add(Level::kWarning, "the programs in " + Shown(program_dir) + " lie on " + programs.type + " " +
+                                    Shown(programs.source) + ":",
+               {"a door whose program file is on a network file system dies (SIGBUS) when the server goes;",
+                "keep the programs and GRAPH/ on each machine's local disk, only the door directory shared"});
+}
+
 // ---- the drop file ---------------------------------------------------------
 
 constexpr std::time_t kStaleSeconds = 60 * 60;
@@ -668,6 +704,7 @@ int RunInstallCheck(const InstallCheck& check, std::ostream& out) {
                                         "nothing tells you why a call ended)");
   CheckSpace(report, check);
   CheckFileSystem(report);
+  CheckNetworkSettings(report, check.program_dir);
   if (!check.drop_file.empty()) CheckDropFile(report, check, node_config);
   return report.Finish();
 }

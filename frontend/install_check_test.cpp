@@ -245,6 +245,16 @@ TEST_F(InstallCheckTest, EveryPlantedFaultIsNamed) {
        {"warning free space: only 1.0 MB"}},
       {"sshfs", [&] { MountTable("fuse.sshfs sysop@box:/bbs"); }, {},
        {"error   file system: fuse.sshfs sysop@box:/bbs on /bbs (network file system): locks NOT shared"}},
+      // The programs on the shared volume, and a client whose caches cannot
+      // be seen (no /bbs/.meta here).
+      {"GlusterFS", [&] { MountTable("fuse.glusterfs 10.0.0.1:vemo"); }, {},
+       {"warning caches of /bbs: cannot be told (/bbs/.meta cannot be read); mount with",
+        "warning the programs in {dir}/ lie on fuse.glusterfs 10.0.0.1:vemo:",
+        "        a door whose program file is on a network file system dies (SIGBUS) when the server goes;"}},
+      {"NFS with its caches", [&] { MountTable("nfs4 10.0.0.1:/vemo"); }, {},
+       {"warning caches of /bbs (nfs4) are on:",
+        "        attribute cache on (the default times): mount with actimeo=0 (or noac)",
+        "        lookupcache=all (the default): mount with lookupcache=none"}},
       {"a stale drop file",
        [&] {
          Write("DOOR32.SYS", DoorInstallation::Door32(2, "0", "Rita Hahn", 1, 60, 2));

@@ -69,9 +69,36 @@ void CheckRecord(doorkit::Door& door, const GameFilesOnDisk& disk, int number) {
   }
 }
 
+/// Whether the directory holds a step's journal or a companion without its
+/// game record.
+bool AnythingToTidy() {
+  for (const std::string& name : doorkit::DirectoryEntries("."))
+    for (int n = 1; n <= kMaxGameNumber; ++n)
+      if (name == JournalName(FilesOf(n))) return true;
+  const GameFilesOnDisk disk;
+  for (int n = 1; n <= kMaxGameNumber; ++n)
+    if (!disk.Has(n, GamePart::kRecord))
+      for (GamePart part : kCompanions)
+        if (disk.Has(n, part)) return true;
+  return false;
+}
+
 }  // namespace
 
 void CleanUpAfterKills(doorkit::Door& door, int min_temp_age_seconds) {
+  // Nothing a killed door left in the start's look at the directory (no
+  // journal, no file of a start without its record): nothing to change, so
+  // no lock to take (several round trips on a network file system); the
+  // records are only checked, and temporary files judged by their own
+  // locks. Anything else is looked at under the lock, afresh.
+  if (!AnythingToTidy()) {
+    if (int removed = doorkit::RemoveStaleTemporaryFiles(".", min_temp_age_seconds))
+      door.Log("Removed " + std::to_string(removed) + " temporary file(s) of writers that are gone");
+    const GameFilesOnDisk disk;
+    for (int n = 1; n <= kMaxGameNumber; ++n)
+      if (disk.Has(n, GamePart::kRecord)) CheckRecord(door, disk, n);
+    return;
+  }
   int err = 0;
   auto directory = doorkit::DirectoryLock::Take(".", &err);
   // What is removed here is decided from the directory as it is under the

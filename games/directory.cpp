@@ -1,7 +1,11 @@
 // Game numbering and the games of the working directory.
 #include "games/directory.h"
 
+#include <cerrno>
+
+
 #include "doorkit/cp437.h"
+#include "doorkit/errors.h"
 #include "doorkit/paths.h"
 #include "doorkit/sharedfile.h"
 
@@ -59,8 +63,43 @@ int NewGameNumber() {
   return kMaxGameNumber + 1;
 }
 
+namespace {
+
+/// The names on disk of every game's `part` where `wanted` says so.
+std::vector<std::string> NamesOf(const GameFilesOnDisk& disk, GamePart part,
+                                 bool (*wanted)(const GameFilesOnDisk&, int) = nullptr) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= kMaxGameNumber; ++n)
+    if (disk.Has(n, part) && (wanted == nullptr || wanted(disk, n))) names.push_back(disk.Name(n, part));
+  return names;
+}
+
+}  // namespace
+
+void PrefetchGameFiles() {
+  const GameFilesOnDisk disk;
+  doorkit::PrefetchSharedFiles(NamesOf(disk, GamePart::kRecord));
+  // The travel records the time-out sweep reads: of running games with a
+  // detective behind Mr. X (read again, from what was just fetched).
+  doorkit::PrefetchSharedFiles(NamesOf(disk, GamePart::kTravelRecord, [](const GameFilesOnDisk& d, int n) {
+    try {
+      const std::optional<std::string> bytes = doorkit::ReadSharedFile(d.Name(n, GamePart::kRecord));
+      if (!bytes) return false;
+      Game game;
+      ParseGameRecord(*bytes, game);
+      if (game.damaged || game.Slot(1).move <= 0 || game.Over()) return false;
+      for (int s = 2; s <= game.player_count; ++s)
+        if (game.Slot(s).move < game.Slot(1).move) return true;
+    } catch (const doorkit::NotPlainFile&) {
+    } catch (const doorkit::RuntimeError&) {
+    }
+    return false;
+  }));
+}
+
 std::vector<ListedGame> ListGames() {
   const GameFilesOnDisk disk;
+  doorkit::PrefetchSharedFiles(NamesOf(disk, GamePart::kRecord));
   std::vector<ListedGame> found;
   for (int n = 1; n <= kMaxGameNumber; ++n) {
     // A record is a game, with or without its companions (a start writes
@@ -68,15 +107,21 @@ std::vector<ListedGame> ListGames() {
     if (!disk.Has(n, GamePart::kRecord)) continue;
     ListedGame f{n, std::nullopt};
     try {
-      if (auto bytes = doorkit::ReadSharedFile(disk.Name(n, GamePart::kRecord))) {
+      int err = 0;
+      if (auto bytes = doorkit::ReadSharedFile(disk.Name(n, GamePart::kRecord), &err)) {
         Game game;
         game.files = FilesOf(n);
         ParseGameRecord(*bytes, game);
         f.damaged = game.damaged;
         f.game = std::move(game);
+      } else {
+        // Gone since the look at the directory, or there and not readable now.
+        f.read_error = err != 0 ? err : EIO;
       }
     } catch (const doorkit::NotPlainFile&) {
       f.damaged = true;
+    } catch (const doorkit::RuntimeError&) {
+      f.read_error = EIO;  // opened, but the read failed
     }
     found.push_back(std::move(f));
   }
@@ -86,6 +131,7 @@ std::vector<ListedGame> ListGames() {
 void CountListed(const ListedGame& f, const std::string& caller, ListingResults& r) {
   ++r.games_listed;
   r.current_game = f.number;
+  if (!f.game && !f.damaged && !IsMissing(f.read_error)) ++r.unreadable;
   if (!f.game || f.damaged) return;
   if (f.game->SlotOf(caller) != 0) ++r.callers_games;
   if (!caller.empty() && f.game->Slot(1).name == caller) ++r.callers_games_as_mr_x;

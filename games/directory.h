@@ -47,10 +47,19 @@ struct ListedGame {
   int number;
   std::optional<Game> game;  // nullopt: the record could not be read
   bool damaged = false;      // no whole game record, or no plain file
+  int read_error = 0;        // why it could not be read (errno), when it is not damaged
 };
 
 /// The games of the working directory in number order, from one look at it.
+/// Inside a DirectoryListingScope the records are read side by side first
+/// (doorkit::PrefetchSharedFiles).
 std::vector<ListedGame> ListGames();
+
+/// Inside a DirectoryListingScope: reads every game record, and the travel
+/// record of each running game with a detective behind Mr. X (what the
+/// start's tidying, its time-out sweep and the first game list read), side
+/// by side, for the reads of that pass.
+void PrefetchGameFiles();
 
 /// What a listing found.
 struct ListingResults {
@@ -58,10 +67,12 @@ struct ListingResults {
   int callers_games = 0;        // games with a slot of the caller
   int callers_games_as_mr_x = 0;
   int current_game = 0;         // the last game listed
+  int unreadable = 0;           // records there but not readable just now: the counts may be short
 };
 
 /// Counts one listed game into `results`: every game is listed, a damaged
-/// one or one that could not be read counts for nobody.
+/// one or one that could not be read counts for nobody (one that could not
+/// be read counts as unreadable).
 void CountListed(const ListedGame& listed, const std::string& caller_name, ListingResults& results);
 
 /// Counts the games as the listing does, without drawing.

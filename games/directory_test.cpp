@@ -154,5 +154,39 @@ TEST_F(Directory, AskForAMissingGame) {
   EXPECT_GE(h.clock().slept_ms(), 4000);
 }
 
+// A record that is there but cannot be read just now (the server of a
+// network file system gone, a stale handle) is no game that does not exist.
+TEST_F(Directory, AGameThatCannotBeReadNowIsNotCalledMissing) {
+  WriteGame(3, {"X", kMe});
+  for (int err : {EIO, ESTALE, ENOTCONN, ETIMEDOUT, EAGAIN}) {
+    testing::FailReadsOf failing("GAME0003.DAT", err);
+    h.Type("3\r");
+    EXPECT_FALSE(AskAndOpenGame(h.door())) << err;
+    const std::string sent = h.TakeSent();
+    EXPECT_NE(sent.find("Spiel 3 kann gerade nicht gelesen werden - bitte sp\x84ter nochmal"), std::string::npos)
+        << err;
+    EXPECT_EQ(sent.find("gibt es nicht"), std::string::npos) << err;
+    EXPECT_EQ(screen().Text(19, 46, 2), "■■"_cp);
+  }
+  {
+    testing::FailReadsOf gone("GAME0003.DAT", ENOENT);  // removed since the look at the directory
+    h.Type("3\r");
+    EXPECT_FALSE(AskAndOpenGame(h.door()));
+    EXPECT_NE(h.TakeSent().find("Dieses Spiel gibt es nicht ! "), std::string::npos);
+  }
+  h.Type("3\r");
+  EXPECT_TRUE(AskAndOpenGame(h.door()));
+}
+
+TEST_F(Directory, AListingCountsRecordsThatCannotBeReadNow) {
+  WriteGame(1, {kMe});
+  WriteGame(2, {"X", kMe});
+  testing::FailReadsOf failing("GAME0002.DAT", ESTALE);
+  const ListingResults r = CountGames(kMe);
+  EXPECT_EQ(r.games_listed, 2);
+  EXPECT_EQ(r.callers_games, 1);
+  EXPECT_EQ(r.unreadable, 1);
+}
+
 }  // namespace
 }  // namespace games

@@ -6,6 +6,8 @@
 // nothing runs off the screen.
 #include "games/directory_view.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "doorkit/cp437.h"
@@ -129,22 +131,45 @@ void RefuseDamagedGame(doorkit::Door& door, int number) {
   door.Pause(2000);
 }
 
+void TellUnreadable(doorkit::Door& door, int number, const std::string& why) {
+  door.Log((number > 0 ? FilesOf(number).dat : std::string("the game records")) + ": not read: " + why);
+  door.MoveCursor(kMessage.column, kMessage.row);
+  door.SetForeground(kLightRed);
+  door.SetBackground(kLightGrey);
+  if (number > 0) {
+    door.Write("Spiel ");
+    door.Write(number);
+    door.Write(" kann gerade nicht gelesen werden - bitte später nochmal"_cp);
+  } else {
+    door.Write("Die Spiele können gerade nicht gelesen werden - bitte später nochmal"_cp);
+  }
+  door.Pause(2000);
+}
+
 std::optional<Game> OpenGame(doorkit::Door& door, int number) {
   Game game;
-  bool loaded = number >= 1 && number <= kMaxGameNumber && Load(game, number);
+  int err = ENOENT;
+  bool loaded = number >= 1 && number <= kMaxGameNumber && Load(game, number, &err);
   if (loaded && game.damaged) {
     RefuseDamagedGame(door, number);
     return std::nullopt;
   }
   if (loaded) return game;
-  door.MoveCursor(kMessage.column, kMessage.row);
-  door.SetForeground(1);
-  door.SetBackground(kLightGrey);
-  door.Write("Dieses Spiel gibt es nicht ! ");
-  door.Pause(1000);
+  // A record that is there but cannot be read now (a network file system
+  // that lost its server) is no game that does not exist.
+  const bool unreadable = !IsMissing(err);
+  if (unreadable) {
+    TellUnreadable(door, number, std::strerror(err));
+  } else {
+    door.MoveCursor(kMessage.column, kMessage.row);
+    door.SetForeground(1);
+    door.SetBackground(kLightGrey);
+    door.Write("Dieses Spiel gibt es nicht ! ");
+    door.Pause(1000);
+  }
   door.MoveCursor(kMessage.column, kMessage.row);
   door.SetForeground(kDarkGrey);
-  door.WriteRun(0xC4, 50);
+  door.WriteRun(0xC4, unreadable ? kMessage.width : 50);
   door.MoveCursor(kNumber.column + 1, kNumber.row);
   door.SetForeground(9);
   door.SetBackground(kLightGrey);

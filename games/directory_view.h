@@ -23,11 +23,17 @@ ListingResults DrawGameList(doorkit::Door& door, const std::string& caller_name)
 
 /// Opens game `number` into a fresh in-memory game. When there is no such
 /// game, tells the caller "Dieses Spiel gibt es nicht ! " and returns
-/// nullopt; a damaged record is refused with "Spiel n ist beschädigt -
+/// nullopt; a record that is there but cannot be read now (EIO, ESTALE,
+/// ENOTCONN) gets TellUnreadable instead; a damaged record is refused with "Spiel n ist beschädigt -
 /// Informiere Sysop" and a line in the kit's log. Numbers outside 1-80
 /// never name a game. A record whose name is a link or no plain file
 /// throws doorkit::NotPlainFile.
 std::optional<Game> OpenGame(doorkit::Door& door, int number);
+
+/// Tells the caller at the message line that game `number` (0: the games)
+/// cannot be read just now ("Spiel 3 kann gerade nicht gelesen werden -
+/// bitte später nochmal"), and logs `why`.
+void TellUnreadable(doorkit::Door& door, int number, const std::string& why);
 
 /// Tells the caller at the message line that game `number` is damaged, and
 /// logs it.

@@ -22,6 +22,7 @@
 
 #include <cerrno>
 
+#include "doorkit/errors.h"
 #include "doorkit/sharedfile.h"
 #include "games/journal.h"
 #include "games/textfile.h"
@@ -141,10 +142,19 @@ std::string SerializeGameRecord(Game& game) {
   return SlotBytes(game);
 }
 
-bool Load(Game& game, int number) {
+bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR; }
+
+bool Load(Game& game, int number, int* err) {
   game.files = FilesOf(number);
   Clear(game);
-  auto bytes = doorkit::ReadSharedFile(game.files.dat);
+  int e = 0;
+  std::optional<std::string> bytes;
+  try {
+    bytes = doorkit::ReadSharedFile(game.files.dat, &e);
+  } catch (const doorkit::RuntimeError&) {
+    e = EIO;  // opened, but the read failed
+  }
+  if (err != nullptr) *err = bytes ? 0 : e;
   if (!bytes) return false;
   ParseGameRecord(*bytes, game);
   return true;

@@ -120,10 +120,16 @@ void ParseGameRecord(std::string_view bytes, Game& game);
 std::string SerializeGameRecord(Game& game);
 
 /// Reads GAMEnnnn.DAT of `number` into `game` (Clear first). Returns false
-/// when the file cannot be opened; `game` is then cleared, its files set.
-/// A record whose name is a link or no plain file throws
-/// doorkit::NotPlainFile.
-bool Load(Game& game, int number);
+/// when the file cannot be opened or read; `game` is then cleared, its files
+/// set, and `*err` says why: ENOENT when there is no such record, anything
+/// else (EIO, ESTALE, ENOTCONN from a network file system) when it is there
+/// but cannot be read just now. A record whose name is a link or no plain
+/// file throws doorkit::NotPlainFile.
+bool Load(Game& game, int number, int* err = nullptr);
+
+/// Whether an errno of a failed open or read of a game file means there is
+/// no such file (rather than one that cannot be read just now).
+bool IsMissing(int err);
 
 /// Recomputes the six scores and rewrites the game record atomically.
 /// Returns false, silently, when the file cannot be written.

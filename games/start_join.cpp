@@ -111,8 +111,9 @@ int LimitValue(const Limits& limits, Limit limit) {
 }
 
 std::optional<Limit> ReachedLimit(std::span<const Limit> checked, const std::string& caller_name,
-                                  const Limits& limits) {
+                                  const Limits& limits, int* unreadable) {
   const ListingResults counts = CountGames(caller_name);
+  if (unreadable != nullptr) *unreadable = counts.unreadable;
   for (Limit limit : checked) {
     const int count = limit == Limit::kMaxGames  ? counts.games_listed
                       : limit == Limit::kMaxInit ? counts.callers_games_as_mr_x
@@ -154,8 +155,13 @@ StartResult StoreStart(const std::string& caller_name, const Limits& limits, doo
   std::optional<doorkit::DirectoryLock> directory = doorkit::DirectoryLock::Take(".", &err);
   if (!directory)
     return refused(Outcome::kNotCreated, {}, DirectoryLockFailure(err));
-  // Counted again on files that stay as they are until the start is done.
-  if (auto reached = ReachedLimit(kStartLimits, caller_name, limits)) return refused(Outcome::kLimitReached, reached);
+  // Counted again on files that stay as they are until the start is done;
+  // a record that cannot be read now leaves the count unknown.
+  int unreadable = 0;
+  if (auto reached = ReachedLimit(kStartLimits, caller_name, limits, &unreadable))
+    return refused(Outcome::kLimitReached, reached);
+  if (unreadable > 0)
+    return refused(Outcome::kUnreadable, {}, std::to_string(unreadable) + " game record(s) cannot be read just now");
   const int number = NewGameNumber();
   if (number > kMaxGameNumber) return refused(Outcome::kAllNumbersUsed);
   const GameSlot mr_x = NewSlot(1, caller_name, DrawStartTown(random));
@@ -177,14 +183,21 @@ JoinResult StoreJoin(int number, const std::string& caller_name, const Limits& l
     result.failure = DirectoryLockFailure(err);
     return result;
   }
-  if (auto reached = ReachedLimit(kJoinLimits, caller_name, limits)) {
+  int unreadable = 0;
+  if (auto reached = ReachedLimit(kJoinLimits, caller_name, limits, &unreadable)) {
     result.outcome = Outcome::kLimitReached;
     result.limit = *reached;
     return result;
   }
-  auto locked = LockedGame::Open(number);
+  if (unreadable > 0) {
+    result.outcome = Outcome::kUnreadable;
+    result.failure = std::to_string(unreadable) + " game record(s) cannot be read just now";
+    return result;
+  }
+  auto locked = LockedGame::Open(number, &err);
   if (!locked) {
-    result.outcome = Outcome::kUnopenable;
+    result.outcome = IsMissing(err) ? Outcome::kUnopenable : Outcome::kUnreadable;
+    if (!IsMissing(err)) result.failure = FilesOf(number).dat + " cannot be read: " + std::strerror(err);
     return result;
   }
   const Game& game = locked->game();

@@ -34,8 +34,10 @@ inline constexpr Limit kStartLimits[] = {Limit::kMaxGames, Limit::kMaxInit, Limi
 inline constexpr Limit kJoinLimits[] = {Limit::kMaxGamesPlayer};
 
 /// The first of `checked` that the caller's games, counted now, have reached.
+/// `*unreadable` gets the number of records that are there but could not be
+/// read just now (the counts may be short by those).
 std::optional<Limit> ReachedLimit(std::span<const Limit> checked, const std::string& caller_name,
-                                  const Limits& limits);
+                                  const Limits& limits, int* unreadable = nullptr);
 
 struct StartResult {
   enum class Outcome {
@@ -44,6 +46,7 @@ struct StartResult {
     kAllNumbersUsed,  // all 80 game numbers are in use
     kNotCreated,      // `failure` says why; nothing of the game is left
     kLocksNotShared,  // the directory's file system keeps locks to this machine (`failure` names it)
+    kUnreadable,      // a game record cannot be read just now, so the caller's games cannot be counted (`failure`)
   };
   Outcome outcome = Outcome::kNotCreated;
   Limit limit = Limit::kMaxGames;
@@ -71,6 +74,7 @@ struct JoinResult {
     kFull,             // six players: the game runs
     kAlreadyPlaying,   // the caller has a slot in it
     kNotStored,        // the new slot could not be written (`failure`)
+    kUnreadable,       // a game record cannot be read just now (`failure`): nothing written
   };
   Outcome outcome = Outcome::kUnopenable;
   Limit limit = Limit::kMaxGamesPlayer;

@@ -254,6 +254,33 @@ TEST_F(StartJoin, JoinRefusals) {
   EXPECT_FALSE(Exists("GAME0009.DAT"));
 }
 
+// While a record cannot be read, the caller's games cannot be counted: no
+// start and no join is written on a count that may be short.
+TEST_F(StartJoin, NoStartOrJoinWhileARecordCannotBeRead) {
+  WriteGame(1, {kMe});
+  WriteGame(2, {"Otto Wal"});
+  const std::vector<std::string> before = Files();
+  const std::string record = ReadFile("GAME0002.DAT");
+  {
+    testing::FailReadsOf failing("GAME0001.DAT", EIO);
+    StartGame(h.door(), kMe, {80, 1, 80});  // he may start one game: game 1 is his
+    EXPECT_EQ(Row22(40), "Die Spiele können gerade nicht gelesen w"_cp);
+    EXPECT_EQ(Files(), before);
+  }
+  {
+    // The game he joins cannot be read when the join counts and locks it.
+    testing::FailReadsOf failing("GAME0002.DAT", ENOTCONN);
+    h.Type("2\r");
+    JoinGame(h.door(), kMe, kRoomy);
+    EXPECT_NE(h.TakeSent().find("kann gerade nicht gelesen werden"), std::string::npos);
+    EXPECT_EQ(ReadFile("GAME0002.DAT"), record);
+  }
+  h.Type("x");
+  h.Type("x");
+  StartGame(h.door(), kMe, {80, 2, 80});
+  EXPECT_NE(h.TakeSent().find("Spiel : 3 ist initialisiert"), std::string::npos);
+}
+
 // A record that is no whole game record is never joined: torn by a crash
 // (a joiner of 20 bytes once became Mr. X), slots out of their order, more
 // than six slots, nothing at all. The file stays as it was.

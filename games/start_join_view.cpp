@@ -80,6 +80,8 @@ void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits
       door.Write("Netzlaufwerk ohne Sperren - keine neuen Spiele - Informiere Sysop");
       door.WaitKey();
       return;
+    case StartResult::Outcome::kUnreadable:
+      return TellUnreadable(door, 0, started.failure);
     case StartResult::Outcome::kStarted:
       break;
   }
@@ -116,6 +118,8 @@ void JoinGame(doorkit::Door& door, const std::string& caller_name, const Limits&
       return RefuseLimit(door, kJoinMessage, LimitValue(limits, joined.limit));
     case Outcome::kUnopenable:
       return;
+    case Outcome::kUnreadable:
+      return TellUnreadable(door, 0, joined.failure);
     case Outcome::kDamaged:
       return RefuseDamagedGame(door, number);
     case Outcome::kFull:

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "doorkit/testing/in_temp_dir.h"
+#include "doorkit/sharedfile.h"
 #include "games/gamerecord.h"
 
 namespace games::testing {
@@ -46,5 +47,29 @@ inline void WriteGame(int number, const std::vector<std::string>& names, std::ve
   }
   std::ofstream(FilesOf(number).dat, std::ios::binary) << bytes;
 }
+
+/// While it lives, every ReadSharedFile of `name` fails with `err` (as a
+/// network file system's EIO or ESTALE would); other files read as they are.
+class FailReadsOf {
+ public:
+  FailReadsOf(std::string name, int err) {
+    Name() = std::move(name);
+    Err() = err;
+    doorkit::SetReadFailureForTesting([](const std::string& path) { return path == Name() ? Err() : 0; });
+  }
+  ~FailReadsOf() { doorkit::SetReadFailureForTesting(nullptr); }
+  FailReadsOf(const FailReadsOf&) = delete;
+  FailReadsOf& operator=(const FailReadsOf&) = delete;
+
+ private:
+  static std::string& Name() {
+    static std::string name;
+    return name;
+  }
+  static int& Err() {
+    static int err = 0;
+    return err;
+  }
+};
 
 }  // namespace games::testing

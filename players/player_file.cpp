@@ -37,6 +37,24 @@ std::string LookAlikeKey(std::string_view name) {
 LogOn LogOnPlayer(const std::string& caller_name) {
   LogOn logon;
   int err = 0;
+  // A caller who is in the file, with no results waiting for it, changes
+  // nothing: a read without the lock sees a whole version (every rewrite is
+  // a rename), and saves the lock's round trips on a network file system.
+  if (!ResultsWaiting(ResultFile::kPlayers)) {
+    if (const std::optional<std::string> bytes = doorkit::ReadSharedFile(kPlayerFileName)) {
+      const std::vector<PlayerRecord> records = ParsePlayerFile(*bytes);
+      for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].Name() == caller_name) {
+          logon.outcome = LogOn::Outcome::kFound;
+          logon.position = static_cast<int>(i + 1);
+          logon.record = records[i];
+        }
+      if (logon.position != 0) {
+        logon.count = records.size();
+        return logon;
+      }
+    }
+  }
   auto file = doorkit::LockedFile::Open(kPlayerFileName, doorkit::LockedFile::Create::kNo, &err);
   if (!file && err == ENOENT)
     file = doorkit::LockedFile::Open(kPlayerFileName, doorkit::LockedFile::Create::kIfMissing, &err);

@@ -141,6 +141,13 @@ std::vector<std::pair<std::string, std::string>> ResultNotes(int game_number,
           {stem + ".DET", ResultNoteText(detectives)}};
 }
 
+bool ResultsWaiting(ResultFile target_file) {
+  const Target& target = TargetOf(target_file);
+  for (const std::string& name : doorkit::DirectoryEntries("."))
+    if (NoteGame(name, target) != 0) return true;
+  return false;
+}
+
 Entered EnterWaitingResults(doorkit::LockedFile& file, ResultFile target_file) {
   const Target& target = TargetOf(target_file);
   std::vector<std::string> notes;

@@ -59,6 +59,11 @@ struct Entered {
                     // file was changed by something that does not enter notes
 };
 
+/// Whether the working directory (as the current DirectoryListingScope saw
+/// it) holds a note waiting for `target`. A note made after that look is
+/// entered by whoever next writes the file, as every note is.
+bool ResultsWaiting(ResultFile target);
+
 /// Enters the notes waiting for `target` into `file`, whose lock the caller
 /// holds, and removes them. An I/O error throws doorkit::RuntimeError; the
 /// note then stays and is entered next time.

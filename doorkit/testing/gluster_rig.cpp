@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -60,6 +61,7 @@ std::unique_ptr<GlusterRig> GlusterRig::Start(std::string* why_not) {
   rig->mount_b_ = values["RIG_MOUNT_B"];
   rig->client_a_ = std::atoi(values["RIG_CLIENT_A"].c_str());
   rig->client_b_ = std::atoi(values["RIG_CLIENT_B"].c_str());
+  rig->server_calls_ = values["RIG_SERVER_CALLS"];
   rig->start_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::printf("GlusterFS rig up in %.1f s: %s, %s\n", rig->start_seconds_, rig->mount_a_.c_str(), rig->mount_b_.c_str());
   return rig;
@@ -81,6 +83,18 @@ bool GlusterRig::Remount(char which) {
   const pid_t pid = std::atoi(out.substr(out.find('=') + 1).c_str());
   (which == 'a' ? client_a_ : client_b_) = pid;
   return pid > 0;
+}
+
+long long GlusterRig::ServerCalls() const {
+  if (server_calls_.empty()) return -1;
+  std::ifstream in(server_calls_);
+  long long calls = -1;
+  in >> calls;
+  return calls;
+}
+
+bool GlusterRig::SetDelay(int ms, int jitter_ms) {
+  return RunScript("delay " + dir_ + " " + std::to_string(ms) + " " + std::to_string(jitter_ms), nullptr) == 0;
 }
 
 bool GlusterRig::ClientRuns(char which) const {

@@ -39,10 +39,17 @@ class GlusterRig {
   bool Remount(char which);
   /// Whether the FUSE client of mount 'a' or 'b' still runs.
   bool ClientRuns(char which) const;
+  /// The calls both clients have sent the server so far (each a round trip
+  /// on the network), where the rig was started with RIG_DELAY in the
+  /// environment (a delaying hop between the clients and the server,
+  /// gluster_rig.sh); -1 without it.
+  long long ServerCalls() const;
+  /// A new delay for that hop: `ms` one way, give or take `jitter_ms`.
+  bool SetDelay(int ms, int jitter_ms);
 
  private:
   GlusterRig() = default;
-  std::string dir_, mount_a_, mount_b_;
+  std::string dir_, mount_a_, mount_b_, server_calls_;
   pid_t client_a_ = -1, client_b_ = -1;
   double start_seconds_ = 0;
 };

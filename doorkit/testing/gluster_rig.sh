@@ -4,6 +4,7 @@
 #   gluster_rig.sh up DIR        DIR must not exist; prints KEY=VALUE lines
 #   gluster_rig.sh kill-client DIR a|b    SIGKILL the FUSE client of a mount
 #   gluster_rig.sh remount DIR a|b        mount it again with a new client
+#   gluster_rig.sh delay DIR MS JITTER    a new delay for the hop (RIG_DELAY)
 #   gluster_rig.sh down DIR      removes everything up made (also half made)
 #   gluster_rig.sh sweep         tears down rigs whose test process is gone
 #
@@ -20,12 +21,22 @@
 # and the clients' mount options (to try others); RIG_OWNER is the process
 # whose end makes `sweep` take the rig down (the caller by default).
 #
+# RIG_DELAY="<ms> <jitter ms>" puts a network between the clients and the
+# server. Not every kernel has netem (`tc qdisc add dev lo root netem delay
+# 20ms 5ms` says "unknown" there), so gluster_delay.py (python3), on
+# a third address 10.213.7.3, passes the clients' connections on to the
+# server (glusterd and the brick), each piece held that long one way, and
+# counts the calls that reach the server in DIR/run/server-calls. The
+# clients then mount from a copy of the volume's client volfile that names
+# 10.213.7.3. "0 0" only counts.
+#
 # A missing piece makes `up` exit 77 with one line "skip: <reason>" on
 # stdout; any other failure exits 1 after tearing down what it made.
 set -uo pipefail
 
 SERVER=10.213.7.1
 CLIENT=10.213.7.2
+HOP=10.213.7.3
 VOLUME=vemo
 
 die() { echo "rig: $*" >&2; exit 1; }
@@ -87,10 +98,12 @@ mount_client() {
   local dir=$1 ns=$2 m=$3
   # Names and attributes asked of the server each time, as the README says
   # to mount (mount -t glusterfs -o entry-timeout=0,...).
+  local source=("--volfile-server=$SERVER" "--volfile-id=$VOLUME")
+  [ -f "$dir/client.vol" ] && source=(-f "$dir/client.vol")
   # shellcheck disable=SC2086
   nsenter "--net=/run/netns/$ns" glusterfs \
     ${RIG_CLIENT_OPTIONS---entry-timeout=0 --attribute-timeout=0 --negative-timeout=0} \
-    "--volfile-server=$SERVER" "--volfile-id=$VOLUME" "--pid-file=$dir/run/client-$m.pid" \
+    "${source[@]}" "--pid-file=$dir/run/client-$m.pid" \
     -l "$dir/log/client-$m.log" "$dir/$m"
   for _ in $(seq 100); do
     mountpoint -q "$dir/$m" && [ -d "$dir/$m/." ] && return 0
@@ -166,6 +179,7 @@ EOF
   for p in $(ip netns pids "$ns"); do
     tr '\0' ' ' <"/proc/$p/cmdline" | sed -n 's/.* -S \(\/var\/run\/gluster\/[^ ]*\.socket\).*/\1/p'
   done >"$dir/brick.socket"
+  [ -n "${RIG_DELAY:-}" ] && delay_network "$dir" "$ns"
   for m in a b; do mount_client "$dir" "$ns" "$m"; done
   set +e
   trap - ERR
@@ -176,6 +190,40 @@ EOF
     echo "RIG_CLIENT_B=$(cat "$dir/run/client-b.pid")"
     echo "RIG_SERVER_LOG=$dir/log/glusterd.log"
   } | tee -a "$dir/rig.env"
+}
+
+# The delaying, counting hop between the clients and the server (RIG_DELAY).
+delay_network() {
+  local dir=$1 ns=$2 port="" p
+  command -v python3 >/dev/null || die "RIG_DELAY needs python3"
+  for p in $(ip netns pids "$ns"); do
+    port=$(tr '\0' ' ' <"/proc/$p/cmdline" | sed -n 's/.*--brick-port \([0-9]*\).*/\1/p')
+    [ -n "$port" ] && break
+  done
+  [ -n "$port" ] || die "the brick's port is not known"
+  ip -n "$ns" addr add "$HOP/24" dev vg1
+  # shellcheck disable=SC2086
+  nsenter "--net=/run/netns/$ns" python3 "$(dirname "$0")/gluster_delay.py" "$HOP" "$SERVER" "24007,$port" \
+    $RIG_DELAY "$dir/run/server-calls" "$dir/run/delay" >"$dir/log/delay.log" 2>&1 &
+  echo $! >"$dir/run/delay.pid"
+  for _ in $(seq 100); do
+    nsenter "--net=/run/netns/$ns" bash -c "exec 3<>/dev/tcp/$HOP/$port" 2>/dev/null && break
+    sleep 0.1
+  done
+  sed "s/option remote-host $SERVER\$/option remote-host $HOP/" \
+    "$dir/glusterd/vols/$VOLUME/$VOLUME.tcp-fuse.vol" >"$dir/client.vol"
+  echo "RIG_SERVER_CALLS=$dir/run/server-calls" >>"$dir/rig.env"
+  echo "RIG_SERVER_CALLS=$dir/run/server-calls"
+}
+
+# A new delay for the hop (RIG_DELAY): "<ms> <jitter ms>"; waits until it holds.
+set_delay() {
+  local dir=$1
+  echo "$2 $3" >"$dir/run/delay"
+  rm -f "$dir/run/delay.applied"
+  kill -HUP "$(cat "$dir/run/delay.pid")" || die "no delaying hop"
+  for _ in $(seq 100); do [ -s "$dir/run/delay.applied" ] && return 0; sleep 0.05; done
+  die "the hop did not take the new delay"
 }
 
 kill_client() {
@@ -190,6 +238,7 @@ case "${1:-}" in
   down) down "${2:?DIR}"; [ -n "${RIG_NAMESPACE:-}" ] && rm -f "/run/vemo-gluster-rigs/$RIG_NAMESPACE"; true ;;
   kill-client) kill_client "${2:?DIR}" "${3:?a or b}" ;;
   remount) remount "${2:?DIR}" "${3:?a or b}" ;;
+  delay) set_delay "${2:?DIR}" "${3:?ms}" "${4:?jitter ms}" ;;
   sweep) sweep ;;
   *) die "usage: $0 up|down|kill-client|sweep DIR" ;;
 esac
