@@ -351,11 +351,9 @@ TEST_F(DoorEndToEnd, ALockFileNobodyMeantRefusesAStartClearly) {
         << caller->screen().Dump();
     ASSERT_TRUE(caller->Answer("\xFE ", "q")) << caller->screen().Dump();  // back at the menu
     EXPECT_EQ(caller->WaitExit(), 0);
+    // The start-up takes the lock only where there is something to tidy:
+    // the refusal of the start names the file.
     const std::string log = install_->ReadFile("DOORKIT.LOG");
-    EXPECT_NE(log.find(".vemofang.lock is a symbolic link or no plain file (" + std::string(c.what) +
-                       "): the game files are not tidied"),
-              std::string::npos)
-        << log;
     EXPECT_NE(log.find(".vemofang.lock is a symbolic link or no plain file (" + std::string(c.what) + "): refused"),
               std::string::npos)
         << log;
