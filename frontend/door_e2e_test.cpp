@@ -98,7 +98,7 @@ TEST_F(DoorEndToEnd, TelnetSocketCallWithAvatarDisplay) {
   EXPECT_NE(c->telnet_commands().find(will_sga), std::string::npos);
 }
 
-// Started as each host starts a native door: its arguments (the README's
+// Started as each host starts a native door: its arguments (docs/hosts.md
 // command lines with the host's placeholders filled in), its drop files and
 // their layout, its line (pty, an inherited telnet socket, a connection to
 // the host's port). Each call reaches the menu as the right player, or ends

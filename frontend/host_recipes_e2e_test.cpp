@@ -1,5 +1,5 @@
-// The README's recipes for starting the door from each host, read from the
-// README itself and started as that host starts a door: its placeholders
+// The recipes for starting the door from each host, read from the
+// sysops' page itself (docs/hosts.md) and started as that host starts a door: its placeholders
 // filled in the host's way, its drop file where and as it writes it, its
 // line (pty, telnet socket, a connection to its port). Each call reaches
 // the main menu as the host's caller, and nobody else.
@@ -27,11 +27,11 @@ using doorkit::testing::Caller;
 struct Recipe {
   std::string host;  // synchronet, enigma, mystic, magicka, wwiv, envy
   std::string text;
-  int line;          // where the block starts in the README
+  int line;          // where the block starts in docs/hosts.md
 };
 
 std::vector<Recipe> ReadmeRecipes() {
-  std::ifstream in(std::string(VEMO_SOURCE_DIR) + "/README.md");
+  std::ifstream in(std::string(VEMO_SOURCE_DIR) + "/docs/hosts.md");
   std::vector<Recipe> recipes;
   std::string line;
   Recipe* open = nullptr;
@@ -114,7 +114,7 @@ std::vector<Start> SynchronetStarts(const Recipe& recipe, const std::string& roo
   const int node = 3;
   for (auto& s : sections) {
     Start start;
-    start.what = "Synchronet, README line " + std::to_string(recipe.line) + ", " + s["[section]"];
+    start.what = "Synchronet, docs/hosts.md line " + std::to_string(recipe.line) + ", " + s["[section]"];
     const unsigned settings = static_cast<unsigned>(std::stoul(s["settings"], nullptr, 0));
     EXPECT_TRUE(settings & kMultiUser) << start.what << ": Multiple Concurrent Users off";
     EXPECT_TRUE(settings & kNative) << start.what << ": not a native program";
@@ -188,7 +188,7 @@ std::vector<Start> EnigmaStarts(const Recipe& recipe, const std::string& root) {
     if (std::regex_match(line, m, key_value)) config[m[1]] = m[2];
   }
   Start start;
-  start.what = "ENiGMA, README line " + std::to_string(recipe.line);
+  start.what = "ENiGMA, docs/hosts.md line " + std::to_string(recipe.line);
   EXPECT_EQ(config["module"], "abracadabra") << start.what;
   EXPECT_FALSE(config["name"].empty()) << start.what << ": no name";
   EXPECT_FALSE(config["cmd"].empty()) << start.what << ": no cmd";
@@ -225,7 +225,7 @@ std::vector<Start> MysticStarts(const Recipe& recipe, const std::string& root) {
   std::string line = recipe.text.substr(0, recipe.text.find('\n'));
   line = Replace(Replace(line, "%P", temp), "%3", std::to_string(node));
   Start start;
-  start.what = "Mystic, README line " + std::to_string(recipe.line);
+  start.what = "Mystic, docs/hosts.md line " + std::to_string(recipe.line);
   start.program = "/bin/sh";
   start.args = {"-c", line};
   start.cwd = root + "/mystic";
@@ -251,7 +251,7 @@ std::vector<Start> WwivStarts(const Recipe& recipe, const std::string& root) {
     if (std::regex_match(line, m, key_value)) chain[m[1]] = m[2];
   }
   Start start;
-  start.what = "WWIV, README line " + std::to_string(recipe.line);
+  start.what = "WWIV, docs/hosts.md line " + std::to_string(recipe.line);
   EXPECT_EQ(chain["multi_user"], "true") << start.what << ": one node at a time";
   EXPECT_TRUE(chain["exec_mode"] == "none" || chain["exec_mode"] == "STDIO") << start.what;
   const int node = 6;
@@ -286,7 +286,7 @@ std::vector<Start> EnvyStarts(const Recipe& recipe, const std::string& root) {
   std::ofstream(script) << recipe.text;
   fs::permissions(script, fs::perms::owner_all);
   Start start;
-  start.what = "Envy, README line " + std::to_string(recipe.line);
+  start.what = "Envy, docs/hosts.md line " + std::to_string(recipe.line);
   EXPECT_TRUE(recipe.text.starts_with("#!/bin/sh\n")) << start.what;
   start.program = script;
   start.args = {std::to_string(node)};
@@ -306,7 +306,7 @@ std::vector<Start> AppendingHostStarts(const Recipe& recipe, const std::string& 
   std::string line = Replace(recipe.text.substr(0, recipe.text.find('\n')), "<node>", std::to_string(node));
   std::vector<std::string> argv = SplitOnBlanks(line);
   Start start;
-  start.what = "a host appending <node> <socket>, README line " + std::to_string(recipe.line);
+  start.what = "a host appending <node> <socket>, docs/hosts.md line " + std::to_string(recipe.line);
   start.program = argv.front();
   start.args.assign(argv.begin() + 1, argv.end());
   start.args.push_back(std::to_string(node));
@@ -322,7 +322,7 @@ std::vector<Start> AppendingHostStarts(const Recipe& recipe, const std::string& 
   return {start};
 }
 
-TEST(HostRecipes, EveryReadmeRecipeReachesTheMainMenuAsTheHostsCaller) {
+TEST(HostRecipes, EveryRecipeReachesTheMainMenuAsTheHostsCaller) {
   const std::vector<Recipe> recipes = ReadmeRecipes();
   std::map<std::string, int> per_host;
   for (const Recipe& r : recipes) ++per_host[r.host];
@@ -364,7 +364,7 @@ TEST(HostRecipes, EveryReadmeRecipeReachesTheMainMenuAsTheHostsCaller) {
     else if (recipe.host == "magicka") starts = AppendingHostStarts(local, root.string());
     else if (recipe.host == "wwiv") starts = WwivStarts(local, root.string());
     else if (recipe.host == "envy") starts = EnvyStarts(local, root.string());
-    else ADD_FAILURE() << "README line " << recipe.line << ": a recipe for an unknown host " << recipe.host;
+    else ADD_FAILURE() << "docs/hosts.md line " << recipe.line << ": a recipe for an unknown host " << recipe.host;
 
     for (const Start& start : starts) {
       SCOPED_TRACE(start.what);

@@ -96,7 +96,7 @@ sweep() {
 # Starts the FUSE client of mount a or b, and waits until it answers.
 mount_client() {
   local dir=$1 ns=$2 m=$3
-  # Names and attributes asked of the server each time, as the README says
+  # Names and attributes asked of the server each time, as docs/machines.md says
   # to mount (mount -t glusterfs -o entry-timeout=0,...).
   local source=("--volfile-server=$SERVER" "--volfile-id=$VOLUME")
   [ -f "$dir/client.vol" ] && source=(-f "$dir/client.vol")
@@ -171,7 +171,7 @@ EOF
   # A volume of one brick: no self-heal daemon, no NFS.
   "${cli[@]}" volume set "$VOLUME" nfs.disable on >/dev/null 2>&1 || true
   # The client-side caches that answer from what they hold after another
-  # machine changed a file (README: "Nodes on several machines").
+  # machine changed a file (docs/machines.md).
   for option in ${RIG_VOLUME_OPTIONS-performance.stat-prefetch=off performance.quick-read=off performance.io-cache=off performance.read-ahead=off}; do
     "${cli[@]}" volume set "$VOLUME" "${option%%=*}" "${option#*=}" >/dev/null
   done
