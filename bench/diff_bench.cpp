@@ -56,7 +56,7 @@ class Installation {
         s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 12, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
       }
       // A record holds the slots of those who have joined, no empty ones.
-      Write(game.files.dat, games::SerializeGameRecord(game).substr(0, game.player_count * games::kSlotSize));
+      Write(game.files.dat, games::RescoredRecordBytes(game).substr(0, game.player_count * games::kSlotSize));
       Write(game.files.log, games::GameStartedLines(number, kNames[0], {}) + games::PlayBeginsLines());
       Write(game.files.msg, games::MessageBookStartedLines(number));
       Write(game.files.tim, std::string(games::kNewTravelRecord));

@@ -49,7 +49,7 @@ class Installation {
       r.SetName(kNames[k - 1]);
       records.push_back(r);
     }
-    Write(game.files.dat, games::SerializeGameRecord(game));
+    Write(game.files.dat, games::RescoredRecordBytes(game));
     Write(game.files.log, games::GameStartedLines(1, kNames[0], {}) + games::PlayBeginsLines());
     Write(game.files.msg, games::MessageBookStartedLines(1));
     Write(game.files.tim, std::string(games::kNewTravelRecord));

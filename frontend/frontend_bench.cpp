@@ -93,7 +93,7 @@ class BusyInstallation {
         log += games::MrXMoveLines(m, when, games::TicketKind::kBus);
       }
       // A record holds the slots of those who have joined, no empty ones.
-      Write(dir / game.files.dat, games::SerializeGameRecord(game).substr(0, game.player_count * games::kSlotSize));
+      Write(dir / game.files.dat, games::RescoredRecordBytes(game).substr(0, game.player_count * games::kSlotSize));
       Write(dir / game.files.log, log);
       Write(dir / game.files.msg, games::MessageBookStartedLines(n));
       Write(dir / game.files.tim, tim);

@@ -137,7 +137,7 @@ void ParseGameRecord(std::string_view bytes, Game& game) {
   game.player_count = static_cast<int>(records);
 }
 
-std::string SerializeGameRecord(Game& game) {
+std::string RescoredRecordBytes(Game& game) {
   for (int k = 1; k <= kSlots; ++k) game.Slot(k).score = SlotScore(k, game.Slot(k));
   return SlotBytes(game);
 }
@@ -161,7 +161,7 @@ bool Load(Game& game, int number, int* err) {
 }
 
 bool Save(Game& game) {
-  std::string bytes = SerializeGameRecord(game);
+  std::string bytes = RescoredRecordBytes(game);
   return doorkit::RewriteShared(game.files.dat, bytes);
 }
 
@@ -195,7 +195,7 @@ std::optional<LockedGame> LockedGame::Open(int number, int* err) {
   return held;
 }
 
-void LockedGame::Save() { Rewrite(SerializeGameRecord(game_)); }
+void LockedGame::Save() { Rewrite(RescoredRecordBytes(game_)); }
 
 void LockedGame::SaveAsIs() { Rewrite(SlotBytes(game_)); }
 

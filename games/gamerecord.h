@@ -116,8 +116,9 @@ std::string DamageText(std::string_view bytes);
 /// whole game record.
 void ParseGameRecord(std::string_view bytes, Game& game);
 
-/// The bytes of a full game record: six slots with fresh scores.
-std::string SerializeGameRecord(Game& game);
+/// Scores the six slots of `game` anew (in `game` itself) and gives the
+/// bytes of the full game record they make.
+std::string RescoredRecordBytes(Game& game);
 
 /// Reads GAMEnnnn.DAT of `number` into `game` (Clear first). Returns false
 /// when the file cannot be opened or read; `game` is then cleared, its files

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto packed = games::PackSlot(slot);
     if (!(games::UnpackSlot(packed.data()) == slot)) __builtin_trap();
   }
-  std::string rewritten = games::SerializeGameRecord(game);
+  std::string rewritten = games::RescoredRecordBytes(game);
   if (rewritten.size() != games::kSlots * games::kSlotSize) __builtin_trap();
   game.SlotOf("Mr X");
   return 0;

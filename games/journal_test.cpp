@@ -179,7 +179,7 @@ TEST_F(JournalFiles, KilledAtRandomMomentsTheFilesAlwaysAgree) {
         const int k = (g.Slot(1).move + 1) % 100;
         g.Slot(1).move = static_cast<int8_t>(k);
         GameStep step;
-        step.record = SerializeGameRecord(g);
+        step.record = RescoredRecordBytes(g);
         step.logbook = std::to_string(k) + "\r\n";
         step.travel = std::to_string(k) + "\r\n";
         StoreStep(*held, step);

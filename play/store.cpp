@@ -61,7 +61,7 @@ bool Store(LockedGame& locked, const games::GameStep& step, std::string& failure
 
 /// The record's bytes with fresh scores (`as_is`: the scores as they stand).
 std::string Record(Game& game, bool as_is) {
-  return as_is ? games::SlotBytes(game) : games::SerializeGameRecord(game);
+  return as_is ? games::SlotBytes(game) : games::RescoredRecordBytes(game);
 }
 
 /// Enters a game's results into one best list, and how that went.
