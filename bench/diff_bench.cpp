@@ -17,7 +17,7 @@
 #include "doorkit/frame.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/work_dir.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "games/directory.h"
 #include "games/directory_view.h"
 #include "games/gamerecord.h"
@@ -115,7 +115,7 @@ struct Call {
     return {h.door().bytes_sent() - sent, h.door().bytes_written() - written};
   }
   doorkit::testing::DoorHarness h;
-  frontend::DisplayCodes codes;
+  screens::DisplayCodes codes;
 };
 
 void MainScreenPass(doorkit::Door& door) {

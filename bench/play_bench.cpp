@@ -12,7 +12,7 @@
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/line_figures.h"
 #include "doorkit/testing/work_dir.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "games/gamerecord.h"
 #include "games/logbook.h"
 #include "play/gamescreen.h"
@@ -91,7 +91,7 @@ class Screen {
 
  private:
   doorkit::testing::DoorHarness h_;
-  frontend::DisplayCodes codes_;
+  screens::DisplayCodes codes_;
 };
 
 /// One pass: the record read, the screen file and the game drawn, the key Q.

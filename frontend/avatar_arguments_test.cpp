@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "doorkit/testing/fakes.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "screens/fields.h"
 
 namespace frontend {
@@ -20,7 +20,7 @@ TEST(AvatarArguments, ControlBytesAsArgumentsReachTheTerminal) {
   for (char b : {'\x01', '\x0c', '\x17', '\x1a'}) {
     SCOPED_TRACE(int(b));
     DoorHarness h;
-    DisplayCodes codes;
+    screens::DisplayCodes codes;
     h.door().SetTextFilter(&codes);
     h.door().SetDisplayMode(".AVT", false);
     // Attribute b, "A", b times "x" (^Y), then "B" at row 2, column b.
@@ -69,7 +69,7 @@ TEST(AvatarArguments, EveryShippedScreenPassesWhole) {
   for (const auto& s : screens::kScreens) {
     SCOPED_TRACE(std::string(s.screen));
     DoorHarness h(info);
-    DisplayCodes codes;
+    screens::DisplayCodes codes;
     h.door().SetTextFilter(&codes);
     h.door().SetDisplayMode(".AVT", true);
     h.TypeAhead("\r\r\r\r");

@@ -12,7 +12,7 @@
 #include "doorkit/sharedfile.h"
 #include "doorkit/terminal_query.h"
 #include "doorkit/text_lines.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "frontend/main_menu.h"
 #include "games/cleanup.h"
 #include "games/directory.h"
@@ -312,7 +312,7 @@ void ChooseGraphics(doorkit::Door& door) {
 }
 
 void RunDoor(doorkit::Door& door) {
-  DisplayCodes codes;
+  screens::DisplayCodes codes;
   door.SetTextFilter(&codes);
   struct Unhook {
     doorkit::Door& door;

@@ -22,7 +22,7 @@
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/fuzz_dir.h"
 #include "frontend/call.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "frontend/door_startup.h"
 
 using doorkit::testing::ScriptedLine;
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   info.terminal = terminal;
 
   doorkit::Door door(std::move(line), clock, random, info);
-  frontend::DisplayCodes codes;
+  screens::DisplayCodes codes;
   door.SetTextFilter(&codes);
   frontend::Call call;
   try {

@@ -12,7 +12,7 @@
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/screen_assert.h"
 #include "doorkit/testing/work_dir.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "frontend/main_menu.h"
 #include "games/gamerecord.h"
 #include "games/journal.h"
@@ -298,7 +298,7 @@ TEST_F(DoorInProcess, LimitsBelowZeroRefuseAsZero) {
 
 TEST_F(DoorInProcess, HelpSequenceShowsItsExampleLineAndWaitsForEachPage) {
   DoorHarness h(Info());
-  DisplayCodes codes;
+  screens::DisplayCodes codes;
   h.door().SetTextFilter(&codes);
   for (int i = 0; i < 6; ++i) h.Type(" ");
   HelpSequence(h.door());

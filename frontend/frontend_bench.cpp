@@ -28,7 +28,7 @@
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/gluster_rig.h"
 #include "doorkit/testing/line_figures.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "frontend/door_startup.h"
 #include "frontend/main_menu.h"
 #include "games/gamerecord.h"
@@ -205,7 +205,7 @@ void BM_MainScreenPass(benchmark::State& state) {
   BusyInstallation install;
   InDirectory in(install.dir());
   DoorHarness h(install.Info());
-  frontend::DisplayCodes codes;
+  screens::DisplayCodes codes;
   h.door().SetTextFilter(&codes);
   h.door().SetDisplayMode(avatar ? ".AVT" : ".ANS", false);
   frontend::Call call;

@@ -4,7 +4,7 @@
 
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/screen_assert.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "games/test_support.h"
 #include "play/logbook_view.h"
 
@@ -24,7 +24,7 @@ TEST_F(OutsideText, AMessageWithCodesReadsBackAsTyped) {
   // blocks over the screen, a colour.
   const std::string typed = "`G1,1:`D219,250:`A79:Hallo ``";
   doorkit::testing::DoorHarness eva;
-  DisplayCodes eva_codes;
+  screens::DisplayCodes eva_codes;
   eva.door().SetTextFilter(&eva_codes);
   eva.Type(typed + "\r");
   play::WriteMessage(eva.door(), game, "Eva Hai");
@@ -33,7 +33,7 @@ TEST_F(OutsideText, AMessageWithCodesReadsBackAsTyped) {
   WriteFile("GAME0002.MSG", ReadFile("GAME0002.MSG") + "\x01\x0c\x1b[2J\x07" "Alarm\r\n");
 
   doorkit::testing::DoorHarness uwe;
-  DisplayCodes uwe_codes;
+  screens::DisplayCodes uwe_codes;
   uwe.door().SetTextFilter(&uwe_codes);
   ASSERT_EQ(play::ReadMessageBook(uwe.door(), game, "Uwe Ast"), play::Reading::kToTheEnd);
   const auto& s = uwe.screen();

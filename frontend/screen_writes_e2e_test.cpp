@@ -27,7 +27,7 @@
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/work_dir.h"
 #include "doorkit/testing/written_replay.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "frontend/main_menu.h"
 #include "frontend/door_startup.h"
 #include "games/gamerecord.h"
@@ -266,7 +266,7 @@ class ScreenWrites : public ::testing::TestWithParam<const char*> {
     std::vector<std::string> keys = c.keys;
     if (std::string_view(c.name) == "title" && extension == ".AVT") keys = {"3"};
     for (const auto& k : keys) h.Type(k);
-    DisplayCodes codes;
+    screens::DisplayCodes codes;
     h.door().SetTextFilter(&codes);
     if (std::string_view(c.name) != "title") h.door().SetDisplayMode(extension, false);
     try {

@@ -1,4 +1,4 @@
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "doorkit/errors.h"
 #include "doorkit/testing/fakes.h"
 
-namespace frontend {
+namespace screens {
 namespace {
 
 using doorkit::operator""_cp;
@@ -182,9 +182,9 @@ TEST_F(DisplayCodesTest, CharacterThatBreaksACodeStillActs) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace screens
 
-namespace frontend {
+namespace screens {
 namespace {
 
 // An AVATAR screen file holds ^V^A with attribute 1 and a ^Y run of
@@ -207,4 +207,4 @@ TEST(DisplayCodesAvatar, CommandArgumentsPassUntouched) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace screens

@@ -17,7 +17,7 @@
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/written_replay.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "play/gamescreen.h"
 #include "play/test_support.h"
 #include "screens/fields.h"
@@ -100,7 +100,7 @@ TEST_P(GameScreenWrites, GamePlayWritesOnlyInTheFieldsOfTheScreenShown) {
     doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
     info.program_dir = std::string(VEMO_BINARY_DIR) + "/door/";
     doorkit::testing::DoorHarness h(info);
-    frontend::DisplayCodes codes;
+    screens::DisplayCodes codes;
     h.door().SetTextFilter(&codes);
     h.door().SetDisplayMode(extension, false);
     for (int n : c.random) h.random().Push(n);

@@ -7,7 +7,7 @@
 #include "doorkit/door.h"
 #include "doorkit/errors.h"
 #include "doorkit/testing/fakes.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doorkit::testing::DoorHarness h(info);
   doorkit::Door& door = h.door();
   if (data[0] & 2) door.UseAvatar(true);
-  frontend::DisplayCodes codes;
+  screens::DisplayCodes codes;
   door.SetTextFilter(&codes);
   // The first byte's high bits pick the piece length; 0 writes it all at once.
   size_t piece = data[0] >> 2;

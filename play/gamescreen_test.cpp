@@ -12,7 +12,7 @@
 #include "doorkit/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/screen_assert.h"
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 #include "play/gamble.h"
 #include "play/maps.h"
 #include "play/test_support.h"
@@ -73,7 +73,7 @@ class GameScreenTest : public testing::SixPlayers {
   const doorkit::Screen& Now() const { return h_->screen(); }
 
   std::unique_ptr<doorkit::testing::DoorHarness> h_ = std::make_unique<doorkit::testing::DoorHarness>(Info());
-  frontend::DisplayCodes codes_;
+  screens::DisplayCodes codes_;
 };
 
 // ---- the game screen ----------------------------------------------------------

@@ -6,12 +6,12 @@
 // breaks it off, which writes the buffer as plain text. The same steps drive
 // both the output and the measuring of a line for centring, through a sink
 // that either acts or counts.
-#include "frontend/display_codes.h"
+#include "screens/display_codes.h"
 
 #include "doorkit/cp437.h"
 #include "doorkit/numbers.h"
 
-namespace frontend {
+namespace screens {
 namespace {
 
 constexpr size_t kMaxCode = 10;
@@ -269,4 +269,4 @@ void DisplayCodes::Reset() {
   avatar_left_ = 0;
 }
 
-}  // namespace frontend
+}  // namespace screens

@@ -25,7 +25,7 @@
 
 #include "doorkit/door.h"
 
-namespace frontend {
+namespace screens {
 
 class DisplayCodes : public doorkit::TextFilter {
  public:
@@ -50,4 +50,4 @@ class DisplayCodes : public doorkit::TextFilter {
   bool PassAvatar(unsigned char ch, bool avatar_on);
 };
 
-}  // namespace frontend
+}  // namespace screens
