@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screens/fields.h"
+
 namespace games {
 
 /// The four kinds of ticket, always in this order (travel-menu keys 1 to 4).
 enum class TicketKind { kPlane = 0, kTrain = 1, kBus = 2, kShip = 3 };
 
-inline constexpr int kTownCount = 189;
+// The number of towns is the screens' (their markers are drawn there).
+using screens::kTownCount;
 inline constexpr int kTicketKinds = 4;
 inline constexpr int kMaxDestinations = 5;
 
