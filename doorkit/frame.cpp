@@ -445,6 +445,24 @@ class Planner {
     if (!must_erase) consider({});
     if (first_in_tail) consider({first_in_tail, kColumns, tail_cell, true});
     if (tail <= kColumns && first_changed < tail) consider({first_changed, kColumns, tail_cell, true});
+    // A row of many blanks with other cells after them: erased from the
+    // first change in the colour most of its changed blanks have, the rest
+    // written over the erase (the cursor jumps over what the erase made).
+    if (first_changed > 0 && !must_erase) {
+      std::array<int, 256> blanks{};
+      int most = 0;
+      Cell blank;
+      for (int c = first_changed; c <= kColumns; ++c) {
+        const Cell& w = Want(c, r);
+        if (!Erasable(w) || w == work_.At(c, r)) continue;
+        if (++blanks[w.attr] > most) {
+          most = blanks[w.attr];
+          blank = w;
+        }
+      }
+      if (most >= 8 && !(blank == tail_cell && tail <= kColumns && first_changed < tail))
+        consider({first_changed, kColumns, blank, true});
+    }
     if (avatar_ && !must_erase && last_changed - first_changed >= 8) {
       // A run of the cell most of the changed stretch is to show, and the
       // rest over it: the background of a panel first, then its texts.
