@@ -35,6 +35,8 @@ td.n{text-align:right;white-space:nowrap}
 .r3{color:#00a}
 .r4{color:#006}
 .wide{overflow-x:auto}
+td.name{white-space:nowrap}
+@media (max-width:32em){.wide table{font-size:.8em}}
 .none{color:#555}
 .turn{font-weight:bold;color:#a00}
 footer{text-align:center;color:#5ff;margin-top:1em}
@@ -91,7 +93,8 @@ void Standings(std::string& out, std::vector<players::PlayerRecord> players) {
          "<th>Schnitt</th><th>Spiele als Detektiv</th><th>Schnitt</th></tr>\n";
   for (std::size_t k = 0; k < players.size(); ++k) {
     const players::PlayerRecord& p = players[k];
-    out += "<tr><td class=\"n\">" + std::to_string(k + 1) + ".</td><td>" + Escaped(p.Name()) + "</td><td class=\"n\">" +
+    out += "<tr><td class=\"n\">" + std::to_string(k + 1) + ".</td><td class=\"name\">" + Escaped(p.Name()) +
+           "</td><td class=\"n\">" +
            std::to_string(total(p)) + "</td><td class=\"n\">" + std::to_string(p.mrx.games) + "</td><td class=\"n\">" +
            std::to_string(p.mrx.average) + "</td><td class=\"n\">" + std::to_string(p.detective.games) +
            "</td><td class=\"n\">" + std::to_string(p.detective.average) + "</td></tr>\n";
