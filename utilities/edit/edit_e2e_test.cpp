@@ -237,6 +237,31 @@ TEST(GameEditor, ADamagedGameIsWrittenBackWholeWhenTheSysopSaysSo) {
   }
 }
 
+// A name's length byte beyond 24: J ends the name at its first NUL, and
+// its player finds his game again in his list.
+TEST(GameEditor, APlayerWhoseNameWasTooLongFindsHisGameAfterJ) {
+  SysopInstallation install("vemoedit");
+  const std::vector<GameSlot> three = {Player(1, "Otto Wal", 11), Player(2, "Eva Hai", 14), Player(3, "Uwe Ast", 17)};
+  std::string damaged = Bytes(three);
+  damaged[2 * games::kSlotSize + games::kSlotNameLengthAt] = 30;  // "Uwe Ast", then NULs, as 30 characters
+  WriteGame(install, kGame, three);
+  install.files().WriteFile(games::FilesOf(kGame).dat, damaged);
+  auto c = install.Start();
+  ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", "7\r")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Ganz neu schreiben: Slots 1-3, Rest weg (J/N) ?", "j")) << c->screen().Dump();
+  ASSERT_TRUE(c->Answer("Eingabe 0 fuer ENDE", "0\r")) << c->screen().Dump();
+  EXPECT_EQ(c->WaitExit(), 0);
+  EXPECT_EQ(Record(install), Bytes(three));
+  install.CallDoor("Uwe", "Ast", [](Caller& door) {
+    // The main screen's list of his games holds game 7.
+    int row = 0;
+    for (int r = 1; r <= doorkit::Screen::kRows && row == 0; ++r)
+      if (door.screen().RowText(r).starts_with(" Deine Spiele")) row = r;
+    ASSERT_NE(row, 0) << door.screen().Dump();
+    EXPECT_NE(door.screen().RowText(row).find("\xB3" "7"), std::string::npos) << door.screen().Dump();
+  });
+}
+
 TEST(GameEditor, AJoinByADoorWhileTheSysopTypesIsKept) {
   SysopInstallation install("vemoedit");
   WriteGame(install, kGame, kThreePlayers);
