@@ -534,7 +534,8 @@ def umtausch():
     c.put(4, 21, "Ein Umtausch ist kein Zug -", 0x07)
     c.put(4, 22, "danach darfst du noch reisen.", 0x07)
     # The four kinds of ticket, stubs fanned out on the right in their
-    # colours, each with its perforation and counterfoil.
+    # colours, each with its perforation and counterfoil (no count on them:
+    # the caller's own counts stand on the game screen).
     cards = [("FLUGTICKET", 4, 0x4F), ("BAHNTICKET", 1, 0x1F), ("BUSTICKET", 6, 0x6E),
              ("SCHIFFTICKET", 2, 0x2F)]
     for k, (text, colour, attr) in enumerate(cards):
@@ -542,8 +543,6 @@ def umtausch():
         c.rect(x, y, x + 25, y + 4, colour)
         row = y // 2 + 1 + (1 if y % 2 else 0)
         c.put(x + 3, row, text, attr)
-        c.put(x + 19, row, ":", (colour << 4) | 8)
-        c.put(x + 21, row, "1", attr)
     c.centre(25, "A-E tauscht, Q zurück", 0x08)
     write("umtausch", ["The ticket exchange: the offers, the counter window where the door writes",
                        "its answer (column 5 of row 16, yellow on blue), and the four tickets."], c,
