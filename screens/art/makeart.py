@@ -416,33 +416,18 @@ def notkopf():
 def logkopf():
     c = Canvas(0)
     # The logbook as a page in a leather binding: the door writes rows 6 to
-    # 23 from column 1 to 79 on black; the leather shows above the page (the
-    # lower half of row 3), down its right edge (column 80, stitched) and
-    # below it (row 25, with the hint stamped in).
+    # 23 from column 1 to 79 on black, in one colour; the leather shows above
+    # the page (the lower half of row 3) and below it (row 25, with the hint
+    # stamped in). No side is framed, since the lines start at column 1.
     c.rect(0, 5, 79, 5, 6)
-    c.rect(79, 6, 79, 49, Texture("▓", 6, 0))
     c.rect(0, 48, 79, 49, 6)
-    for r in range(4, 25):
-        c.put(80, r, ":", 0x6E)
-    # The key to the ticket colours, as the move table and the atlas show them.
-    key = "Tickets:   " + "   ".join(f"■ {word}" for word, _ in TICKET_COLOURS)
-    col = 41 - len(key) // 2
-    c.put(col, 4, key, 0x07)
-    c.put(col, 4, "Tickets:", 0x08)
-    col += len("Tickets:   ")
-    for word, colour in TICKET_COLOURS:
-        c.put(col, 4, "■", colour)
-        col += len(word) + 5
-    # The red margin rule under the head, and a shaded rule closing the page.
-    c.put(1, 5, "═" * 79, 0x04)
-    shades = [8, 8, 2, 2, 2, 10, 10, 10]
-    for i in range(79):
-        d = min(i, 78 - i)
-        c.put(1 + i, 24, "─", shades[min(len(shades) - 1, d // 5)])
+    # The red margin rule under the head, and a quiet rule closing the page.
+    c.put(1, 5, "═" * 80, 0x04)
+    c.put(1, 24, "─" * 80, 0x08)
     c.put(2, 25, " Ist die Seite voll, geht es mit einer Taste weiter. ", 0x60)
-    write("logkopf", ["The logbook's head: a page in a leather binding with a key to the ticket",
-                      "colours; the door writes its lines in rows 6 to 23 from column 1, on",
-                      "black."], c, ["header 79 Das Fahrtenbuch | Alle Reisen dieses Spiels, der Reihe nach"])
+    write("logkopf", ["The logbook's head: a page in a leather binding; the door writes its",
+                      "lines in rows 6 to 23 from column 1, on black."], c,
+          ["header 79 Das Fahrtenbuch | Alle Reisen dieses Spiels, der Reihe nach"])
 
 
 def magnifier(c, x, y):
