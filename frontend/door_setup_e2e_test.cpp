@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "doorkit/sharedfile.h"
 #include "doorkit/testing/caller.h"
 
 namespace frontend {
@@ -17,10 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using doorkit::testing::Caller;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string ReadFile(const fs::path& path) { return doorkit::ReadWholeFile(path.string()).value_or(""); }
 
 int Shell(const std::string& command) { return WEXITSTATUS(std::system((command + " >setup.out 2>&1").c_str())); }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "doorkit/sharedfile.h"
 #include "doorkit/screen.h"
 #include "games/towns.h"
 #include "screens/fields.h"
@@ -23,12 +24,7 @@ namespace fs = std::filesystem;
 const fs::path kSourceDir = fs::path(VEMO_SOURCE_DIR) / "screens" / "src";
 const fs::path kCommittedDir = fs::path(VEMO_SOURCE_DIR) / "GRAPH";
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadAll(const fs::path& path) { return doorkit::ReadWholeFile(path.string()).value_or(""); }
 
 // The bytes without the one-second pauses (display code 23) of the
 // animations and the waits for Enter (code 1) between pages, which the door

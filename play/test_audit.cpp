@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "doorkit/sharedfile.h"
 #include "doorkit/cp437.h"
 #include "games/logbook.h"
 #include "games/textfile.h"
@@ -37,12 +38,7 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 
 }  // namespace
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::string ReadBytes(const std::string& path) { return doorkit::ReadWholeFile(path).value_or(""); }
 
 GameTexts ReadGame(const std::string& dir, int number) {
   const games::GameFiles files = games::FilesOf(number);

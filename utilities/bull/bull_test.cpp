@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "doorkit/sharedfile.h"
 #include "doorkit/console.h"
 #include "doorkit/errors.h"
 #include "doorkit/testing/fakes.h"
@@ -33,10 +34,7 @@ const std::string kDetList =
     "Tim Lau\r\n1100\r\nMax M\x81ller\r\n1000\r\nPia Kern\r\n900\r\nBen Rost\r\n800\r\nAda Pohl\r\n\r\n"
     "Rolf Nau\n0\r\nUta Bock\r\n-50\r\n";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string ReadFile(const std::string& path) { return doorkit::ReadWholeFile(path).value_or(""); }
 
 /// Compares with a golden file; VEMO_UPDATE_GOLDEN=1 writes it instead.
 void ExpectGolden(const std::string& name, const std::string& bytes) {
