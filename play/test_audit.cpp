@@ -265,8 +265,15 @@ GameAudit Audit(const GameTexts& files) {
     if (last_town[k] != 0 && g.Slot(k).town != last_town[k])
       problem(g.Slot(k).name + " stands in " + std::to_string(g.Slot(k).town) + ", his last move went to " +
               std::to_string(last_town[k]));
-    if (a.mr_x_moves > 0 && (counted[k] > a.mr_x_moves || counted[k] < a.mr_x_moves - 1))
+    // A missed move time of a detective with no ticket to lose is written,
+    // again at every sweep that finds him behind, and counts no move: he
+    // has none left to win back either.
+    const games::GameSlot& d = g.Slot(k);
+    const bool ticketless = d.tickets == std::array<uint8_t, games::kTicketKinds>{};
+    if (a.mr_x_moves > 0 && (counted[k] > a.mr_x_moves || counted[k] < a.mr_x_moves - 1) &&
+        !(ticketless && a.moves[k] <= a.mr_x_moves && d.move >= a.moves[k]))
       problem(g.Slot(k).name + " has " + std::to_string(counted[k]) + " moves to Mr. X's " + std::to_string(a.mr_x_moves));
+    if (ticketless && d.move >= a.moves[k] && d.move < counted[k]) counted[k] = d.move;
   }
   if (!a.over) {
     for (int k = 1; k <= games::kSlots; ++k) {
