@@ -3,6 +3,8 @@
 // script.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -79,6 +81,25 @@ struct ScriptedLine::Shared {
   std::string sent;      // every byte the door sent
   bool hung_up = false;
 };
+
+/// A script from fuzz input: from byte `pos` on, a byte with bit 7 set is a
+/// silence of (its low bits) x 10 ms, any other byte n is followed by n
+/// bytes the caller types at once.
+inline std::shared_ptr<ScriptedLine::Shared> ScriptFromBytes(const uint8_t* data, size_t size, size_t pos) {
+  auto shared = std::make_shared<ScriptedLine::Shared>();
+  while (pos < size) {
+    const uint8_t control = data[pos++];
+    if (control & 0x80) {
+      shared->script.push_back({ScriptedLine::Shared::Step::kSilence, {}, (control & 0x7F) * 10});
+      continue;
+    }
+    const size_t len = std::min<size_t>(control, size - pos);
+    shared->script.push_back(
+        {ScriptedLine::Shared::Step::kKeys, std::string(reinterpret_cast<const char*>(data) + pos, len), 0});
+    pos += len;
+  }
+  return shared;
+}
 
 /// A Door on a scripted line with a fake clock: the in-process harness.
 ///

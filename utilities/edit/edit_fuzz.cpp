@@ -65,18 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The keys: bursts of bytes and silences of up to 1.27 s. A few prompts'
   // worth: every game number typed draws the overview anew.
   if (size - pos > 160) return 0;
-  auto shared = std::make_shared<ScriptedLine::Shared>();
-  while (pos < size) {
-    const uint8_t control = data[pos++];
-    if (control & 0x80) {
-      shared->script.push_back({ScriptedLine::Shared::Step::kSilence, {}, (control & 0x7F) * 10});
-      continue;
-    }
-    const size_t len = std::min<size_t>(control, size - pos);
-    shared->script.push_back(
-        {ScriptedLine::Shared::Step::kKeys, std::string(reinterpret_cast<const char*>(data) + pos, len), 0});
-    pos += len;
-  }
+  auto shared = doorkit::testing::ScriptFromBytes(data, size, pos);
   doorkit::testing::FakeClock clock;
   doorkit::testing::FakeRandom random;
   doorkit::CallInfo info;
