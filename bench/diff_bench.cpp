@@ -13,8 +13,8 @@
 #include <fstream>
 #include <vector>
 
-#include "doorkit/errors.h"
-#include "doorkit/frame.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/terminal/frame.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/work_dir.h"
 #include "screens/display_codes.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "doorkit/codes.h"
+#include "doorkit/terminal/codes.h"
 
 namespace bench {
 namespace {

@@ -1,6 +1,6 @@
 // The yardstick of what goes on the caller's line: a greedy shortest diff
 // of the same change, written with the same codes as the frames (the
-// AVATAR subset of doorkit/codes.h), but planned cell after cell.
+// AVATAR subset of doorkit/terminal/codes.h), but planned cell after cell.
 //
 // From what the terminal shows to the target, in reading order: at each
 // cell that is to change, the cheapest way there from where the cursor is
@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <string>
 
-#include "doorkit/screen.h"
+#include "doorkit/terminal/screen.h"
 
 namespace bench {
 

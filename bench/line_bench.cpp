@@ -11,7 +11,7 @@
 // - BM_LineAnimationPause: the same game with a pause at the end of every
 //   animation (as the animation sources will have it), the bytes again.
 // The AVATAR figures are those of the codes every real host and terminal
-// take (doorkit/codes.h); `lf_safe_cost_%` is what that subset costs
+// take (doorkit/terminal/codes.h); `lf_safe_cost_%` is what that subset costs
 // against unrestricted AVATAR, measured by sending the same frames with it.
 // Figures only:
 //
@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "bench/greedy_diff.h"
-#include "doorkit/errors.h"
-#include "doorkit/frame.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/terminal/frame.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/line_figures.h"
 #include "doorkit/testing/work_dir.h"
@@ -108,7 +108,7 @@ class Installation {
   doorkit::testing::TempWorkDir dir_;
 };
 
-/// What the AVATAR subset's rules (doorkit/codes.h) cost in a frame: each
+/// What the AVATAR subset's rules (doorkit/terminal/codes.h) cost in a frame: each
 /// code priced against what it would be without them.
 struct RuleCost {
   size_t lf = 0;     // no 10 or 13 in a code: moves to row or column 10 or 13, runs of 10 or 13

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "doorkit/errors.h"
+#include "doorkit/base/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/line_figures.h"
 #include "doorkit/testing/work_dir.h"

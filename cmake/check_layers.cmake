@@ -10,10 +10,26 @@ if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source directory> -P check_layers.cmake")
 endif()
 
+# A layer whose own CMakeLists.txt adds folders (doorkit's rooms) is split
+# the same way: its folders rank in the order it adds them, just below the
+# layer itself, which keeps what lies in it outside them (its testing/).
+# A room's tests, fuzz targets and benchmarks may use that test support.
 file(STRINGS ${ROOT}/CMakeLists.txt lines REGEX "^[ \t]*add_subdirectory\\(")
 set(layers)
+set(rooms)
 foreach(line ${lines})
   string(REGEX REPLACE "^[ \t]*add_subdirectory\\(([^) \t]+).*" "\\1" folder "${line}")
+  set(inner)
+  if(EXISTS ${ROOT}/${folder}/CMakeLists.txt)
+    file(STRINGS ${ROOT}/${folder}/CMakeLists.txt inner REGEX "^[ \t]*add_subdirectory\\(")
+  endif()
+  foreach(room_line ${inner})
+    string(REGEX REPLACE "^[ \t]*add_subdirectory\\(([^) \t]+).*" "\\1" room "${room_line}")
+    list(LENGTH layers rank)
+    set(rank_of_${folder}/${room} ${rank})
+    set(parent_of_${folder}/${room} ${folder})
+    list(APPEND layers ${folder}/${room})
+  endforeach()
   list(LENGTH layers rank)
   set(rank_of_${folder} ${rank})
   list(APPEND layers ${folder})
@@ -50,6 +66,10 @@ foreach(folder ${layers})
       layer_of(${header} theirs)
       if(theirs STREQUAL "")
         continue()
+      endif()
+      if(parent_of_${own} AND file MATCHES "_(test|e2e_test|fuzz|bench)\\.cpp$"
+         AND header MATCHES "^${parent_of_${own}}/testing/")
+        continue()  # a room's test on its layer's test support
       endif()
       if(rank_of_${theirs} GREATER rank_of_${own})
         message("${file}: includes ${header}, from ${theirs}/, a layer above ${own}/")

@@ -4,11 +4,11 @@
 #include <climits>
 #include <optional>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
-#include "doorkit/text_lines.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
+#include "doorkit/base/text_lines.h"
 
 namespace config {
 namespace {

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doorkit/numbers.h"
+#include "doorkit/base/numbers.h"
 
 namespace config {
 
@@ -102,7 +102,7 @@ std::string DoorConfigPath(const std::string& program_dir, int node);
 /// The bulletin maker's configuration file, in the current directory.
 std::string BullConfigPath();
 
-/// The shared text-to-number rule (doorkit/numbers.h).
+/// The shared text-to-number rule (doorkit/base/numbers.h).
 using doorkit::NumberFromText;
 using doorkit::Int16FromText;
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
 #include "doorkit/testing/work_dir.h"
 
 namespace config {

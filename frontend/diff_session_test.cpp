@@ -21,10 +21,10 @@
 #include <fstream>
 #include <set>
 
-#include "doorkit/errors.h"
-#include "doorkit/fit_rows.h"
-#include "doorkit/frame.h"
-#include "doorkit/screen.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/terminal/fit_rows.h"
+#include "doorkit/terminal/frame.h"
+#include "doorkit/terminal/screen.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/qodem_screen.h"
 #include "frontend/door_startup.h"

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <memory>
 
-#include "doorkit/cp437.h"
+#include "doorkit/terminal/cp437.h"
 #include "doorkit/testing/caller.h"
 #include "games/gamerecord.h"
 

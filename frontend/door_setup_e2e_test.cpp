@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "doorkit/sharedfile.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/caller.h"
 
 namespace frontend {

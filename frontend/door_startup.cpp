@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/cp437.h"
-#include "doorkit/dropfile.h"
-#include "doorkit/errors.h"
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
-#include "doorkit/terminal_query.h"
-#include "doorkit/text_lines.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/dropfile.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
+#include "doorkit/line/terminal_query.h"
+#include "doorkit/base/text_lines.h"
 #include "screens/display_codes.h"
 #include "frontend/main_menu.h"
 #include "games/cleanup.h"

@@ -1,7 +1,7 @@
 // The door program from start-up to goodbye.
 #pragma once
 
-#include "doorkit/door.h"
+#include "doorkit/kit/door.h"
 #include "frontend/call.h"
 
 namespace frontend {

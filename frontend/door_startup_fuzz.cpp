@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "doorkit/door.h"
-#include "doorkit/errors.h"
-#include "doorkit/terminal_query.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/line/terminal_query.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/fuzz_dir.h"
 #include "frontend/call.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/screen_assert.h"
 #include "doorkit/testing/work_dir.h"

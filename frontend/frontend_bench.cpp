@@ -23,7 +23,7 @@
 #include <set>
 #include <sstream>
 
-#include "doorkit/errors.h"
+#include "doorkit/base/errors.h"
 #include "doorkit/testing/caller.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/gluster_rig.h"

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "config/config.h"
-#include "doorkit/cp437.h"
-#include "doorkit/dropfile.h"
-#include "doorkit/kit_log.h"
-#include "doorkit/errors.h"
-#include "doorkit/filesystem.h"
-#include "doorkit/numbers.h"
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/dropfile.h"
+#include "doorkit/files/kit_log.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/filesystem.h"
+#include "doorkit/base/numbers.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
 #include "frontend/call.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
@@ -653,7 +653,7 @@ void CheckDropFile(Report& report, const InstallCheck& check, const std::optiona
 
 // ---- the directory's lock file ----------------------------------------------
 
-/// The lock file of the game files (doorkit/sharedfile.h), which the door
+/// The lock file of the game files (doorkit/files/sharedfile.h), which the door
 /// makes itself: anything else under its name keeps every start and join
 /// out. Only looked at, never opened: a FIFO there would hold the check up.
 void CheckDirectoryLock(Report& report) {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <sstream>
 
-#include "doorkit/filesystem.h"
+#include "doorkit/files/filesystem.h"
 #include "doorkit/testing/caller.h"
 #include "doorkit/testing/work_dir.h"
 #include "screens/fields.h"

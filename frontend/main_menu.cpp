@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "doorkit/cp437.h"
-#include "doorkit/paths.h"
-#include "doorkit/not_plain_file.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/kit/not_plain_file.h"
 #include "games/directory_view.h"
 #include "games/start_join_view.h"
 #include "play/gamescreen.h"

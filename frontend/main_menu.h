@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "doorkit/door.h"
-#include "doorkit/paths.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/files/paths.h"
 #include "frontend/call.h"
 
 namespace frontend {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
-#include "doorkit/screen.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/terminal/screen.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/work_dir.h"
 #include "doorkit/testing/written_replay.h"

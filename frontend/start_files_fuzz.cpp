@@ -33,9 +33,9 @@
 #include <thread>
 
 #include "config/config.h"
-#include "doorkit/dropfile.h"
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/kit/dropfile.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/fuzz_dir.h"
 #include "frontend/call.h"

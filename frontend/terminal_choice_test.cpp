@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "doorkit/terminal_query.h"
+#include "doorkit/line/terminal_query.h"
 #include "doorkit/testing/fakes.h"
 #include "frontend/door_startup.h"
 

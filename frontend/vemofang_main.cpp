@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
-#include "doorkit/kit_start.h"
-#include "doorkit/options.h"
-#include "doorkit/paths.h"
-#include "doorkit/wait_signal.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/kit/kit_start.h"
+#include "doorkit/kit/options.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/wait_signal.h"
 #include "frontend/door_setup.h"
 #include "frontend/door_startup.h"
 #include "frontend/install_check.h"

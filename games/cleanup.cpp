@@ -16,10 +16,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "doorkit/door.h"
-#include "doorkit/errors.h"
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
 #include "games/journal.h"

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <random>
 
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
 #include "games/directory_view.h"

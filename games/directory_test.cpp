@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doorkit/cp437.h"
+#include "doorkit/terminal/cp437.h"
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "doorkit/cp437.h"
-#include "doorkit/door.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/door.h"
 #include "screens/fields.h"
 
 namespace games {

@@ -22,8 +22,8 @@
 
 #include <cerrno>
 
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/journal.h"
 #include "games/textfile.h"
 

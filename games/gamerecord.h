@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doorkit/clock.h"
+#include "doorkit/base/clock.h"
 #include "games/towns.h"
 
 namespace doorkit {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doorkit/sharedfile.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/test_support.h"
 #include "games/textfile.h"
 

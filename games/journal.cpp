@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 
 namespace games {
 namespace {

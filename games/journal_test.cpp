@@ -12,8 +12,8 @@
 #include <chrono>
 #include <random>
 
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/test_support.h"
 
 namespace games {

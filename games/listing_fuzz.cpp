@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "doorkit/door.h"
+#include "doorkit/kit/door.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/fuzz_dir.h"
 #include "games/directory.h"

@@ -2,8 +2,8 @@
 // minute only in the start and join lines.
 #include "games/logbook.h"
 
-#include "doorkit/cp437.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/files/sharedfile.h"
 
 namespace games {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/clock.h"
+#include "doorkit/base/clock.h"
 #include "games/towns.h"
 
 namespace games {

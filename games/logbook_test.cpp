@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doorkit/cp437.h"
+#include "doorkit/terminal/cp437.h"
 #include "games/test_support.h"
 
 namespace games {

@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "doorkit/sharedfile.h"
-#include "doorkit/screen.h"
+#include "doorkit/files/sharedfile.h"
+#include "doorkit/terminal/screen.h"
 #include "games/towns.h"
 #include "screens/fields.h"
 #include "screens/picture.h"

@@ -13,7 +13,7 @@
 // same name it did not make; one that is killed leaves parts without a
 // record, which the next start of that number overwrites and the start-up
 // clean-up removes. Where the file system keeps locks to one machine, no
-// game is started at all (doorkit/filesystem.h).
+// game is started at all (doorkit/files/filesystem.h).
 //
 // A join takes the record's lock after the directory's, checks the record
 // again under it and stores the new slot with its logbook lines in one step
@@ -24,10 +24,10 @@
 #include <cstring>
 #include <vector>
 
-#include "doorkit/clock.h"
-#include "doorkit/errors.h"
-#include "doorkit/filesystem.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/base/clock.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/filesystem.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
 #include "games/journal.h"

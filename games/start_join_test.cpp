@@ -12,9 +12,9 @@
 
 #include <fstream>
 
-#include "doorkit/cp437.h"
-#include "doorkit/filesystem.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/files/filesystem.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/children.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"

@@ -3,8 +3,8 @@
 // (games/start_join.h) have let go of every file before they return.
 #include "games/start_join_view.h"
 
-#include "doorkit/cp437.h"
-#include "doorkit/door.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/door.h"
 #include "games/directory_view.h"
 #include "screens/fields.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "doorkit/testing/in_temp_dir.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/gamerecord.h"
 
 namespace games::testing {

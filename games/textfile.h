@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doorkit/text_lines.h"
+#include "doorkit/base/text_lines.h"
 
 namespace games {
 

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "doorkit/cp437.h"
+#include "doorkit/terminal/cp437.h"
 
 namespace games {
 namespace {

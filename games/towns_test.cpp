@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "doorkit/cp437.h"
+#include "doorkit/terminal/cp437.h"
 
 namespace games {
 namespace {

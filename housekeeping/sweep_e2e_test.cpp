@@ -6,7 +6,7 @@
 #include <ctime>
 #include <memory>
 
-#include "doorkit/screen.h"
+#include "doorkit/terminal/screen.h"
 #include "doorkit/testing/caller.h"
 #include "games/gamerecord.h"
 #include "games/logbook.h"

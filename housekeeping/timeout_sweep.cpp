@@ -15,12 +15,12 @@
 
 #include <optional>
 
-#include "doorkit/cp437.h"
-#include "doorkit/door.h"
-#include "doorkit/errors.h"
-#include "doorkit/numbers.h"
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/base/numbers.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/directory.h"
 #include "games/journal.h"
 #include "games/logbook.h"

@@ -10,8 +10,8 @@
 #include <future>
 #include <thread>
 
-#include "doorkit/screen.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/screen.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/logbook.h"
 #include "games/test_support.h"

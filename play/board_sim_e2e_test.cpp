@@ -47,7 +47,7 @@
 #include <set>
 #include <sstream>
 
-#include "doorkit/sharedfile.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/gluster_rig.h"
 #include "games/journal.h"
 #include "games/logbook.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "doorkit/cp437.h"
+#include "doorkit/terminal/cp437.h"
 #include "doorkit/testing/caller.h"
 #include "games/gamerecord.h"
 

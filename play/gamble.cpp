@@ -2,8 +2,8 @@
 // before the first reel turns; the reels only show it.
 #include "play/gamble.h"
 
-#include "doorkit/cp437.h"
-#include "doorkit/door.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/door.h"
 #include "play/store.h"
 #include "play/tell.h"
 #include "screens/fields.h"

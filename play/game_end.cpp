@@ -1,7 +1,7 @@
 // Escape, surrender and capture as the caller sees them.
 #include "play/game_end.h"
 
-#include "doorkit/door.h"
+#include "doorkit/kit/door.h"
 #include "play/tell.h"
 #include "screens/fields.h"
 

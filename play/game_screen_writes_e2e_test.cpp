@@ -13,8 +13,8 @@
 #include <set>
 #include <sstream>
 
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/written_replay.h"
 #include "screens/display_codes.h"

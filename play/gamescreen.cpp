@@ -5,10 +5,10 @@
 // show.
 #include "play/gamescreen.h"
 
-#include "doorkit/cp437.h"
-#include "doorkit/not_plain_file.h"
-#include "doorkit/door.h"
-#include "doorkit/numbers.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/not_plain_file.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/numbers.h"
 #include "games/directory.h"
 #include "games/directory_view.h"
 #include "play/game_end.h"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string_view>
 
-#include "doorkit/door.h"
-#include "doorkit/errors.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/fuzz_dir.h"
 #include "games/gamerecord.h"

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <functional>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/screen_assert.h"
 #include "screens/display_codes.h"

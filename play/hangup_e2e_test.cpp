@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "doorkit/sharedfile.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/caller.h"
 #include "doorkit/testing/screen_assert.h"
 #include "games/gamerecord.h"

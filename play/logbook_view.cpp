@@ -7,10 +7,10 @@
 // blanks: they would otherwise reach the caller's terminal as controls.
 #include "play/logbook_view.h"
 
-#include "doorkit/cp437.h"
-#include "doorkit/door.h"
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/journal.h"
 #include "games/logbook.h"
 #include "games/textfile.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"
 #include "play/gamescreen.h"

@@ -1,8 +1,8 @@
 // Regional maps and the map browser.
 #include "play/maps.h"
 
-#include "doorkit/cp437.h"
-#include "doorkit/door.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/door.h"
 #include "play/rules.h"
 #include "screens/fields.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/door.h"
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/fuzz_dir.h"
 #include "games/gamerecord.h"

@@ -3,8 +3,8 @@
 // logbook from the game screen.
 #include <gtest/gtest.h>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "games/directory.h"
 #include "games/directory_view.h"

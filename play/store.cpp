@@ -13,9 +13,9 @@
 #include <cstring>
 #include <optional>
 
-#include "doorkit/errors.h"
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/journal.h"
 #include "games/logbook.h"
 #include "games/textfile.h"

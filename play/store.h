@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/clock.h"
+#include "doorkit/base/clock.h"
 #include "games/gamerecord.h"
 #include "play/rules.h"
 #include "players/best_lists.h"

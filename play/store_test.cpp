@@ -6,9 +6,9 @@
 #include <functional>
 #include <thread>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/textfile.h"
 #include "play/test_support.h"

@@ -35,7 +35,7 @@
 #include <random>
 #include <set>
 
-#include "doorkit/sharedfile.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/gluster_rig.h"
 #include "games/journal.h"
 #include "games/logbook.h"

@@ -1,9 +1,9 @@
 // Turn control's answers and the reports of changes not stored.
 #include "play/tell.h"
 
-#include "doorkit/cp437.h"
-#include "doorkit/not_plain_file.h"
-#include "doorkit/door.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/not_plain_file.h"
+#include "doorkit/kit/door.h"
 #include "players/best_lists_view.h"
 #include "screens/fields.h"
 

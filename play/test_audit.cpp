@@ -5,8 +5,8 @@
 #include <set>
 #include <sstream>
 
-#include "doorkit/sharedfile.h"
-#include "doorkit/cp437.h"
+#include "doorkit/files/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
 #include "games/logbook.h"
 #include "games/textfile.h"
 #include "games/towns.h"

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "doorkit/cp437.h"
+#include "doorkit/terminal/cp437.h"
 #include "doorkit/testing/caller.h"
 #include "games/gamerecord.h"
 #include "play/test_planner.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "doorkit/clock.h"
+#include "doorkit/base/clock.h"
 #include "games/gamerecord.h"
 #include "games/logbook.h"
 #include "games/test_support.h"

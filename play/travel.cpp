@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "doorkit/cp437.h"
-#include "doorkit/door.h"
-#include "doorkit/numbers.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/numbers.h"
 #include "play/gamble.h"
 #include "play/game_end.h"
 #include "play/store.h"

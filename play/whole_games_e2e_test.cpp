@@ -16,7 +16,7 @@
 #include <memory>
 #include <random>
 
-#include "doorkit/cp437.h"
+#include "doorkit/terminal/cp437.h"
 #include "doorkit/testing/caller.h"
 #include "doorkit/testing/screen_assert.h"
 #include "games/gamerecord.h"

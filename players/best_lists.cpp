@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <utility>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "players/results.h"
 
 namespace players {

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doorkit/text_lines.h"
+#include "doorkit/base/text_lines.h"
 #include "players/player_file.h"
 
 namespace players {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doorkit/cp437.h"
+#include "doorkit/terminal/cp437.h"
 #include "doorkit/testing/fakes.h"
 #include "players/test_support.h"
 

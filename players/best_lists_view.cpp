@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "doorkit/cp437.h"
-#include "doorkit/not_plain_file.h"
-#include "doorkit/door.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/not_plain_file.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/files/sharedfile.h"
 #include "screens/fields.h"
 
 namespace players {

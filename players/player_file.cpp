@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "players/results.h"
 
 namespace players {

@@ -3,7 +3,7 @@
 // its six players.
 //
 // Every change is one locked read-modify-write of the whole file with an
-// atomic rewrite (doorkit/sharedfile.h), so games ending on several nodes at
+// atomic rewrite (doorkit/files/sharedfile.h), so games ending on several nodes at
 // once are all counted. The file may hold any number of records. Nothing
 // here waits for a key; the start-up scan on the caller's screen is
 // players/player_file_view.h.

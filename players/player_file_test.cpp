@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doorkit/errors.h"
+#include "doorkit/base/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "players/test_support.h"
 

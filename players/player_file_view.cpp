@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "doorkit/cp437.h"
-#include "doorkit/not_plain_file.h"
-#include "doorkit/door.h"
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/not_plain_file.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 
 namespace players {
 namespace {

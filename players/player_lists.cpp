@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "doorkit/sharedfile.h"
+#include "doorkit/files/sharedfile.h"
 
 namespace players {
 

@@ -1,8 +1,8 @@
 // Player rankings on the caller's screen.
 #include "players/player_lists_view.h"
 
-#include "doorkit/cp437.h"
-#include "doorkit/door.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/door.h"
 #include "screens/fields.h"
 
 namespace players {

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <charconv>
 
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
 #include "players/best_lists.h"
 #include "players/player_record.h"
 

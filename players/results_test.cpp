@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doorkit/sharedfile.h"
+#include "doorkit/files/sharedfile.h"
 #include "players/best_lists.h"
 #include "players/test_support.h"
 

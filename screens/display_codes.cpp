@@ -8,8 +8,8 @@
 // that either acts or counts.
 #include "screens/display_codes.h"
 
-#include "doorkit/cp437.h"
-#include "doorkit/numbers.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/numbers.h"
 
 namespace screens {
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/door.h"
+#include "doorkit/kit/door.h"
 
 namespace screens {
 

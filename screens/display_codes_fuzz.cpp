@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "doorkit/door.h"
-#include "doorkit/errors.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "screens/display_codes.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "doorkit/cp437.h"
-#include "doorkit/text_lines.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/text_lines.h"
 
 namespace screens {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <tuple>
 
-#include "doorkit/screen.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/screen.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/holding_terminal.h"
 #include "screens/fields.h"
 

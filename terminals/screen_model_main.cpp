@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/screen.h"
-#include "doorkit/telnet.h"
+#include "doorkit/terminal/screen.h"
+#include "doorkit/line/telnet.h"
 
 int main(int argc, char** argv) {
   bool telnet = false;

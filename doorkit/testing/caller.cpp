@@ -23,8 +23,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "doorkit/codes.h"
-#include "doorkit/cp437.h"
+#include "doorkit/terminal/codes.h"
+#include "doorkit/terminal/cp437.h"
 
 extern char** environ;
 

@@ -22,7 +22,7 @@
 // model with local_console set.
 //
 // The caller knows when the program waits: it passes the program the kit's
-// wait signal (doorkit/wait_signal.h) and reads its records beside the line.
+// wait signal (doorkit/files/wait_signal.h) and reads its records beside the line.
 // A record counts the line's bytes, so the caller sees the screen exactly as
 // the program left it at that record, and knows whether every key typed has
 // been read. Type sends each key once the program waits for one with all
@@ -50,7 +50,7 @@
 #include <utility>
 #include <vector>
 
-#include "doorkit/screen.h"
+#include "doorkit/terminal/screen.h"
 #include "doorkit/testing/work_dir.h"
 
 namespace doorkit::testing {

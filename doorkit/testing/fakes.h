@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "doorkit/clock.h"
-#include "doorkit/door.h"
-#include "doorkit/line.h"
+#include "doorkit/base/clock.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/line/line.h"
 
 namespace doorkit::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/screen.h"
+#include "doorkit/terminal/screen.h"
 
 namespace doorkit::testing {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "doorkit/screen.h"
+#include "doorkit/terminal/screen.h"
 
 namespace doorkit::testing {
 

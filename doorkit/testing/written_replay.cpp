@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "doorkit/sharedfile.h"
+#include "doorkit/files/sharedfile.h"
 
 namespace doorkit::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/screen.h"
+#include "doorkit/terminal/screen.h"
 
 namespace doorkit::testing {
 

@@ -22,12 +22,12 @@
 #include <filesystem>
 
 #include "config/config.h"
-#include "doorkit/console.h"
-#include "doorkit/cp437.h"
-#include "doorkit/not_plain_file.h"
-#include "doorkit/errors.h"
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/kit/console.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/not_plain_file.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
 #include "players/best_lists.h"

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "doorkit/sharedfile.h"
-#include "doorkit/console.h"
-#include "doorkit/errors.h"
+#include "doorkit/files/sharedfile.h"
+#include "doorkit/kit/console.h"
+#include "doorkit/base/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/console.h"
-#include "doorkit/options.h"
-#include "doorkit/paths.h"
+#include "doorkit/kit/console.h"
+#include "doorkit/kit/options.h"
+#include "doorkit/files/paths.h"
 #include "utilities/bull/bull.h"
 
 int main(int argc, char** argv) {

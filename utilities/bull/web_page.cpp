@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "doorkit/cp437.h"
-#include "doorkit/options.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/options.h"
 #include "play/rules.h"
 
 namespace bull {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "doorkit/console.h"
-#include "doorkit/cp437.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/kit/console.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"
 #include "utilities/bull/bull.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "doorkit/console.h"
+#include "doorkit/kit/console.h"
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"
 #include "players/player_file.h"

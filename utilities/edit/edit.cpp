@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/cp437.h"
-#include "doorkit/not_plain_file.h"
-#include "doorkit/door.h"
-#include "doorkit/numbers.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/not_plain_file.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/numbers.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/directory.h"
 #include "games/journal.h"
 #include "games/towns.h"

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "doorkit/cp437.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/screen_assert.h"
 #include "utilities/edit/test_slots.h"
 #include "utilities/sysop/test_support.h"

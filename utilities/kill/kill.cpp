@@ -18,11 +18,11 @@
 #include <optional>
 #include <string>
 
-#include "doorkit/console.h"
-#include "doorkit/cp437.h"
-#include "doorkit/errors.h"
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/kit/console.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
 #include "games/directory.h"
 #include "games/gamerecord.h"
 #include "games/journal.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "doorkit/console.h"
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/kit/console.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/caller.h"
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"

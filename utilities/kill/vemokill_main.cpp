@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/console.h"
-#include "doorkit/kit_start.h"
-#include "doorkit/options.h"
-#include "doorkit/paths.h"
+#include "doorkit/kit/console.h"
+#include "doorkit/kit/kit_start.h"
+#include "doorkit/kit/options.h"
+#include "doorkit/files/paths.h"
 #include "utilities/kill/kill.h"
 
 int main(int argc, char** argv) {

@@ -4,10 +4,10 @@
 #include <array>
 #include <optional>
 
-#include "doorkit/not_plain_file.h"
-#include "doorkit/door.h"
-#include "doorkit/numbers.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/kit/not_plain_file.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/numbers.h"
+#include "doorkit/files/sharedfile.h"
 #include "players/player_file.h"
 #include "players/results.h"
 #include "utilities/sysop/sysop_console.h"

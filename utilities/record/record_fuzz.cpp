@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "doorkit/cp437.h"
-#include "doorkit/door.h"
-#include "doorkit/errors.h"
-#include "doorkit/sharedfile.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/fuzz_dir.h"
 #include "players/player_file.h"

@@ -10,17 +10,17 @@
 #include <cstring>
 #include <new>
 
-#include "doorkit/clock.h"
-#include "doorkit/cp437.h"
-#include "doorkit/not_plain_file.h"
-#include "doorkit/door.h"
-#include "doorkit/errors.h"
-#include "doorkit/kit_log.h"
-#include "doorkit/line.h"
-#include "doorkit/options.h"
-#include "doorkit/paths.h"
-#include "doorkit/sharedfile.h"
-#include "doorkit/wait_signal.h"
+#include "doorkit/base/clock.h"
+#include "doorkit/terminal/cp437.h"
+#include "doorkit/kit/not_plain_file.h"
+#include "doorkit/kit/door.h"
+#include "doorkit/base/errors.h"
+#include "doorkit/files/kit_log.h"
+#include "doorkit/line/line.h"
+#include "doorkit/kit/options.h"
+#include "doorkit/files/paths.h"
+#include "doorkit/files/sharedfile.h"
+#include "doorkit/files/wait_signal.h"
 
 namespace sysop {
 namespace {
