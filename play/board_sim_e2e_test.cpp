@@ -422,22 +422,26 @@ class Board {
         ++counts_["cut short by another node"];
         continue;
       }
-      if (d.op == Op::kExchange && !testing::ScreenHas(n.caller(), "Tickets wurden umgetauscht")) {
+      if (d.op == Op::kExchange) {
         // Refused: the tickets went meanwhile (say to a sweep), or the game
         // moved on under him (another node's catch ended it, a sweep passed
-        // his turn). The door says so, and the record shows why.
+        // his turn). The door's message has gone with the screen by now, so
+        // the refusals it keeps and the record tell.
         bool refused = false;
         for (const Exchange& e : kExchanges)
           refused = refused || testing::ScreenHas(n.caller(), std::string(e.refusal).substr(0, 12)) ||
                     testing::ScreenHas(n.caller(), std::string(e.full).substr(0, 12));
+        if (refused) {
+          ++counts_["exchanges refused"];
+          continue;
+        }
         const games::Game now = Load(d.game);
         const int slot = now.SlotOf(n.who().Name());
-        if (refused) ++counts_["exchanges refused"];
-        else if (slot == 0 || TurnOf(now, slot) != Turn::kTravel) ++counts_["exchanges the game outran"];
-        else Problem("node " + std::to_string(n.number()) + " " + ActionText(d.action) + " in game " +
-                     std::to_string(d.game) + ": an exchange neither done nor refused:\n" +
-                     testing::ScreenText(n.caller()));
-        continue;
+        const int was = d.before.SlotOf(n.who().Name());
+        if (slot == 0 || (now.Slot(slot).tickets == d.before.Slot(was).tickets && TurnOf(now, slot) != Turn::kTravel)) {
+          ++counts_["exchanges the game outran"];
+          continue;
+        }
       }
       d.acknowledged = true;
       ++counts_[std::string(1, static_cast<char>(d.op))];
