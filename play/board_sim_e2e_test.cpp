@@ -100,7 +100,7 @@ enum class Op : char {
   kView = 'V',      // a view: best lists, logbook, points, maps, move table...
   kBull = 'B',      // the sysop: VEMOBULL beside the doors
   kKillGames = 'K', // the sysop: VEMOKILL beside the doors
-  kSweep = 'W',     // a call whose start sweeps for time-outs (COUNTDOWN 0 or 7 days for it)
+  kSweep = 'W',     // a call whose start sweeps for time-outs, on a day 0 to 6 days on
   kEditGame = 'E',  // the sysop: VEMOEDIT saves a slot of a game (every field left as it is)
   kEditPlayer = 'P', // the sysop: VEMORECORD saves a player (every field left as it is)
   kDamage = 'X',    // a game record gets a torn tail (a disk, a sysop's tool)
@@ -680,9 +680,15 @@ class Board {
     auto run = [&](Script s, std::size_t act) { return std::optional<Run>(Run{&n, std::move(s), act}); };
     if (a.op == Op::kCall || a.op == Op::kSweep) {
       if (n.online()) return std::nullopt;
-      // All moves are made today: with 0 or 7 days to count down, every
-      // detective behind is overdue.
-      if (a.op == Op::kSweep) WriteConfig(n.number(), pick % 2 == 0 ? 0 : 7);
+      // A sweep's call is on a day 0 to 6 days on, its countdown as many
+      // days (0 or 7 for today): a detective behind whose Mr. X moved today
+      // is overdue then, and one whose Mr. X moved on another day may be.
+      // Later calls of the node are today's again.
+      n.days_ahead = 0;
+      if (a.op == Op::kSweep) {
+        n.days_ahead = static_cast<int>(pick % 7);
+        WriteConfig(n.number(), n.days_ahead != 0 ? n.days_ahead : (pick / 7) % 2 == 0 ? 0 : 7);
+      }
       return run(n.CallScript(), 2);  // the title's key: the scan, the tidying and the sweep follow it
     }
     if (!n.online()) return std::nullopt;

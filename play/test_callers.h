@@ -105,6 +105,8 @@ class Node {
   /// made from this, the node and the call's number, so a run given the
   /// same seed draws the same. None: drawn as in production.
   std::optional<uint64_t> seed;
+  /// The door's calendar this many days on, for the next calls.
+  int days_ahead = 0;
 
   /// Starts the door for this node's caller; Answer() takes it to the menu.
   void Start() {
@@ -115,7 +117,8 @@ class Node {
     caller_ = Caller::Start({.program = program_,
                              .args = {"-N", std::to_string(number_), "-D", dropfile_, "--no-pause"},
                              .cwd = dir_,
-                             .random_seed = call_seed});
+                             .random_seed = call_seed,
+                             .days_ahead = days_ahead});
     open_game = 0;
     ++calls;
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -11,6 +12,7 @@ namespace {
 
 class SystemClock : public Clock {
  public:
+  explicit SystemClock(int days_ahead) : days_ahead_(days_ahead) {}
   int64_t MonotonicMs() override {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -18,7 +20,7 @@ class SystemClock : public Clock {
   DateTime Now() override {
     using namespace std::chrono;
     auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
+    std::time_t t = system_clock::to_time_t(now) + static_cast<std::time_t>(days_ahead_) * 86400;
     std::tm tm{};
     localtime_r(&t, &tm);
     auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
@@ -28,6 +30,9 @@ class SystemClock : public Clock {
   void Sleep(int ms) override {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
+
+ private:
+  int days_ahead_;
 };
 
 class TwisterRandom : public Random {
@@ -44,7 +49,21 @@ class TwisterRandom : public Random {
 
 }  // namespace
 
-std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+int DaysAhead() {
+  // Test seam: the calendar some days on, so that what a later day does
+  // (the time-out sweep on another weekday) can be played today. Only a
+  // plain whole number of days from 0 to 366 is taken.
+  const char* days = std::getenv("DOORKIT_DAYS_AHEAD");
+  if (days == nullptr || *days == '\0' || std::strlen(days) > 3) return 0;
+  int value = 0;
+  for (const char* c = days; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    value = value * 10 + (*c - '0');
+  }
+  return value <= 366 ? value : 0;
+}
+
+std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(DaysAhead()); }
 std::unique_ptr<Random> MakeRandom() {
   auto random = std::make_unique<TwisterRandom>();
   // Test seam: a whole game that a test plays can be played again.

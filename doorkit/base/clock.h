@@ -38,7 +38,9 @@ class Random {
   virtual int Below(int n) = 0;
 };
 
-/// The system clock.
+/// The system clock; its calendar DOORKIT_DAYS_AHEAD days on where that
+/// holds a whole number of days from 0 to 366 (a test seam: a later
+/// weekday's work played today).
 std::unique_ptr<Clock> MakeSystemClock();
 /// A Mersenne-twister source, seeded from the system; from the number in
 /// DOORKIT_RANDOM_SEED when that is set (a test seam: the same seed, the

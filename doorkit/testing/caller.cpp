@@ -61,11 +61,12 @@ struct Exec {
     const size_t argc = strings.size();
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string_view v(*e);
-      if (v.starts_with("DOORKIT_WAIT_FD=") || v.starts_with("DOORKIT_RANDOM_SEED=")) continue;
+      if (v.starts_with("DOORKIT_WAIT_FD=") || v.starts_with("DOORKIT_RANDOM_SEED=") || v.starts_with("DOORKIT_DAYS_AHEAD=")) continue;
       strings.emplace_back(v);
     }
     strings.push_back("DOORKIT_WAIT_FD=" + std::to_string(signal_fd));
     if (o.random_seed) strings.push_back("DOORKIT_RANDOM_SEED=" + std::to_string(*o.random_seed));
+    if (o.days_ahead != 0) strings.push_back("DOORKIT_DAYS_AHEAD=" + std::to_string(o.days_ahead));
     for (size_t i = 0; i < argc; ++i) argv.push_back(strings[i].data());
     argv.push_back(nullptr);
     for (size_t i = argc; i < strings.size(); ++i) envp.push_back(strings[i].data());

@@ -110,6 +110,8 @@ class Caller {
     /// Seeds the program's own random draws (DOORKIT_RANDOM_SEED); none:
     /// seeded from the system, as in production.
     std::optional<uint64_t> random_seed{};
+    /// The program's calendar this many days on (DOORKIT_DAYS_AHEAD).
+    int days_ahead = 0;
     /// The terminal answers nothing: no device attributes, no cursor
     /// report, no telnet window size (it agrees to tell it and never does).
     /// For terminals that say nothing, and for tests that answer themselves
