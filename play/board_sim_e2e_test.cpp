@@ -8,10 +8,13 @@
 // gamble, the escape, a message, a view; the sysop runs VEMOBULL and
 // VEMOKILL beside them, saves in VEMOEDIT and VEMORECORD, gives a record a
 // torn tail and writes it back whole with J; a call now and then counts
-// down 0 or 7 days, so its sweep punishes. The operations of one step do
-// their work at the same instant: each script is typed so that the key that
-// does the work goes to every door at once. Now and then a door is killed
-// by SIGKILL, while it waits for that key or a random while after it.
+// counts down on a day 0 to 6 days on (DOORKIT_DAYS_AHEAD), so its sweep
+// punishes. The operations of one step do their work at the same instant:
+// each script is typed so that the key that does the work goes to every door
+// at once. Now and then a door is killed by SIGKILL: while it waits for that
+// key, a random while after it, or inside one of the file calls that key
+// brings (strace holds the door at the call's entry: a rename, link, unlink,
+// flush or truncation).
 //
 // After every step, with every door waiting for its caller, the simulation
 // reads every file from the byte layouts and compares it with its own model
@@ -115,6 +118,7 @@ enum class Death : char {
   kNone = '-',
   kAtWait = 'w',   // SIGKILL while it waits for the key that does the work (its K record)
   kDelayed = 'd',  // SIGKILL a random while after that key
+  kInCall = 's',   // SIGKILL at the entry of the first, second or third file call after that key
 };
 
 struct Action {
@@ -160,8 +164,118 @@ struct Run {
   std::size_t act;  // the burst whose key does the work
   Death death = Death::kNone;
   double delay_us = 0;
+  int in_call = 0;  // kInCall: the file call to die in (0 the first)
   bool killed = false;
+  bool killed_in_call = false;  // kInCall: at a call's entry (else once none followed)
+  pid_t tracer = -1;
 };
+
+// ---- a kill inside a file call ---------------------------------------------------
+
+/// The calls that change files, by their numbers on this machine.
+bool ChangesFiles(long call) {
+#ifdef __x86_64__
+  switch (call) {
+    case 74: case 75: case 76: case 77:     // fsync fdatasync truncate ftruncate
+    case 82: case 86: case 87:              // rename link unlink
+    case 263: case 264: case 265: case 316: // unlinkat renameat linkat renameat2
+      return true;
+  }
+#else
+  (void)call;
+#endif
+  return false;
+}
+constexpr const char* kFileCalls = "fsync,fdatasync,truncate,ftruncate,rename,renameat,renameat2,link,linkat,unlink,unlinkat";
+
+/// The call a process is in (its number), or -1 (running, or gone).
+long CallOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long call = -1;
+  if (!(in >> call)) return -1;
+  return call;
+}
+bool Traced(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("TracerPid:")) return std::atoi(line.c_str() + 10) != 0;
+  return false;
+}
+
+/// strace on the running door: each file call held 30 ms at its entry.
+/// -1 where strace cannot trace here (none installed, no ptrace).
+pid_t AttachTracer(pid_t door) {
+#ifndef __x86_64__
+  (void)door;
+  return -1;
+#else
+  if (access("/usr/bin/strace", X_OK) != 0) return -1;
+  const std::string target = std::to_string(door);
+  const std::string trace = std::string("trace=") + kFileCalls;
+  const std::string inject = std::string("inject=") + kFileCalls + ":delay_enter=30000";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    execl("/usr/bin/strace", "strace", "-qq", "-o", "/dev/null", "-e", trace.c_str(), "-e", inject.c_str(), "-p",
+          target.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Traced(door) && std::chrono::steady_clock::now() < until) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return -1;  // strace gave up
+  }
+  if (Traced(door)) return pid;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+#endif
+}
+
+/// Kills each door at the entry of its chosen file call, or at the last it
+/// makes once none follows for a second (then it waits, or is on its way
+/// to the next lock). A door that ends of itself is let be: its tracer
+/// ends with it. The tracer never lets a door go while it holds a call.
+void KillInCalls(std::vector<Run*> dying) {
+  struct Watch {
+    Run* run;
+    int seen = 0;
+    bool in = false;
+    std::chrono::steady_clock::time_point last;
+  };
+  std::vector<Watch> watches;
+  const auto now = std::chrono::steady_clock::now();
+  for (Run* r : dying) watches.push_back({r, 0, false, now});
+  while (!watches.empty()) {
+    for (auto w = watches.begin(); w != watches.end();) {
+      Run& r = *w->run;
+      const long call = CallOf(r.node->caller().pid());
+      const bool in = ChangesFiles(call);
+      if (in && !w->in) {
+        ++w->seen;
+        w->last = std::chrono::steady_clock::now();
+      }
+      w->in = in;
+      bool over = false;
+      if ((in && w->seen == r.in_call + 1) || std::chrono::steady_clock::now() - w->last > std::chrono::seconds(1)) {
+        r.node->Kill();
+        r.killed = true;
+        r.killed_in_call = in;
+        over = true;
+      } else if (call < 0 && !std::filesystem::exists("/proc/" + std::to_string(r.node->caller().pid()) + "/syscall")) {
+        over = true;  // it ended of itself
+      }
+      if (over) {
+        waitpid(r.tracer, nullptr, 0);  // strace ends with its door
+        r.tracer = -1;
+        w = watches.erase(w);
+      } else {
+        ++w;
+      }
+    }
+  }
+}
 
 /// Types the scripts in step (as testing::InStep), each shifted so that
 /// every script's `act` burst is typed at the same moment; `at_act` runs
@@ -183,11 +297,16 @@ std::vector<int> InStepAtOnce(std::vector<Run>& runs, const std::function<void()
     };
     const bool at = g == aligned;
     if (at) {
-      for (Run& r : runs)
+      for (Run& r : runs) {
         if (r.death == Death::kAtWait && !r.killed && r.node->online()) {
           r.node->Kill();
           r.killed = true;
         }
+        if (r.death == Death::kInCall && !r.killed && r.node->online()) {
+          r.tracer = AttachTracer(r.node->caller().pid());
+          if (r.tracer < 0) r.death = Death::kDelayed;  // no strace here
+        }
+      }
     }
     std::vector<Node*> typed;
     std::vector<std::pair<Caller*, std::string>> keys;
@@ -207,6 +326,10 @@ std::vector<int> InStepAtOnce(std::vector<Run>& runs, const std::function<void()
       for (std::size_t k = 0; k < runs.size(); ++k)
         if (runs[k].death == Death::kDelayed && burst_of(k) != nullptr) dying.push_back(k);
       std::sort(dying.begin(), dying.end(), [&](auto x, auto y) { return runs[x].delay_us < runs[y].delay_us; });
+      std::vector<Run*> in_calls;
+      for (Run& r : runs)
+        if (r.tracer >= 0) in_calls.push_back(&r);
+      KillInCalls(in_calls);
       const auto from = std::chrono::steady_clock::now();
       for (std::size_t k : dying) {
         const auto when = from + std::chrono::microseconds(static_cast<long>(runs[k].delay_us));
@@ -325,7 +448,10 @@ class Board {
           roll -= w;
         }
       }
-      if (static_cast<int>(rng() % 1000) < kill_per_mille) a.death = rng() % 2 == 0 ? Death::kAtWait : Death::kDelayed;
+      if (static_cast<int>(rng() % 1000) < kill_per_mille) {
+        static constexpr Death kDeaths[] = {Death::kAtWait, Death::kDelayed, Death::kInCall};
+        a.death = kDeaths[rng() % 3];
+      }
       actions.push_back(a);
     }
     if (rng() % 5 == 0) actions.push_back({step, 0, Op::kBull, static_cast<uint32_t>(rng())});
@@ -367,6 +493,7 @@ class Board {
       run->death = a.death;
       // A while after the key: from a tenth of a millisecond to a fifth of a second.
       run->delay_us = 100.0 * std::pow(2000.0, static_cast<double>(a.pick % 1000) / 1000.0);
+      run->in_call = static_cast<int>(a.pick / 1000 % 3);
       runs.push_back(std::move(*run));
       done.push_back(d);
     }
@@ -413,7 +540,10 @@ class Board {
       d.killed = runs[k].killed;
       if (d.op == Op::kCall || d.op == Op::kSweep) (d.killed ? maybe_registered_ : registered_).insert(n.who().Name());
       if (d.killed) {
-        ++counts_[std::string("killed ") + (d.action.death == Death::kAtWait ? "at the wait" : "after the key")];
+        const Death death = runs[k].death;
+        ++counts_[std::string("killed ") + (death == Death::kAtWait   ? "at the wait"
+                                            : death == Death::kInCall ? (runs[k].killed_in_call ? "in a file call" : "once its file calls were done")
+                                                                      : "after the key")];
         continue;
       }
       if (failed[k] >= 0) {
@@ -455,7 +585,8 @@ class Board {
         if (!n.caller().WaitFor("du bist Spieler Nr.1")) Problem("a start that does not show its game");
       }
       if (d.op == Op::kHangUp) {
-        if (n.caller().WaitExit(30000) != 0) Problem("a door that did not end with 0");
+        if (const int code = n.caller().WaitExit(30000); code != 0)
+          Problem("node " + std::to_string(n.number()) + ": a door that did not end with 0 but " + std::to_string(code));
         n.Forget();
       }
     }
