@@ -491,6 +491,9 @@ class Board {
       if (!run) continue;
       busy.insert(a.node);
       run->death = a.death;
+      // A door that ends while strace holds it cannot end cleanly in the
+      // test build (LeakSanitizer's check at exit needs ptrace itself).
+      if (a.op == Op::kHangUp && run->death == Death::kInCall) run->death = Death::kDelayed;
       // A while after the key: from a tenth of a millisecond to a fifth of a second.
       run->delay_us = 100.0 * std::pow(2000.0, static_cast<double>(a.pick % 1000) / 1000.0);
       run->in_call = static_cast<int>(a.pick / 1000 % 3);
@@ -586,7 +589,8 @@ class Board {
       }
       if (d.op == Op::kHangUp) {
         if (const int code = n.caller().WaitExit(30000); code != 0)
-          Problem("node " + std::to_string(n.number()) + ": a door that did not end with 0 but " + std::to_string(code));
+          Problem("node " + std::to_string(n.number()) + ": a door that did not end with 0 but " + std::to_string(code) +
+                  "; the kit's log ends:\n" + LogTail(8));
         n.Forget();
       }
     }
@@ -660,6 +664,13 @@ class Board {
     std::ofstream(fs::path(dir_) / name, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
   }
   void Problem(const std::string& what) { problems_.push_back(what); }
+  /// The last `lines` lines of the kit's log.
+  std::string LogTail(int lines) const {
+    const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
+    std::size_t at = log.size();
+    for (int n = 0; n <= lines && at > 0; ++n) at = log.rfind('\n', at - 1) == std::string::npos ? 0 : log.rfind('\n', at - 1);
+    return log.substr(at);
+  }
   void WriteConfig(int node, int countdown) const {
     WriteFile("vemofang.cf" + std::to_string(node),
               "BOXNAME = Testbox\r\nDROPFILE=DORINFO" + std::to_string(node) + ".DEF\r\nBBSPATH=" +
