@@ -32,6 +32,7 @@
 // tests), VEMO_SIM_NODES the number of nodes, VEMO_SIM_SHRINK the number of
 // lists the shrinking may try (0: none), VEMO_SIM_KILLS the kills per
 // thousand operations.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -217,6 +218,10 @@ pid_t AttachTracer(pid_t door) {
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    // Its own complaints (a delay that meets a signal) are no finding: a
+    // door it lets go is killed at the next call or after a second.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);
     execl("/usr/bin/strace", "strace", "-qq", "-o", "/dev/null", "-e", trace.c_str(), "-e", inject.c_str(), "-p",
           target.c_str(), static_cast<char*>(nullptr));
     _exit(127);
