@@ -268,6 +268,7 @@ class WebCall {
       if (fd >= 0) close(fd);
   }
   int telnet_port() const { return telnet_port_; }
+  const std::string& door_bytes() const { return door_bytes_; }
 
   void StartChromium(const std::string& chromium) {
     int to_chromium[2], from_chromium[2];
@@ -393,7 +394,7 @@ class WebCall {
   }
 
   std::string State() const {
-    std::string s = "bridge " + std::string(bridge_fd_ >= 0 ? "connected" : "never connected");
+    std::string s = "bridge " + std::string(bridged_ ? "connected" : "never connected");
     s += ", door " + std::string(door_ ? "started" : "not started");
     s += ", " + std::to_string(door_bytes_.size()) + " bytes from the door, " + std::to_string(to_door_) + " to it";
     if (last_)
@@ -431,6 +432,7 @@ class WebCall {
         const int fd = accept4(telnet_listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0 && bridge_fd_ < 0) {
           bridge_fd_ = fd;
+          bridged_ = true;
           StartDoor();
         } else if (fd >= 0) {
           close(fd);  // one caller here
@@ -516,7 +518,8 @@ class WebCall {
   fs::path dir_;
   int telnet_listener_ = -1, telnet_port_ = 0;
   int bridge_fd_ = -1;  // websockify's connection to the telnet port
-  int door_fd_ = -1;    // this test's end of the door's line
+  bool bridged_ = false;
+  int door_fd_ = -1;  // this test's end of the door's line
   bool door_eof_ = false;
   std::string door_bytes_;
   uint64_t to_door_ = 0;
@@ -622,84 +625,122 @@ std::string FtelnetDir() {
   return "";
 }
 
-TEST(WebTerminal, AWebCallerThroughFtelnetAndWebsockifySeesTheDoorsOwnScreens) {
-  const BrowserSection section = ReadBrowserSection();
-  ASSERT_EQ(section.blocks.count("browser-page"), 1u) << "docs/hosts.md: no page";
-  ASSERT_EQ(section.blocks.count("browser-unit"), 1u) << "docs/hosts.md: no systemd unit";
-  // The unit's command line: websockify, --web <dir>, <port>, <host:port>.
+/// The websockify command line of the unit in docs/hosts.md (websockify,
+/// --web <dir>, <port>, <host:port>), checked against the line to try by
+/// hand there; empty, after a failure, when it is not of that form.
+std::vector<std::string> BridgeCommand(const BrowserSection& section) {
   std::string exec_start;
   std::istringstream unit(section.blocks.at("browser-unit"));
   for (std::string line; std::getline(unit, line);)
     if (line.starts_with("ExecStart=")) exec_start = line.substr(10);
-  std::vector<std::string> argv = Words(exec_start);
-  ASSERT_GE(argv.size(), 5u) << exec_start;
+  const std::vector<std::string> argv = Words(exec_start);
   const auto web = std::find(argv.begin(), argv.end(), "--web");
-  ASSERT_NE(web, argv.end()) << exec_start;
-  ASSERT_LT(web + 1, argv.end() - 2) << exec_start;
-  // The line to try by hand is the unit's.
+  if (argv.size() < 5 || web == argv.end() || web + 1 >= argv.end() - 2) {
+    ADD_FAILURE() << "docs/hosts.md: the unit's ExecStart is not websockify --web <dir> <port> <host:port>: "
+                  << exec_start;
+    return {};
+  }
   const std::string by_hand = fs::path(argv[0]).filename().string() + exec_start.substr(argv[0].size());
   EXPECT_NE(std::find(section.indented.begin(), section.indented.end(), by_hand), section.indented.end())
       << "docs/hosts.md: the command line to try differs from the unit's: " << by_hand;
+  return argv;
+}
 
-  const std::string ftelnet = FtelnetDir();
-  if (ftelnet.empty())
-    GTEST_SKIP()
-        << "no built fTelnet: set FTELNET_DIR to fTelnet's release folder (docs/hosts.md, Callers in the browser)";
-  if (access(argv[0].c_str(), X_OK) != 0) GTEST_SKIP() << argv[0] << " is not installed (Debian's websockify)";
-  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
-  std::string chromium;
-  {
-    FILE* p = ::popen("command -v chromium", "r");
-    char buf[512] = {};
-    if (p && std::fgets(buf, sizeof buf, p)) chromium = buf;
-    if (p) ::pclose(p);
-    while (!chromium.empty() && (chromium.back() == '\n')) chromium.pop_back();
+std::string ChromiumOnPath() {
+  std::string path;
+  FILE* p = ::popen("command -v chromium 2>/dev/null", "r");
+  char buf[512] = {};
+  if (p && std::fgets(buf, sizeof buf, p)) path = buf;
+  if (p) ::pclose(p);
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  return path;
+}
+
+class WebTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    section_ = ReadBrowserSection();
+    ASSERT_EQ(section_.blocks.count("browser-page"), 1u) << "docs/hosts.md: no page";
+    ASSERT_EQ(section_.blocks.count("browser-unit"), 1u) << "docs/hosts.md: no systemd unit";
+    bridge_ = BridgeCommand(section_);
+    ASSERT_FALSE(bridge_.empty());
+    ftelnet_ = FtelnetDir();
+    chromium_ = ChromiumOnPath();
+    if (ftelnet_.empty())
+      GTEST_SKIP() << "no built fTelnet: set FTELNET_DIR to fTelnet's release folder (docs/hosts.md, Callers in the "
+                      "browser)";
+    if (access(bridge_[0].c_str(), X_OK) != 0) GTEST_SKIP() << bridge_[0] << " is not installed (Debian's websockify)";
+    if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
   }
 
-  // The door, with a caller the BBS knows.
-  DoorInstallation install(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
-  install.WriteFile("vemofang.cf1", install.NodeConfig(1));
-  install.WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Nordlicht", "Eva", "Stern", 1));
+  /// One call from the page: the graphics choice `choice`, the title, the
+  /// main menu, Q. At each stop the door waits for a key, and fTelnet,
+  /// once it has drawn every byte, shows the door's screen. `door_said`:
+  /// the door's bytes of the whole call.
+  void Play(char choice, std::string* door_said) {
+    DoorInstallation install(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
+    install.WriteFile("vemofang.cf1", install.NodeConfig(1));
+    install.WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Nordlicht", "Eva", "Stern", 1));
 
-  // The web directory: fTelnet's files and the page.
-  doorkit::testing::TempDir temp("vemo-web");
-  const fs::path dir = temp.dir();
-  const fs::path www = dir / "www";
-  fs::create_directories(www);
-  for (const auto& entry : fs::directory_iterator(ftelnet))
-    fs::create_symlink(entry.path(), www / entry.path().filename());
-  std::ofstream(www / "vemofang.html") << section.blocks.at("browser-page");
+    // The web directory: fTelnet's files and the page.
+    doorkit::testing::TempDir temp("vemo-web");
+    const fs::path dir = temp.dir();
+    const fs::path www = dir / "www";
+    fs::create_directories(www);
+    for (const auto& entry : fs::directory_iterator(ftelnet_))
+      fs::create_symlink(entry.path(), www / entry.path().filename());
+    std::ofstream(www / "vemofang.html") << section_.blocks.at("browser-page");
 
-  WebCall call(install, dir);
-  const int web_port = FreePort();
-  *(web + 1) = www.string();
-  argv[argv.size() - 2] = "127.0.0.1:" + std::to_string(web_port);
-  argv.back() = "127.0.0.1:" + std::to_string(call.telnet_port());
-  Child websockify(argv, (dir / "websockify.log").string(), {});
-  const auto start = SteadyClock::now();
-  while (!Connects(web_port) && MsSince(start) < kWaitMs && !websockify.Ended()) usleep(20000);
-  ASSERT_TRUE(Connects(web_port)) << "websockify does not listen; " << call.State();
+    // The bridge as the unit starts it, on loopback ports of this test.
+    WebCall call(install, dir);
+    const int web_port = FreePort();
+    std::vector<std::string> argv = bridge_;
+    *(std::find(argv.begin(), argv.end(), "--web") + 1) = www.string();
+    argv[argv.size() - 2] = "127.0.0.1:" + std::to_string(web_port);
+    argv.back() = "127.0.0.1:" + std::to_string(call.telnet_port());
+    Child websockify(argv, (dir / "websockify.log").string(), {});
+    const auto start = SteadyClock::now();
+    while (!Connects(web_port) && MsSince(start) < kWaitMs && !websockify.Ended()) usleep(20000);
+    ASSERT_TRUE(Connects(web_port)) << "websockify does not listen; " << call.State();
 
-  call.StartChromium(chromium);
-  call.OpenPage("http://127.0.0.1:" + std::to_string(web_port) + "/vemofang.html", kByteCounter);
-
-  // Each stop: the door waits for a key with this on its screen, fTelnet
-  // shows the same once it has drawn every byte, and the key goes in.
-  struct Stop {
-    std::string text;
-    char key;
-  };
-  for (const Stop& stop :
-       {Stop{"Welche Grafikdarstellung wollen sie ?", '1'}, Stop{"Version 1.2", ' '}, Stop{"\xFE ", 'q'}}) {
-    SCOPED_TRACE("at \"" + stop.text + "\"");
-    const std::optional<Record> waiting = call.WaitForKeyWait(stop.text);
-    ASSERT_TRUE(waiting);
-    const Screen door = call.DoorScreen(*waiting);
-    const Screen shown = FromFtelnet(call.Evaluate(FtelnetScreenOnceDrawn(waiting->sent)));
-    EXPECT_TRUE(SameScreen(door, shown));
-    call.Press(stop.key);
+    call.StartChromium(chromium_);
+    call.OpenPage("http://127.0.0.1:" + std::to_string(web_port) + "/vemofang.html", kByteCounter);
+    struct Stop {
+      std::string text;
+      char key;
+    };
+    for (const Stop& stop :
+         {Stop{"Welche Grafikdarstellung wollen sie ?", choice}, Stop{"Version 1.2", ' '}, Stop{"\xFE ", 'q'}}) {
+      SCOPED_TRACE("at \"" + stop.text + "\"");
+      const std::optional<Record> waiting = call.WaitForKeyWait(stop.text);
+      ASSERT_TRUE(waiting);
+      const Screen door = call.DoorScreen(*waiting);
+      const Screen shown = FromFtelnet(call.Evaluate(FtelnetScreenOnceDrawn(waiting->sent)));
+      EXPECT_TRUE(SameScreen(door, shown));
+      call.Press(stop.key);
+    }
+    EXPECT_EQ(call.WaitExit(), 0);
+    *door_said = TelnetData(call.door_bytes());
   }
-  EXPECT_EQ(call.WaitExit(), 0);
+
+  BrowserSection section_;
+  std::vector<std::string> bridge_;
+  std::string ftelnet_, chromium_;
+};
+
+TEST_F(WebTerminal, ACallInAnsiSeesTheDoorsOwnScreensUpToTheMainMenu) {
+  std::string said;
+  Play('1', &said);
+}
+
+// fTelnet draws no AVATAR and says nothing of itself: a caller who picks
+// AVATAR in the browser is told, and gets the same screens in ANSI (the
+// door's model here reads no AVATAR, so a code of it would show).
+TEST_F(WebTerminal, ACallerWhoPicksAvatarInTheBrowserGetsAnsi) {
+  std::string said;
+  Play('4', &said);
+  EXPECT_NE(said.find("weiter mit ANSI"), std::string::npos);
+  EXPECT_EQ(said.find('\x16'), std::string::npos) << "an AVATAR code went to fTelnet";
 }
 
 }  // namespace
