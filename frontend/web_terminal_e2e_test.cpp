@@ -124,17 +124,6 @@ int FreePort() {
   return port;
 }
 
-bool Connects(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
-}
-
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -144,9 +133,10 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-/// A program this test started: standard output and errors to `log`, the
-/// descriptors `keep` (child's number -> ours) handed on; ended with the
-/// test, by its process id.
+/// A program this test started: standard output and errors to `log` (or,
+/// with none, as `keep` says), the descriptors `keep` (child's number ->
+/// ours) handed on, no other; ended with the test, with every process it
+/// started (its process group).
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::string& log, const std::vector<std::pair<int, int>>& keep,
@@ -165,23 +155,28 @@ class Child {
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      setpgid(0, 0);  // a group of its own, with whatever it starts
+      // Each first out of the way of the numbers they get, then to them.
+      auto high = [](int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 100); };
+      const int in = high(open("/dev/null", O_RDONLY | O_CLOEXEC));
+      const int out = log.empty() ? 0 : high(open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
       if (in < 0 || out < 0 || (!cwd.empty() && chdir(cwd.c_str()) != 0)) _exit(126);
-      // First out of the way of the numbers they get, then to them.
       std::vector<int> moved;
-      for (const auto& k : keep) moved.push_back(fcntl(k.second, F_DUPFD, 100));
+      for (const auto& k : keep) moved.push_back(high(k.second));
       for (size_t i = 0; i < keep.size(); ++i) dup2(moved[i], keep[i].first);  // dup2 clears close-on-exec
       dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
+      if (!log.empty()) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
       execve(args[0], args.data(), envp.data());
       _exit(127);
     }
+    setpgid(pid_, pid_);  // here too: the group is there before any kill
   }
   ~Child() {
     if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGTERM);
+      kill(-pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
   }
@@ -264,7 +259,7 @@ class WebCall {
     telnet_listener_ = Listen(telnet_port_);
   }
   ~WebCall() {
-    for (int fd : {telnet_listener_, bridge_fd_, door_fd_, signal_fd_, cdp_in_, cdp_out_})
+    for (int fd : {telnet_listener_, bridge_fd_, door_fd_, signal_fd_, cdp_in_, cdp_out_, bridge_out_})
       if (fd >= 0) close(fd);
   }
   int telnet_port() const { return telnet_port_; }
@@ -292,6 +287,14 @@ class WebCall {
     close(from_chromium[1]);
     cdp_in_ = to_chromium[1];
     cdp_out_ = from_chromium[0];
+  }
+
+  /// Reads what websockify says from `fd` from now on (for failures); true
+  /// once it listens, as it says when it does.
+  bool WatchBridge(int fd) {
+    bridge_out_ = fd;
+    return Await([this] { return bridge_said_.find("proxying from") != std::string::npos || bridge_out_ < 0; }) &&
+           bridge_said_.find("proxying from") != std::string::npos;
   }
 
   /// Sends a DevTools command (to the page once attached) and waits for its
@@ -400,7 +403,10 @@ class WebCall {
     if (last_)
       s += std::string(", last record ") + last_->kind + " " + std::to_string(last_->received) + " " +
            std::to_string(last_->sent);
-    for (const char* log : {"websockify.log", "door.log", "chromium.log"}) {
+    if (!bridge_said_.empty())
+      s += "\nwebsockify said, its end:\n" +
+           bridge_said_.substr(bridge_said_.size() - std::min<size_t>(bridge_said_.size(), 1500));
+    for (const char* log : {"door.log", "chromium.log"}) {
       std::ifstream in(dir_ / log, std::ios::binary);
       const std::string text{std::istreambuf_iterator<char>(in), {}};
       if (!text.empty())
@@ -422,7 +428,7 @@ class WebCall {
 
   void Pump(int timeout_ms) {
     std::vector<pollfd> fds;
-    for (int fd : {telnet_listener_, bridge_fd_, door_eof_ ? -1 : door_fd_, signal_fd_, cdp_out_})
+    for (int fd : {telnet_listener_, bridge_fd_, door_eof_ ? -1 : door_fd_, signal_fd_, cdp_out_, bridge_out_})
       if (fd >= 0) fds.push_back({fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), timeout_ms) <= 0) return;
     for (const pollfd& p : fds) {
@@ -474,6 +480,13 @@ class WebCall {
             last_ = r;
           }
         }
+      } else if (p.fd == bridge_out_) {
+        if (n <= 0) {
+          close(bridge_out_);
+          bridge_out_ = -1;
+          continue;
+        }
+        bridge_said_ += got;
       } else if (p.fd == cdp_out_) {
         if (n <= 0) {
           close(cdp_out_);
@@ -519,6 +532,8 @@ class WebCall {
   int telnet_listener_ = -1, telnet_port_ = 0;
   int bridge_fd_ = -1;  // websockify's connection to the telnet port
   bool bridged_ = false;
+  int bridge_out_ = -1;  // websockify's output
+  std::string bridge_said_;
   int door_fd_ = -1;  // this test's end of the door's line
   bool door_eof_ = false;
   std::string door_bytes_;
@@ -698,10 +713,11 @@ class WebTerminal : public ::testing::Test {
     *(std::find(argv.begin(), argv.end(), "--web") + 1) = www.string();
     argv[argv.size() - 2] = "127.0.0.1:" + std::to_string(web_port);
     argv.back() = "127.0.0.1:" + std::to_string(call.telnet_port());
-    Child websockify(argv, (dir / "websockify.log").string(), {});
-    const auto start = SteadyClock::now();
-    while (!Connects(web_port) && MsSince(start) < kWaitMs && !websockify.Ended()) usleep(20000);
-    ASSERT_TRUE(Connects(web_port)) << "websockify does not listen; " << call.State();
+    int output[2];
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    Child websockify(argv, "", {{1, output[1]}, {2, output[1]}});
+    close(output[1]);
+    ASSERT_TRUE(call.WatchBridge(output[0])) << "websockify did not start; " << call.State();
 
     call.StartChromium(chromium_);
     call.OpenPage("http://127.0.0.1:" + std::to_string(web_port) + "/vemofang.html", kByteCounter);
