@@ -564,8 +564,8 @@ constexpr const char* kByteCounter = R"js(
 )js";
 
 /// Once fTelnet has drawn the first `bytes` bytes it received: its 80x25
-/// cells, each as hex character and attribute (blink as bit 7), then the
-/// cursor's column and row.
+/// cells, each as character and attribute (blink as bit 7) in four hex
+/// digits, then the cursor's column and row.
 std::string FtelnetScreenOnceDrawn(uint64_t bytes) {
   return "new Promise(done => { const look = () => {"
          "  const c = Client.Connection;"
@@ -573,29 +573,36 @@ std::string FtelnetScreenOnceDrawn(uint64_t bytes) {
          std::to_string(bytes) +
          " || !c || c.bytesAvailable > 0)"
          "    return setTimeout(look, 5);"
-         "  const crt = Client._Crt, hex = n => n.toString(16).padStart(2, '0');"
+         "  const crt = Client._Crt, hex = n => n.toString(16).padStart(4, '0');"
          "  let s = '';"
          "  for (let y = 1; y <= 25; y++) for (let x = 1; x <= 80; x++) {"
          "    const cell = crt._Buffer[y][x];"
-         "    s += hex(cell.Ch.charCodeAt(0) & 255) + hex((cell.Attr & 127) | (cell.Blink ? 128 : 0));"
+         "    s += hex(cell.Ch.charCodeAt(0)) + hex(cell.Attr | (cell.Blink ? 128 : 0));"
          "  }"
          "  done(s + ' ' + crt.WhereX() + ' ' + crt.WhereY());"
          "}; look(); })";
 }
 
-/// fTelnet's screen as a screen model, and its cursor.
+/// fTelnet's screen as a screen model, and its cursor; a failure for a
+/// character or attribute beyond a byte.
 Screen FromFtelnet(const std::string& cells) {
+  constexpr size_t kCell = 8;
   Screen screen;
-  if (cells.size() < 80 * 25 * 4) return screen;
+  if (cells.size() < Screen::kRows * Screen::kColumns * kCell) {
+    ADD_FAILURE() << "fTelnet's screen did not come: " << cells.substr(0, 200);
+    return screen;
+  }
   for (int row = 1; row <= Screen::kRows; ++row)
     for (int column = 1; column <= Screen::kColumns; ++column) {
-      const size_t at = static_cast<size_t>(((row - 1) * 80 + column - 1) * 4);
-      screen.SetCell(column, row,
-                     Cell{static_cast<unsigned char>(std::stoi(cells.substr(at, 2), nullptr, 16)),
-                          static_cast<unsigned char>(std::stoi(cells.substr(at + 2, 2), nullptr, 16))});
+      const size_t at = static_cast<size_t>((row - 1) * Screen::kColumns + column - 1) * kCell;
+      const int ch = std::stoi(cells.substr(at, 4), nullptr, 16),
+                attr = std::stoi(cells.substr(at + 4, 4), nullptr, 16);
+      EXPECT_TRUE(ch <= 255 && attr <= 255)
+          << "fTelnet's cell at row " << row << ", column " << column << ": " << ch << "/" << attr;
+      screen.SetCell(column, row, Cell{static_cast<unsigned char>(ch), static_cast<unsigned char>(attr)});
     }
   int column = 1, row = 1;
-  std::istringstream(cells.substr(80 * 25 * 4)) >> column >> row;
+  std::istringstream(cells.substr(Screen::kRows * Screen::kColumns * kCell)) >> column >> row;
   screen.SetCursor(column, row);
   return screen;
 }
