@@ -46,7 +46,8 @@ std::vector<Recipe> ReadmeRecipes() {
         std::istringstream info(line.substr(3));
         std::string language, host;
         info >> language >> host;
-        if (host.empty()) {
+        // The browser's blocks are web_terminal_e2e_test's.
+        if (host.empty() || host.starts_with("browser-")) {
           in_other_block = true;
         } else {
           recipes.push_back({host, "", n});
