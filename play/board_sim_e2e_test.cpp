@@ -364,6 +364,9 @@ std::vector<int> InStepAtOnce(std::vector<Run>& runs, const std::function<void()
 
 // ---- the board -----------------------------------------------------------------
 
+/// What the door says once it stored an exchange.
+constexpr const char* kExchanged = "Tickets wurden umgetauscht";
+
 /// What the model knows of a game.
 struct Known {
   testing::GameTexts texts;  // as last read
@@ -380,6 +383,7 @@ struct Done {
   bool killed = false;
   games::Game before;  // the game before the step
   int messages_before = 0;
+  int exchanges_shown_before = 0;  // times the caller had seen kExchanged
 };
 
 class Board {
@@ -560,26 +564,23 @@ class Board {
         ++counts_["cut short by another node"];
         continue;
       }
-      if (d.op == Op::kExchange) {
-        // Refused: the tickets went meanwhile (say to a sweep), or the game
-        // moved on under him (another node's catch ended it, a sweep passed
-        // his turn). The door's message has gone with the screen by now, so
-        // the refusals it keeps and the record tell.
-        bool refused = false;
+      if (d.op == Op::kExchange && n.caller().TimesShown(kExchanged) == d.exchanges_shown_before) {
+        // No word that it is stored: refused, for the tickets went meanwhile
+        // (say to a sweep), or for the game moved on under him (another
+        // node's catch ended it, a sweep passed his turn). Then the record
+        // must show his tickets as they were.
+        bool lacking = false;
         for (const Exchange& e : kExchanges)
-          refused = refused || testing::ScreenHas(n.caller(), std::string(e.refusal).substr(0, 12)) ||
+          lacking = lacking || testing::ScreenHas(n.caller(), std::string(e.refusal).substr(0, 12)) ||
                     testing::ScreenHas(n.caller(), std::string(e.full).substr(0, 12));
-        if (refused) {
-          ++counts_["exchanges refused"];
-          continue;
-        }
+        ++counts_[lacking ? "exchanges refused" : "exchanges the game outran"];
         const games::Game now = Load(d.game);
         const int slot = now.SlotOf(n.who().Name());
-        const int was = d.before.SlotOf(n.who().Name());
-        if (slot == 0 || (now.Slot(slot).tickets == d.before.Slot(was).tickets && TurnOf(now, slot) != Turn::kTravel)) {
-          ++counts_["exchanges the game outran"];
-          continue;
-        }
+        if (slot != 0 && now.Slot(slot).tickets != d.before.Slot(d.before.SlotOf(n.who().Name())).tickets)
+          Problem("node " + std::to_string(n.number()) + " " + ActionText(d.action) + " in game " +
+                  std::to_string(d.game) + ": the tickets changed, but the door did not say so:\n" +
+                  testing::ScreenText(n.caller()));
+        continue;
       }
       d.acknowledged = true;
       ++counts_[std::string(1, static_cast<char>(d.op))];
@@ -902,6 +903,13 @@ class Board {
           }
           if (keys.empty()) return std::nullopt;
           tail = testing::ExchangeScript(keys[take(keys.size())]);
+          // The door's word that it stored the exchange stands only two
+          // seconds: watched for as it comes, once per call.
+          if (watching_[n.number()] != n.calls) {
+            n.caller().Watch(kExchanged);
+            watching_[n.number()] = n.calls;
+          }
+          d.exchanges_shown_before = n.caller().TimesShown(kExchanged);
         } else {
           tail = testing::MoveScript(RandomPlan(g, d.game, slot, take));
         }
@@ -1130,6 +1138,7 @@ class Board {
   std::map<std::string, int> counts_;
   std::set<std::string> registered_, maybe_registered_;
   std::map<int, std::string> damaged_;  // games given a torn tail: the record before
+  std::map<int, int> watching_;         // node: the call whose caller watches for kExchanged
 };
 
 // ---- the runs --------------------------------------------------------------------
