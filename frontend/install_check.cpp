@@ -324,8 +324,8 @@ void CheckLeagueDirectory(Report& report, const std::string& key, const std::str
     report.Add(Level::kError, std::string(league::kLeagueConfigName) + ": " + key + " " + Shown(path) +
                                   " is no directory: the mailer's files cannot pass");
   else if (::access(path.c_str(), R_OK | W_OK | X_OK) != 0)
-    report.Add(Level::kError, std::string(league::kLeagueConfigName) + ": " + key + " " + Shown(path) + " is not open to " +
-                                  UserName() + " for reading and writing");
+    report.Add(Level::kError, std::string(league::kLeagueConfigName) + ": " + key + " " + Shown(path) +
+                                  " is not open to " + UserName() + " for reading and writing");
 }
 
 void CheckLeague(Report& report, const std::string& program_dir) {

@@ -253,8 +253,8 @@ void DropSilentBoards(HubState& state, const LeagueConfig& config, int64_t now, 
     b.standing.players.clear();
     b.standing.best_mrx.clear();
     b.standing.best_detectives.clear();
-    log(b.standing.board + " dropped out of the league: nothing came from it for more than " +
-        N(config.drop_days) + " days");
+    log(b.standing.board + " dropped out of the league: nothing came from it for more than " + N(config.drop_days) +
+        " days");
   }
 }
 
@@ -297,8 +297,10 @@ int RunBoard(const LeagueConfig& config, int64_t now, const Log& log) {
       auto body = VerifiedBody(*bytes, config.key, &error);
       std::optional<LeagueView> view = body ? ParseLeagueBody(*body, &error) : std::nullopt;
       if (body && !view) error.why = "signed but malformed: " + error.why;
-      if (view && view->league != config.league) error.why = "for league " + view->league;
-      else if (view && view->board != config.board) error.why = "for board " + view->board;
+      if (view && view->league != config.league)
+        error.why = "for league " + view->league;
+      else if (view && view->board != config.board)
+        error.why = "for board " + view->board;
       if (!error.why.empty()) {
         SetAside(config, name, error.why, log);
         continue;
@@ -328,8 +330,9 @@ int RunBoard(const LeagueConfig& config, int64_t now, const Log& log) {
   if (auto data = doorkit::ReadSharedFile(players::kPlayerFileName, nullptr,
                                           players::kMaxPlayerRecords * players::kPlayerRecordSize))
     records = players::ParsePlayerFile(*data);
-  BoardStanding s = StandingFrom(records, players::ReadBestList(players::BestList::kMrX).value_or(std::vector<players::BestListEntry>{}),
-                                 players::ReadBestList(players::BestList::kDetectives).value_or(std::vector<players::BestListEntry>{}));
+  BoardStanding s = StandingFrom(
+      records, players::ReadBestList(players::BestList::kMrX).value_or(std::vector<players::BestListEntry>{}),
+      players::ReadBestList(players::BestList::kDetectives).value_or(std::vector<players::BestListEntry>{}));
   s.board = config.board;
   s.name = config.board_name;
   s.seq = *seq;
@@ -340,8 +343,7 @@ int RunBoard(const LeagueConfig& config, int64_t now, const Log& log) {
     return 5;
   }
   if (!WriteFileIn(config.outbound, config.board + kBoardPacketExt, packet, log)) return 5;
-  log("wrote " + config.board + kBoardPacketExt + " of sequence " + N(*seq) + " (" + N(s.players.size()) +
-      " players)");
+  log("wrote " + config.board + kBoardPacketExt + " of sequence " + N(*seq) + " (" + N(s.players.size()) + " players)");
   return code;
 }
 

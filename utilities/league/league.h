@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "players/player_record.h"
 #include "players/best_lists.h"
+#include "players/player_record.h"
 #include "utilities/league/league_config.h"
 #include "utilities/league/packet.h"
 

@@ -35,7 +35,8 @@ BoardStanding Standing(int b) {
   s.seq = 1;
   for (int p = 0; p < kPlayers; ++p) {
     const int avg = (p * 7919 + b * 104729) % 3000 - 500;
-    s.players.push_back({"Spieler " + std::to_string(p), {p % 9 + 1, avg * 3, avg + 200, avg - 200, avg},
+    s.players.push_back({"Spieler " + std::to_string(p),
+                         {p % 9 + 1, avg * 3, avg + 200, avg - 200, avg},
                          {p % 5, avg, avg, avg, avg / 2}});
   }
   for (int k = 0; k < 10; ++k) s.best_mrx.push_back({"Bester " + std::to_string(k), 2000 - k * 100 - b});

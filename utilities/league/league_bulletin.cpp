@@ -14,8 +14,7 @@ using doorkit::operator""_cp;
 namespace {
 
 constexpr std::size_t kWho = 28;  // "Hans Meier @ Vemo-Box", cut
-constexpr std::string_view kRule =
-    "──────────────────────────────────────────────────────────────────────────────"_cp;
+constexpr std::string_view kRule = "──────────────────────────────────────────────────────────────────────────────"_cp;
 
 class Writer {
  public:
@@ -90,15 +89,17 @@ std::string LeagueBulletin(const std::optional<LeagueView>& view, bool ansi) {
     w.Colour("0;37").Text(" Die Liga ist noch nicht eingetroffen.").End();
     return w.Take();
   }
-  w.Colour("1;37").Text(" VEMO FANG - Liga " + view->league + ", " + std::to_string(view->boards.size()) +
-                        (view->boards.size() == 1 ? " Box" : " Boxen") + ", Stand " + Stand(view->time))
+  w.Colour("1;37")
+      .Text(" VEMO FANG - Liga " + view->league + ", " + std::to_string(view->boards.size()) +
+            (view->boards.size() == 1 ? " Box" : " Boxen") + ", Stand " + Stand(view->time))
       .End();
   w.Colour("0;36").Text(" " + std::string(kRule)).End();
   auto ranked = [&](players::Role role) {
     std::vector<Cell> cells;
     for (const LeaguePlayer* p : Ranking(view->players, role, kBestEntries))
-      cells.push_back({PlayerAtBoard(p->standing.name, view->BoardName(p->board), kWho),
-                       std::to_string((role == players::Role::kMrX ? p->standing.mrx : p->standing.detective).average)});
+      cells.push_back(
+          {PlayerAtBoard(p->standing.name, view->BoardName(p->board), kWho),
+           std::to_string((role == players::Role::kMrX ? p->standing.mrx : p->standing.detective).average)});
     return cells;
   };
   auto best = [&](const std::vector<LeagueBest>& list) {
@@ -115,7 +116,8 @@ std::string LeagueBulletin(const std::optional<LeagueView>& view, bool ansi) {
   w.Colour("0;36").Text(" " + std::string(kRule)).End();
   std::string line = " Boxen:";
   for (std::size_t i = 0; i < view->boards.size(); ++i) {
-    std::string one = (i == 0 ? " " : ", ") + view->boards[i].name + " (" + std::to_string(view->boards[i].players) + ")";
+    std::string one =
+        (i == 0 ? " " : ", ") + view->boards[i].name + " (" + std::to_string(view->boards[i].players) + ")";
     if (line.size() + one.size() > 79) {
       w.Colour("0;37").Text(line).End();
       line = "       " + one.substr(i == 0 ? 0 : 1);

@@ -151,8 +151,6 @@ std::optional<LeagueConfig> ReadLeagueConfig(const std::string& path, std::vecto
   return ParseLeagueConfig(*text, problems);
 }
 
-bool LeagueConfigured(const std::string& dir) {
-  return doorkit::FindPath(dir + kLeagueConfigName).has_value();
-}
+bool LeagueConfigured(const std::string& dir) { return doorkit::FindPath(dir + kLeagueConfigName).has_value(); }
 
 }  // namespace league

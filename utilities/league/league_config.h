@@ -46,7 +46,7 @@ struct LeagueConfig {
   std::string board, board_name;  // board only
   Key key;                        // board only
   int drop_days = kDefaultDropDays;
-  std::vector<Member> members;    // hub only, by id
+  std::vector<Member> members;  // hub only, by id
 
   /// The member `id`; nullptr if none.
   const Member* FindMember(std::string_view id) const;

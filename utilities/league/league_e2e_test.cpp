@@ -7,6 +7,7 @@
 // change, and fails when its time runs out. Skipped where this machine
 // cannot: not root, no binkd, no network namespaces.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,8 +15,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -113,7 +112,8 @@ bool WaitInDir(const fs::path& dir, int ms, Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   bool ok = done();
   while (!ok) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
@@ -169,19 +169,20 @@ class LeagueOverBinkd : public ::testing::Test {
       const Side& s = sides_[i];
       fs::create_directories(Hub().mail() / "boxes" / s.name);
       hub_cfg += "MEMBER = " + Id(s) + " " + KeyHex(s) + " " + (Hub().mail() / "boxes" / s.name).string() + "\r\n";
-      WriteText(s.door() / "vemoliga.cfg",
-                "ROLE = BOARD\r\nLEAGUE = ELBE\r\nBOARD = " + Id(s) + "\r\nBOARDNAME = Box " + Id(s) +
-                    "\r\nKEY = " + KeyHex(s) + "\r\nINBOUND = " + (s.mail() / "inbound").string() +
-                    "\r\nOUTBOUND = " + (s.mail() / "tohub").string() + "\r\n");
+      WriteText(s.door() / "vemoliga.cfg", "ROLE = BOARD\r\nLEAGUE = ELBE\r\nBOARD = " + Id(s) +
+                                               "\r\nBOARDNAME = Box " + Id(s) + "\r\nKEY = " + KeyHex(s) +
+                                               "\r\nINBOUND = " + (s.mail() / "inbound").string() +
+                                               "\r\nOUTBOUND = " + (s.mail() / "tohub").string() + "\r\n");
     }
     WriteText(Hub().door() / "vemoliga.cfg", hub_cfg);
 
     hub_binkd_ = Process::Start({"ip", "netns", "exec", ns_, "binkd", "-s", (Hub().root / "binkd.cfg").string()},
                                 Hub().root, Hub().root / "binkd.out");
     ASSERT_TRUE(hub_binkd_);
-    ASSERT_TRUE(WaitInDir(Hub().root, kWaitMs, [&] {
-      return ReadText(Hub().root / "binkd.log").find("listen on") != std::string::npos;
-    })) << "the hub's binkd does not listen:\n" << ReadText(Hub().root / "binkd.out") << ReadText(Hub().root / "binkd.log");
+    ASSERT_TRUE(WaitInDir(Hub().root, kWaitMs,
+                          [&] { return ReadText(Hub().root / "binkd.log").find("listen on") != std::string::npos; }))
+        << "the hub's binkd does not listen:\n"
+        << ReadText(Hub().root / "binkd.out") << ReadText(Hub().root / "binkd.log");
   }
 
   void TearDown() override {
@@ -196,22 +197,20 @@ class LeagueOverBinkd : public ::testing::Test {
   const Side& Board(char which) const { return sides_[static_cast<std::size_t>(which - 'a' + 1)]; }
 
   std::string BinkdConfig(const Side& s) const {
-    std::string cfg = "domain fidonet " + (s.mail() / "outbound").string() + " 1\n" +
-                      "address " + s.node + "@fidonet\n" + "sysname \"" + s.name + "\"\nsysop \"Sysop\"\n" +
-                      "location \"Test\"\nnodeinfo 115200,TCP,BINKP\n" +
-                      "inbound " + (s.mail() / "inbound").string() + "\n" +
-                      "inbound-nonsecure " + (s.mail() / "inbound").string() + "\n" +
-                      "temp-inbound " + (s.mail() / "tmp").string() + "\n" +
-                      "log " + (s.root / "binkd.log").string() + "\nloglevel 4\nconlog 0\n" +
-                      "pid-file " + (s.root / "binkd.pid").string() + "\n" +
+    std::string cfg = "domain fidonet " + (s.mail() / "outbound").string() + " 1\n" + "address " + s.node +
+                      "@fidonet\n" + "sysname \"" + s.name + "\"\nsysop \"Sysop\"\n" +
+                      "location \"Test\"\nnodeinfo 115200,TCP,BINKP\n" + "inbound " + (s.mail() / "inbound").string() +
+                      "\n" + "inbound-nonsecure " + (s.mail() / "inbound").string() + "\n" + "temp-inbound " +
+                      (s.mail() / "tmp").string() + "\n" + "log " + (s.root / "binkd.log").string() +
+                      "\nloglevel 4\nconlog 0\n" + "pid-file " + (s.root / "binkd.pid").string() + "\n" +
                       "iport 24554\noport 24554\n";
     if (s.name == "hub") {
       for (std::size_t i = 1; i < sides_.size(); ++i)
         cfg += "node " + sides_[i].node + "@fidonet - " + sides_[i].password + " - " +
                (s.mail() / "boxes" / sides_[i].name).string() + " -\n";
     } else {
-      cfg += "node 1:1/1@fidonet -nr " + Hub().address + " " + s.password + " - " + (s.mail() / "tohub").string() +
-             " -\n";
+      cfg +=
+          "node 1:1/1@fidonet -nr " + Hub().address + " " + s.password + " - " + (s.mail() / "tohub").string() + " -\n";
     }
     return cfg;
   }
@@ -242,9 +241,12 @@ TEST_F(LeagueOverBinkd, AGameFinishedOnBoardAIsInBoardBsLeagueAfterOnePollCycle)
   fs::current_path(Board('a').door());
   WriteText("VEMOFANG.MYS", "");
   WriteText("VEMOFANG.DET", "");
-  std::array<players::SlotResult, 6> slots{
-      {{"Hans Meier", 850}, {"Erika Muster", 120}, {"Karl Klammer", 90}, {"Lisa Lustig", 60}, {"Otto Normal", 30},
-       {"Paula Punkt", 10}}};
+  std::array<players::SlotResult, 6> slots{{{"Hans Meier", 850},
+                                            {"Erika Muster", 120},
+                                            {"Karl Klammer", 90},
+                                            {"Lisa Lustig", 60},
+                                            {"Otto Normal", 30},
+                                            {"Paula Punkt", 10}}};
   std::vector<players::PlayerRecord> records;
   for (std::size_t i = 0; i < slots.size(); ++i) {
     players::PlayerRecord r;

@@ -17,11 +17,17 @@ std::string Hex(char c) { return std::string(64, c); }
 // A hub with boards A, B and C, drop-out after 14 days.
 LeagueConfig HubConfig() {
   std::vector<std::string> problems;
-  auto c = ParseLeagueConfig("ROLE=HUB\nLEAGUE=ELBE\nINBOUND=in\nDROPDAYS=14\n"
-                             "MEMBER=A " + Hex('a') + " out/a\n"
-                             "MEMBER=B " + Hex('b') + " out/b\n"
-                             "MEMBER=C " + Hex('c') + " out/c\n",
-                             &problems);
+  auto c = ParseLeagueConfig(
+      "ROLE=HUB\nLEAGUE=ELBE\nINBOUND=in\nDROPDAYS=14\n"
+      "MEMBER=A " +
+          Hex('a') +
+          " out/a\n"
+          "MEMBER=B " +
+          Hex('b') +
+          " out/b\n"
+          "MEMBER=C " +
+          Hex('c') + " out/c\n",
+      &problems);
   EXPECT_TRUE(c) << (problems.empty() ? "" : problems[0]);
   return *c;
 }
@@ -66,8 +72,8 @@ TEST(LeagueMerge, TheNewestStandingOfEachBoardWinsWhateverTheOrderOfArrival) {
   Taken forged = TakeBoardPacket(state, config, PacketOf(Board("B", 1, 9999), 'a'), 30, log);
   EXPECT_NE(forged.why.find("signature"), std::string::npos);
   // Another league's packet under the right key.
-  Taken other = TakeBoardPacket(state, config, Sign(SerializeBoardBody("ODER", Board("C", 1, 1)), *KeyFromHex(Hex('c'))),
-                                30, log);
+  Taken other = TakeBoardPacket(state, config,
+                                Sign(SerializeBoardBody("ODER", Board("C", 1, 1)), *KeyFromHex(Hex('c'))), 30, log);
   EXPECT_NE(other.why.find("league ODER"), std::string::npos);
 
   ASSERT_EQ(state.boards.size(), 1u);
@@ -150,9 +156,11 @@ TEST(LeagueConfigFile, EveryProblemIsNamed) {
     EXPECT_TRUE(found) << c.problem << " in\n" << c.text;
   }
   std::vector<std::string> problems;
-  auto ok = ParseLeagueConfig("role = board ; a comment\nLEAGUE=ELBE\nINBOUND=/var/in\nOUTBOUND=/var/out\n"
-                              "BOARD=VEMOBOX\nBOARDNAME=  Vemo-Box\nKEY=" + Hex('F') + "\n",
-                              &problems);
+  auto ok = ParseLeagueConfig(
+      "role = board ; a comment\nLEAGUE=ELBE\nINBOUND=/var/in\nOUTBOUND=/var/out\n"
+      "BOARD=VEMOBOX\nBOARDNAME=  Vemo-Box\nKEY=" +
+          Hex('F') + "\n",
+      &problems);
   ASSERT_TRUE(ok) << problems[0];
   EXPECT_EQ(ok->role, LeagueConfig::Role::kBoard);
   EXPECT_EQ(ok->board_name, "Vemo-Box");
@@ -181,10 +189,10 @@ TEST_F(LeagueRuns, ABoardsGameReachesAnotherBoardThroughTheHub) {
   r.number = 1;
   r.SetName("Hans Meier");
   r.mrx = {1, 800, 800, 800, 800};
-  const std::string board_a = "ROLE=BOARD\nLEAGUE=ELBE\nINBOUND=in\nOUTBOUND=../hub/in\nBOARD=A\nBOARDNAME=Box A\nKEY=" +
-                              Hex('a') + "\n";
-  const std::string board_b = "ROLE=BOARD\nLEAGUE=ELBE\nINBOUND=in\nOUTBOUND=../hub/in\nBOARD=B\nBOARDNAME=Box B\nKEY=" +
-                              Hex('b') + "\n";
+  const std::string board_a =
+      "ROLE=BOARD\nLEAGUE=ELBE\nINBOUND=in\nOUTBOUND=../hub/in\nBOARD=A\nBOARDNAME=Box A\nKEY=" + Hex('a') + "\n";
+  const std::string board_b =
+      "ROLE=BOARD\nLEAGUE=ELBE\nINBOUND=in\nOUTBOUND=../hub/in\nBOARD=B\nBOARDNAME=Box B\nKEY=" + Hex('b') + "\n";
   fs::current_path(dir_ / "a");
   WriteFile("PLAYERS.DAT", players::SerializePlayerFile({r}));
   WriteFile("VEMOFANG.MYS", "Hans Meier\r\n800\r\n");

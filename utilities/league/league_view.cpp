@@ -70,7 +70,8 @@ std::vector<Row> Ranked(const LeagueView& v, players::Role role, std::size_t wid
 
 std::vector<Row> Best(const LeagueView& v, const std::vector<LeagueBest>& list, std::size_t width) {
   std::vector<Row> rows;
-  for (const LeagueBest& b : list) rows.push_back({PlayerAtBoard(b.entry.name, v.BoardName(b.board), width), b.entry.score});
+  for (const LeagueBest& b : list)
+    rows.push_back({PlayerAtBoard(b.entry.name, v.BoardName(b.board), width), b.entry.score});
   return rows;
 }
 

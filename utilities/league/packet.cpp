@@ -422,8 +422,8 @@ std::optional<LeagueView> ParseLeagueBody(std::string_view body, ParseError* err
       if (v.boards.size() >= kMaxBoards) return r.Fail("more than " + N(kMaxBoards) + " boards");
       BoardInfo b;
       auto name = CleanName((*f)[6], kMaxBoardName);
-      if (!ValidId((*f)[1]) || !Number((*f)[2], b.seq) || !Number((*f)[3], b.time) ||
-          !Number((*f)[4], b.accepted) || !Number((*f)[5], b.players) || !name)
+      if (!ValidId((*f)[1]) || !Number((*f)[2], b.seq) || !Number((*f)[3], b.time) || !Number((*f)[4], b.accepted) ||
+          !Number((*f)[5], b.players) || !name)
         return r.Bad("a board line that is none");
       b.board = std::string((*f)[1]);
       b.name = *name;
@@ -468,8 +468,7 @@ std::optional<HubState> ParseHubFile(std::string_view text, ParseError* error) {
     if (!ValidId((*f)[1]) || !Number((*f)[2], b.standing.seq) || !Number((*f)[3], b.standing.time) ||
         !Number((*f)[4], b.accepted) || ((*f)[5] != "0" && (*f)[5] != "1") || !name)
       return r.Bad("a board line that is none");
-    if (!state.boards.empty() && state.boards.back().standing.board >= (*f)[1])
-      return r.Bad("a board out of order");
+    if (!state.boards.empty() && state.boards.back().standing.board >= (*f)[1]) return r.Bad("a board out of order");
     b.standing.board = std::string((*f)[1]);
     b.dropped = (*f)[5] == "1";
     b.standing.name = *name;

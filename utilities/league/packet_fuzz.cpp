@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!standing) return 0;
   CheckName(standing->name, league::kMaxBoardName);
   for (const auto& p : standing->players) CheckName(p.name, league::kMaxPlayerName);
-  if (standing->players.size() > league::kMaxPlayers || standing->best_mrx.size() > league::kBestEntries)
-    std::abort();
+  if (standing->players.size() > league::kMaxPlayers || standing->best_mrx.size() > league::kBestEntries) std::abort();
   const std::string packet = league::Sign(league::SerializeBoardBody(league_id, *standing), key);
   auto body = league::VerifiedBody(packet, key, &error);
   if (!body) std::abort();
@@ -41,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Taken by a hub that knows the board, it stands in the league.
   std::string hex;
   for (int i = 0; i < 32; ++i) hex += "5a";
-  const std::string cfg = "ROLE=HUB\nLEAGUE=" + league_id + "\nINBOUND=in\nMEMBER=" + standing->board + " " + hex + " out\n";
+  const std::string cfg =
+      "ROLE=HUB\nLEAGUE=" + league_id + "\nINBOUND=in\nMEMBER=" + standing->board + " " + hex + " out\n";
   auto config = league::ParseLeagueConfig(cfg, nullptr);
   if (!config) std::abort();
   league::HubState state;

@@ -127,7 +127,10 @@ TEST(LeaguePacket, NamesAreDataControlsAndDisplayCodesTakenOutLongNamesCut) {
       {std::string(23, 'A') + "  B", std::string(23, 'A')},
       {"\x01\x02\x7f", std::nullopt},
       {"   ", std::nullopt},
-      {"M\xfc" "ller", "M\xfc" "ller"},
+      {"M\xfc"
+       "ller",
+       "M\xfc"
+       "ller"},
   };
   for (const Case& c : cases) EXPECT_EQ(CleanName(c.in, kMaxPlayerName), c.out) << c.in;
   BoardStanding s = Sample();
