@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/testing/caller.h"
 #include "doorkit/testing/work_dir.h"
 #include "players/best_lists.h"
 #include "players/player_file.h"
@@ -130,7 +131,8 @@ struct Side {
   std::string name;  // hub, a, b, c
   std::string address, node, password;
   fs::path root;
-  fs::path door() const { return root / "door"; }
+  fs::path door_dir{};  // the door directory when it is not root/door
+  fs::path door() const { return door_dir.empty() ? root / "door" : door_dir; }
   fs::path mail() const { return root / "binkd"; }
 };
 
@@ -153,9 +155,12 @@ class LeagueOverBinkd : public ::testing::Test {
     ASSERT_EQ(Run(in + "link set vl0 up && " + in + "link set vl1 up"), 0);
 
     dir_ = std::make_unique<doorkit::testing::TempDir>("vemo-league");
+    // Board B is a whole door installation: its callers look at the league.
+    install_b_ =
+        std::make_unique<doorkit::testing::DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
     sides_ = {{"hub", "10.214.9.1", "1:1/1", "", dir_->dir() / "hub"},
               {"a", "10.214.9.2", "1:1/2", "pass-a", dir_->dir() / "a"},
-              {"b", "10.214.9.3", "1:1/3", "pass-b", dir_->dir() / "b"},
+              {"b", "10.214.9.3", "1:1/3", "pass-b", dir_->dir() / "b", install_b_->dir()},
               {"c", "10.214.9.4", "1:1/4", "pass-c", dir_->dir() / "c"}};
     const std::string vemoliga = std::string(VEMO_BINARY_DIR) + "/door/vemoliga";
     for (const Side& s : sides_) {
@@ -230,6 +235,7 @@ class LeagueOverBinkd : public ::testing::Test {
   std::string ns_;
   bool made_ns_ = false;
   std::unique_ptr<doorkit::testing::TempDir> dir_;
+  std::unique_ptr<doorkit::testing::DoorInstallation> install_b_;
   std::vector<Side> sides_;
   std::unique_ptr<Process> hub_binkd_;
 };
@@ -298,6 +304,26 @@ TEST_F(LeagueOverBinkd, AGameFinishedOnBoardAIsInBoardBsLeagueAfterOnePollCycle)
   ASSERT_FALSE(view->best_detectives.empty());
   EXPECT_EQ(view->best_detectives[0].entry.name, "Erika Muster");
   for (const LeaguePlayer& p : view->players) EXPECT_NE(p.standing.name, "Falscher Fuffziger");
+
+  // A caller on board B: key L shows A's game in the league.
+  install_b_->WriteFile("vemofang.cf1", install_b_->NodeConfig(1));
+  install_b_->WriteFile("DORINFO1.DEF", doorkit::testing::DoorInstallation::Dorinfo("Box B", "Karl", "Klammer", 1));
+  auto c = doorkit::testing::Caller::Start({.program = install_b_->program_path(),
+                                            .args = {"-N", "1", "-D", "DORINFO1.DEF", "--no-pause"},
+                                            .cwd = install_b_->dir()});
+  ASSERT_TRUE(c->WaitFor("Welche Grafikdarstellung wollen sie ?")) << c->screen().Dump();
+  c->Type("1");
+  ASSERT_TRUE(c->WaitFor("Version 1.2", 18, 35)) << c->screen().Dump();
+  c->Type("x");
+  ASSERT_TRUE(c->WaitFor("L Liga der Boxen", 22, 11)) << c->screen().Dump();
+  c->Type("l");
+  ASSERT_TRUE(c->WaitFor("Hans Meier @ Box BOXA", 8, 7)) << c->screen().Dump();
+  EXPECT_EQ(c->screen().Text(8, 33, 3), "850");
+  c->Type("x");
+  ASSERT_TRUE(c->WaitFor("Erika Muster @ Box BOXA", 8, 44)) << c->screen().Dump();
+  c->Type("x");
+  c->Type("q");
+  EXPECT_EQ(c->WaitExit(), 0);
 }
 
 }  // namespace
