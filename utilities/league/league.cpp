@@ -118,15 +118,17 @@ bool WriteFileIn(const std::string& dir, const std::string& name, const std::str
 }
 
 // The next sequence number of this board, stored before it is used so a
-// run killed after it never sends a number twice.
-std::optional<uint32_t> NextSequence(const Log& log) {
+// run killed after it never sends a number twice. It is above `taken` too,
+// the number the hub last took from this board (as its league says), so a
+// board whose VEMOLIGA.SEQ was lost is not refused as a replay.
+std::optional<uint32_t> NextSequence(uint32_t taken, const Log& log) {
   int err = 0;
   auto file = doorkit::LockedFile::Open(kSequenceFileName, doorkit::LockedFile::Create::kIfMissing, &err);
   if (!file) {
     log(std::string("cannot open ") + kSequenceFileName + ": " + std::strerror(err));
     return std::nullopt;
   }
-  const long long last = doorkit::NumberFromText(file->ReadAll());
+  const long long last = std::max<long long>(doorkit::NumberFromText(file->ReadAll()), taken);
   if (last < 0 || last >= 0xFFFFFFFFLL) {
     log(std::string(kSequenceFileName) + " holds no sequence number this board can go on from");
     return std::nullopt;
@@ -324,7 +326,11 @@ int RunBoard(const LeagueConfig& config, int64_t now, const Log& log) {
     }
   }
   // This board's standing for the hub.
-  auto seq = NextSequence(log);
+  uint32_t taken = 0;
+  if (auto view = ReadBoardLeague())
+    for (const BoardInfo& b : view->boards)
+      if (b.board == config.board) taken = b.seq;
+  auto seq = NextSequence(taken, log);
   if (!seq) return 5;
   std::vector<players::PlayerRecord> records;
   if (auto data = doorkit::ReadSharedFile(players::kPlayerFileName, nullptr,

@@ -227,6 +227,11 @@ TEST_F(LeagueRuns, ABoardsGameReachesAnotherBoardThroughTheHub) {
   EXPECT_TRUE(Exists("in/bad/A.VLL"));
   EXPECT_FALSE(Exists("in/B.VLL"));
 
+  // B's sequence file lost: its next number is above the one the hub took.
+  fs::remove("VEMOLIGA.SEQ");
+  ASSERT_EQ(RunBoard(*ParseLeagueConfig(board_b, nullptr), 350, log_), 0);
+  EXPECT_EQ(ReadFile("VEMOLIGA.SEQ"), "2\r\n") << "above the 1 the hub took, not 1 again";
+
   // The same league again (a doubled packet) leaves the league as it is.
   const std::string held = ReadFile("VEMOLIGA.DAT");
   fs::copy_file(dir_ / "hub/out/b/B.VLL", "in/B.VLL");
