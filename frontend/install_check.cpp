@@ -337,6 +337,12 @@ void CheckLeague(Report& report, const std::string& program_dir) {
       report.Add(Level::kError, std::string(league::kLeagueConfigName) + ": " + FromFile(p));
     return;
   }
+  // It holds the league's keys: whoever reads it can sign packets.
+  struct stat st {};
+  if (const auto found = doorkit::FindPath(path); found && ::stat(found->c_str(), &st) == 0 && (st.st_mode & S_IROTH))
+    report.Add(Level::kWarning, std::string(league::kLeagueConfigName) +
+                                    " can be read by every user of this machine, and it holds the league's keys: "
+                                    "chmod o-r " + ForShell(*found));
   CheckLeagueDirectory(report, "INBOUND", config->inbound);
   if (config->role == league::LeagueConfig::Role::kBoard) {
     CheckLeagueDirectory(report, "OUTBOUND", config->outbound);
