@@ -240,6 +240,50 @@ TEST_F(LeagueRuns, ABoardsGameReachesAnotherBoardThroughTheHub) {
   EXPECT_TRUE(Logged("league sequence 1 again"));
 }
 
+// Every packet that must not count is set aside into bad/ with its
+// reason in the log, and the league stays as it was.
+TEST_F(LeagueRuns, PacketsThatMustNotCountAreSetAsideAndNamed) {
+  fs::create_directories("in");
+  const LeagueConfig config = HubConfig();
+  WriteFile("in/A.VLP", PacketOf(Board("A", 5, 500), 'a'));
+  ASSERT_EQ(RunHub(config, 100, log_), 0);
+  const std::string league = ReadFile("out/b/B.VLL");
+  const std::string truncated = PacketOf(Board("A", 6, 600), 'a');
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* logged;
+  } cases[] = {
+      {"DOUBLED.VLP", PacketOf(Board("A", 5, 999), 'a'), "set aside DOUBLED.VLP: sequence 5 again (a doubled packet)"},
+      {"REPLAY.VLP", PacketOf(Board("A", 3, 300), 'a'), "set aside REPLAY.VLP: sequence 3 is older than 5"},
+      {"CUT.VLP", truncated.substr(0, truncated.size() - 20), "set aside CUT.VLP: no MAC line (truncated)"},
+      {"HUGE.VLP", std::string(kMaxPacketBytes + 1, 'x'), "set aside HUGE.VLP: is larger than"},
+      {"FORGED.VLP", PacketOf(Board("B", 1, 9999), 'a'), "set aside FORGED.VLP: the signature does not match"},
+      {"STRANGER.VLP", PacketOf(Board("X", 1, 1), 'a'), "set aside STRANGER.VLP: from X, a board that is no member"},
+  };
+  for (const Case& c : cases) WriteFile(std::string("in/") + c.file, c.bytes);
+  logged_.clear();
+  ASSERT_EQ(RunHub(config, 200, log_), 0);
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Logged(c.logged)) << c.logged << "\n" << ::testing::PrintToString(logged_);
+    EXPECT_TRUE(Exists(std::string("in/bad/") + c.file)) << c.file;
+    EXPECT_FALSE(Exists(std::string("in/") + c.file)) << c.file;
+  }
+  auto state = ParseHubFile(ReadFile("VEMOLIGA.DAT"), nullptr);
+  ASSERT_TRUE(state);
+  ASSERT_EQ(state->boards.size(), 1u);
+  EXPECT_EQ(state->boards[0].standing, Board("A", 5, 500));
+  EXPECT_EQ(state->boards[0].accepted, 100);
+  // The league sent is the same but for its own number and time.
+  auto before = ParseLeagueBody(*VerifiedBody(league, *KeyFromHex(Hex('b')), nullptr), nullptr);
+  auto after = ParseLeagueBody(*VerifiedBody(ReadFile("out/b/B.VLL"), *KeyFromHex(Hex('b')), nullptr), nullptr);
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ(after->seq, before->seq + 1);
+  after->seq = before->seq;
+  after->time = before->time;
+  EXPECT_EQ(*after, *before);
+}
+
 TEST_F(LeagueRuns, ADamagedHubFileIsLeftAloneAndNothingIsSent) {
   fs::create_directories("in");
   WriteFile("VEMOLIGA.DAT", "VEMOLIGA\t1\tH\nLEAGUE\tELBE\nSEQ\t3\nS\tA\t1\n");
