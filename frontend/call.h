@@ -24,6 +24,7 @@ struct Call {
   int16_t max_games = 0;     // MAXGAMES, converted once
   players::PlayerSession player;  // the caller's place in the player file
   bool quit = false;
+  bool league = false;  // a vemoliga.cfg in the door's directory: the menu offers the league (key L)
 };
 
 /// Parses the door's drop file (DORINFO layout, LF or CR LF, lines after

@@ -437,7 +437,7 @@ TEST(DoorInstall, AFreshInstallIsADoorDirectory) {
   const std::string command = "cmake --install '" + std::string(VEMO_BINARY_DIR) + "' --prefix '" + dir.string() +
                               "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  for (const char* name : {"vemofang", "vemobull", "vemokill", "vemoedit", "vemorecord", "vemofang.cf1",
+  for (const char* name : {"vemofang", "vemobull", "vemokill", "vemoedit", "vemorecord", "vemoliga", "vemofang.cf1",
                            "vemofang.cf9", "vemofang.cfg", "VEMOFANG.MYS", "VEMOFANG.DET", "GRAPH/main.ANS"})
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 

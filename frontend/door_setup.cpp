@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPrograms[] = {"vemofang", "vemoedit", "vemorecord", "vemobull", "vemokill"};
+constexpr const char* kPrograms[] = {"vemofang", "vemoedit", "vemorecord", "vemobull", "vemokill", "vemoliga"};
 
 bool Exists(const std::string& path) {
   struct stat st {};

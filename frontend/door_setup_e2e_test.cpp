@@ -34,7 +34,7 @@ TEST(DoorSetup, MakesADoorDirectoryThatIsCheckedAndPlaysAndKeepsWhatIsThere) {
   const fs::path lib = root / "usr/lib/vemofang", share = root / "usr/share/vemofang";
   fs::create_directories(lib);
   fs::create_directories(share);
-  for (const char* program : {"vemofang", "vemoedit", "vemorecord", "vemobull", "vemokill"})
+  for (const char* program : {"vemofang", "vemoedit", "vemorecord", "vemobull", "vemokill", "vemoliga"})
     fs::copy_file(root / "inst" / program, lib / program);
   fs::copy(root / "inst/GRAPH", share / "GRAPH", fs::copy_options::recursive);
   for (const char* name : {"vemofang.cf1", "vemofang.cf2", "vemofang.cf3", "vemofang.cf4", "vemofang.cf5",

@@ -22,6 +22,7 @@
 #include "players/player_file_view.h"
 #include "players/results.h"
 #include "screens/fields.h"
+#include "utilities/league/league_config.h"
 
 namespace frontend {
 
@@ -229,6 +230,7 @@ void ReadCallValues(doorkit::Door& door, Call& call) {
     throw doorkit::EndProgram(0, "Caller without ANSI sent away.");
   }
   call.max_games = doorkit::Int16FromText(call.config.maxgames);
+  call.league = league::LeagueConfigured(door.ProgramDir());
 }
 
 void ChooseGraphics(doorkit::Door& door) {

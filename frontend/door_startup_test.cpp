@@ -308,3 +308,28 @@ TEST_F(DoorInProcess, HelpSequenceShowsItsExampleLineAndWaitsForEachPage) {
 
 }  // namespace
 }  // namespace frontend
+
+namespace frontend {
+namespace {
+
+// The league is offered only where vemoliga.cfg says there is one: then
+// the menu names key L and takes it; elsewhere L is no key of the menu.
+TEST_F(DoorInProcess, TheMenuOffersTheLeagueOnlyWhereOneIsConfigured) {
+  for (bool league : {false, true}) {
+    SCOPED_TRACE(league);
+    DoorHarness h(Info());
+    Call call;
+    call.caller_name = "Erika Mustermann";
+    call.league = league;
+    h.Type("l");
+    h.Type(" ");
+    h.Type("q");
+    MainMenuPass(h.door(), call);
+    EXPECT_EQ(h.Showed("L Liga der Boxen"), league);
+    EXPECT_EQ(h.Showed("Die Liga ist noch nicht eingetroffen"), league);
+    EXPECT_EQ(call.quit, !league) << "without a league, l is passed over and q taken";
+  }
+}
+
+}  // namespace
+}  // namespace frontend

@@ -29,6 +29,8 @@
 #include "players/best_lists.h"
 #include "players/player_file.h"
 #include "screens/fields.h"
+#include "utilities/league/league_config.h"
+#include "utilities/league/league_view.h"
 
 namespace frontend {
 namespace {
@@ -312,9 +314,52 @@ std::optional<config::Config> CheckConfigs(Report& report, const std::string& pr
   return chosen;
 }
 
+// ---- the league -------------------------------------------------------------
+
+// A directory the league's packets go through: there, and open to this user.
+void CheckLeagueDirectory(Report& report, const std::string& key, const std::string& dir) {
+  const std::string path = doorkit::NormalizeSeparators(dir);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    report.Add(Level::kError, std::string(league::kLeagueConfigName) + ": " + key + " " + Shown(path) +
+                                  " is no directory: the mailer's files cannot pass");
+  else if (::access(path.c_str(), R_OK | W_OK | X_OK) != 0)
+    report.Add(Level::kError, std::string(league::kLeagueConfigName) + ": " + key + " " + Shown(path) +
+                                  " is not open to " + UserName() + " for reading and writing");
+}
+
+void CheckLeague(Report& report, const std::string& program_dir) {
+  const std::string path = program_dir + league::kLeagueConfigName;
+  std::vector<std::string> problems;
+  const auto config = league::ReadLeagueConfig(path, &problems);
+  if (!config) {
+    for (const std::string& p : problems)
+      report.Add(Level::kError, std::string(league::kLeagueConfigName) + ": " + FromFile(p));
+    return;
+  }
+  // It holds the league's keys: whoever reads it can sign packets.
+  struct stat st {};
+  if (const auto found = doorkit::FindPath(path); found && ::stat(found->c_str(), &st) == 0 && (st.st_mode & S_IROTH))
+    report.Add(Level::kWarning, std::string(league::kLeagueConfigName) +
+                                    " can be read by every user of this machine, and it holds the league's keys: "
+                                    "chmod o-r " + ForShell(*found));
+  CheckLeagueDirectory(report, "INBOUND", config->inbound);
+  if (config->role == league::LeagueConfig::Role::kBoard) {
+    CheckLeagueDirectory(report, "OUTBOUND", config->outbound);
+    report.Add(Level::kOk, std::string(league::kLeagueConfigName) + ": board " + config->board + " (" +
+                               Quoted(config->board_name) + ") of league " + config->league +
+                               ": the main menu offers the league (key L)");
+  } else {
+    for (const league::Member& m : config->members) CheckLeagueDirectory(report, "MEMBER " + m.board, m.outbox);
+    report.Add(Level::kOk, std::string(league::kLeagueConfigName) + ": the hub of league " + config->league + ", " +
+                               std::to_string(config->members.size()) + " boards, dropped after " +
+                               std::to_string(config->drop_days) + " days of silence");
+  }
+}
+
 // ---- screen files ---------------------------------------------------------
 
-void CheckGraph(Report& report, const std::string& program_dir) {
+void CheckGraph(Report& report, const std::string& program_dir, bool league) {
   const auto dir = doorkit::FindPath(program_dir + "GRAPH");
   struct stat st {};
   if (!dir || ::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -324,6 +369,9 @@ void CheckGraph(Report& report, const std::string& program_dir) {
   std::vector<std::string> bad;
   int total = 0;
   for (const screens::ScreenFields& screen : screens::kScreens) {
+    if (!league && std::find(std::begin(league::kLeagueScreens), std::end(league::kLeagueScreens), screen.screen) !=
+                       std::end(league::kLeagueScreens))
+      continue;  // shown only where a league is configured
     for (const char* extension : {".ANS", ".AVT"}) {
       ++total;
       const std::string name = std::string(screen.screen) + extension;
@@ -696,7 +744,9 @@ int RunInstallCheck(const InstallCheck& check, std::ostream& out) {
       check.drop_file.empty() ? std::nullopt : ReadDrop(check.drop_file).drop;
   const int node = NodeOfCall(check, drop);
   const auto node_config = CheckConfigs(report, check.program_dir, node, check.node > 0);
-  CheckGraph(report, check.program_dir);
+  const bool league = league::LeagueConfigured(check.program_dir);
+  CheckGraph(report, check.program_dir, league);
+  if (league) CheckLeague(report, check.program_dir);
   CheckDataFiles(report);
   CheckDirectoryLock(report);
   if (const std::string problem = doorkit::KitLogProblem(check.program_dir + doorkit::kKitLogName); !problem.empty())

@@ -225,6 +225,20 @@ TEST_F(InstallCheckTest, EveryPlantedFaultIsNamed) {
       {"a screen file missing", [&] { fs::remove(dir() / "GRAPH" / "karte3.AVT"); }, {},
        {"error   GRAPH/: 1 of 98 screen files missing, empty or unreadable: karte3.AVT"}},
       {"GRAPH missing", [&] { fs::remove_all(dir() / "GRAPH"); }, {}, {"error   GRAPH/ is missing"}},
+      {"a league's configuration that is wrong",
+       [&] { Write("vemoliga.cfg", "ROLE=BOARD\r\nLEAGUE=elbe\r\nINBOUND=/nowhere\r\n"); }, {},
+       {"error   vemoliga.cfg: LEAGUE must be 1 to 8 of A-Z and 0-9 (line 2)", "error   vemoliga.cfg: KEY is missing"}},
+      {"a league's directory missing",
+       [&] {
+         fs::create_directories(dir() / "in");
+         Write("vemoliga.cfg", "ROLE=BOARD\r\nLEAGUE=ELBE\r\nBOARD=VEMOBOX\r\nBOARDNAME=Box\r\nKEY=" +
+                                   std::string(64, 'a') + "\r\nINBOUND=" + (dir() / "in").string() +
+                                   "\r\nOUTBOUND=" + (dir() / "tohub").string() + "\r\n");
+       },
+       {},
+       {"error   vemoliga.cfg: OUTBOUND {dir}/tohub is no directory", "ok      vemoliga.cfg: board VEMOBOX",
+        "all 102 screen files",
+        "warning vemoliga.cfg can be read by every user of this machine, and it holds the league's keys: chmod o-r "}},
       {"umask 077", [&] { fs::permissions(dir() / "PLAYERS.DAT", fs::perms(0600)); }, {},
        {"warning only ", " can read PLAYERS.DAT: a cron job or web server", "umask = 022"}},
       {"a data file that is a link",

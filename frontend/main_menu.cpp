@@ -11,6 +11,7 @@
 #include "players/best_lists_view.h"
 #include "players/player_lists_view.h"
 #include "screens/fields.h"
+#include "utilities/league/league_view.h"
 
 namespace frontend {
 
@@ -60,7 +61,9 @@ void MainMenuPass(doorkit::Door& door, Call& call, std::optional<doorkit::Direct
       games::DrawGameList(door, call.caller_name);
     }
     end_start_reads();
-    const int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("sSaAdDuUrRnNmMwWhHqQ")));
+    if (call.league) league::ShowLeagueKey(door);
+    const int key = doorkit::UpcaseLetter(
+        static_cast<unsigned char>(door.GetKeyFrom(call.league ? "sSaAdDuUrRnNmMwWhHqQlL" : "sSaAdDuUrRnNmMwWhHqQ")));
     MenuAction(door, call, key);
   } catch (const doorkit::NotPlainFile& refused) {
     // Whatever the key was for ends here, untouched; the menu comes back.
@@ -105,6 +108,9 @@ void MenuAction(doorkit::Door& door, Call& call, int key) {
       break;
     case 'Q':
       call.quit = true;
+      break;
+    case 'L':
+      if (call.league) league::ShowLeague(door);
       break;
   }
 }

@@ -86,7 +86,7 @@ TEST(ScreenTable, NamesAreTheDoorsAndFieldsLieOnTheScreen) {
       EXPECT_LE(f.column + f.width - 1, kColumns) << s.screen << " " << f.name;
     }
   }
-  EXPECT_EQ(names.size(), 49u);
+  EXPECT_EQ(names.size(), 51u);
   for (std::string_view n : {"GEWONNEN", "AUFGEBEN", "karte8", "atlas0", "onhelp5", "shipani"})
     EXPECT_TRUE(names.count(n)) << n;
 }

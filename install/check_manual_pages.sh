@@ -13,7 +13,7 @@ for page in "$pages"/*.[68]; do
     status=1
   fi
 done
-for program in vemofang vemoedit vemorecord vemobull vemokill; do
+for program in vemofang vemoedit vemorecord vemobull vemokill vemoliga; do
   [ -f "$pages/$program.6" ] || [ -f "$pages/$program.8" ] || { echo "no page for $program"; status=1; }
   version=$("$programs/$program" --version </dev/null) || { echo "$program --version failed"; status=1; }
   [ "$version" = "$program 1.2" ] || { echo "$program --version said: $version"; status=1; }

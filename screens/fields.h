@@ -217,6 +217,10 @@ inline constexpr ScreenFields kScreens[] = {
     {"notkopf", kNotkopfFields, 0x78, 5, 6},
     {"gambler", kGamblerFields, 0x0E, 1, 24},
     {"bestlist", kBestlistFields, 0x70, 1, 20},
+    // The league's pages (only where a league is configured), laid out as
+    // the best lists.
+    {"liga", kBestlistFields, 0x70, 1, 20},
+    {"ligabest", kBestlistFields, 0x70, 1, 20},
 };
 
 /// The screen's entry, or nullptr for a name that is no screen (exact case).

@@ -77,7 +77,7 @@ TEST(ScreenFiles, EachAvatarFileShowsItsAnsiFileUnderEitherWrap) {
     EXPECT_EQ(Unlike(AtOnce(*avt, true), shown), "") << name << ".AVT";
     EXPECT_EQ(Unlike(Held(*avt, true), shown), "") << name << ".AVT under a held wrap";
   }
-  EXPECT_EQ(files, 49);
+  EXPECT_EQ(files, 51);
 }
 
 TEST(ScreenFiles, AvatarFilesEraseOnlyOnBlack) {

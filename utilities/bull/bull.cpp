@@ -34,6 +34,9 @@
 #include "players/player_file.h"
 #include "players/player_record.h"
 #include "utilities/bull/web_page.h"
+#include "utilities/league/league.h"
+#include "utilities/league/league_bulletin.h"
+#include "utilities/league/league_config.h"
 
 namespace bull {
 namespace {
@@ -260,6 +263,12 @@ int RunBulletinMaker(doorkit::Console& console) {
   WriteBulletin(dir + "VEMOBULL.ASC", AsciiBulletin(mr_x, detectives));
   WriteBulletin(dir + "VEMOBULL.ANS", AnsiBulletin(mr_x, detectives));
   WriteBulletin(dir + "VEMOBULL.HTM", WebPage(mr_x, detectives, ReadPlayers(), RunningGames(ReadGames())));
+  // Where this board is in a league, its bulletins beside them.
+  if (league::LeagueConfigured("")) {
+    const auto view = league::ReadBoardLeague();
+    WriteBulletin(dir + league::kLeagueAsciiBulletin, league::LeagueBulletin(view, false));
+    WriteBulletin(dir + league::kLeagueAnsiBulletin, league::LeagueBulletin(view, true));
+  }
 
   ShowTitle(console);
   console.SetForeground(kLightGreen);

@@ -15,6 +15,7 @@
 #include "doorkit/base/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"
+#include "utilities/league/packet.h"
 
 namespace bull {
 namespace {
@@ -128,6 +129,38 @@ TEST_F(BulletinMaker, BullpathWithOrWithoutItsSeparator) {
   }
   EXPECT_EQ(BulletinDirectory(""), "");
   EXPECT_EQ(BulletinDirectory("C:\\BBS\\BULL"), "C:/BBS/BULL/");
+}
+
+// Where the board is in a league, its bulletins stand beside the others;
+// elsewhere VEMOBULL writes nothing more.
+TEST_F(BulletinMaker, TheLeaguesBulletinsOnlyWhereALeagueIsConfigured) {
+  fs::create_directory("bull");
+  Install("bull/");
+  ASSERT_EQ(Run(), 0);
+  EXPECT_FALSE(Exists("bull/VEMOLIGA.ASC"));
+  WriteFile("vemoliga.cfg", "ROLE=BOARD\r\n");
+  ASSERT_EQ(Run(), 0);
+  EXPECT_NE(ReadFile("bull/VEMOLIGA.ASC").find("Die Liga ist noch nicht eingetroffen."), std::string::npos);
+
+  league::LeagueView v;
+  v.league = "ELBE";
+  v.board = "B";
+  v.seq = 1;
+  v.boards = {{"A", "Vemo-Box", 1, 0, 0, 1}};
+  v.players = {{"A", {"Hans Meier", {1, 850, 850, 850, 850}, {}}}};
+  v.best_detectives = {{"A", {"Hans Meier", 120}}};
+  WriteFile("VEMOLIGA.DAT", league::SerializeLeagueBody(v));
+  ASSERT_EQ(Run(), 0);
+  const std::string asc = ReadFile("bull/VEMOLIGA.ASC"), ans = ReadFile("bull/VEMOLIGA.ANS");
+  EXPECT_NE(asc.find("\n  1. Hans Meier @ Vemo-Box          850"), std::string::npos) << asc;
+  EXPECT_NE(asc.find(" Boxen: Vemo-Box (1)\r\n"), std::string::npos) << asc;
+  EXPECT_EQ(asc.find('\x1b'), std::string::npos);
+  EXPECT_NE(ans.find("\x1b[1;33m  1. Hans Meier @ Vemo-Box"), std::string::npos);
+  for (const std::string* b : {&asc, &ans}) {
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = b->find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    EXPECT_EQ(lines, 27u);
+  }
 }
 
 TEST_F(BulletinMaker, BullpathThatCannotTakeTheBulletinsEndsWithItsError) {
