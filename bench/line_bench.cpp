@@ -89,7 +89,7 @@ class Installation {
       Write(game.files.log, "Fahrtenbuch\r\n");
       Write(game.files.msg, "Messagebuch\r\n");
       Write(game.files.tim,
-            std::string(games::kNewTravelRecord) + games::TravelBlockText(1, games::TicketKind::kBus, 15, now));
+            std::string(games::kNewTravelRecord) + games::TravelBlockText(1, screens::TicketKind::kBus, 15, now));
     }
     std::vector<players::PlayerRecord> records;
     for (int i = 0; i < 506; ++i) {

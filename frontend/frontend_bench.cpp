@@ -84,13 +84,13 @@ class BusyInstallation {
         s.name = k == 3 && n % 2 == 0 ? "Hans Meier" : "Spieler " + std::to_string(100 + 6 * n + k).substr(0, 3);
         // In every second running game a detective is a move behind.
         s.move = static_cast<int8_t>(k == 2 && running && n % 2 == 1 && moves > 0 ? moves - 1 : moves);
-        s.town = static_cast<uint8_t>(1 + (n * 7 + k * 13) % games::kTownCount);
+        s.town = static_cast<uint8_t>(1 + (n * 7 + k * 13) % screens::kTownCount);
         s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 12, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
         if (k > 1) log += games::PlayerJoinsLine(s.name, when);
       }
       for (int m = 1; m <= std::min(moves, 25); ++m) {
-        tim += games::TravelBlockText(m, games::TicketKind::kBus, 1 + m, when);
-        log += games::MrXMoveLines(m, when, games::TicketKind::kBus);
+        tim += games::TravelBlockText(m, screens::TicketKind::kBus, 1 + m, when);
+        log += games::MrXMoveLines(m, when, screens::TicketKind::kBus);
       }
       // A record holds the slots of those who have joined, no empty ones.
       Write(dir / game.files.dat, games::RescoredRecordBytes(game).substr(0, game.player_count * games::kSlotSize));

@@ -31,7 +31,7 @@ namespace {
 using games::Game;
 using games::GameFiles;
 using games::GameSlot;
-using games::TicketKind;
+using screens::TicketKind;
 using games::TravelBlock;
 
 constexpr std::string_view kWeekdays[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",

@@ -52,12 +52,12 @@
 #include "games/journal.h"
 #include "games/logbook.h"
 #include "games/textfile.h"
-#include "games/towns.h"
 #include "play/rules.h"
 #include "play/test_audit.h"
 #include "play/test_callers.h"
 #include "players/best_lists.h"
 #include "players/player_record.h"
+#include "screens/towns.h"
 
 namespace play {
 namespace {
@@ -743,7 +743,7 @@ class Board {
           std::vector<char> keys;
           for (const Exchange& e : kExchanges) {
             bool can = true;
-            for (int t = 0; t < games::kTicketKinds; ++t)
+            for (int t = 0; t < screens::kTicketKinds; ++t)
               can = can && g.Slot(slot).tickets[t] >= e.give[t] && g.Slot(slot).tickets[t] + e.get[t] <= 255;
             if (can) keys.push_back(static_cast<char>(e.key - 'A' + 'a'));
           }
@@ -802,11 +802,11 @@ class Board {
     if (how < 6) return testing::PlanMove(g, slot, static_cast<testing::Aim>(number % 3));
     if (how == 6) return testing::PlanMove(g, slot, static_cast<testing::Aim>(take(3)));
     const games::GameSlot& me = g.Slot(slot);
-    const games::DestinationBlock block = games::Destinations(me.town);
+    const screens::DestinationBlock block = screens::Destinations(me.town);
     std::vector<std::pair<int, int>> choices;  // kind, town
-    for (int kind = 0; kind < games::kTicketKinds; ++kind) {
+    for (int kind = 0; kind < screens::kTicketKinds; ++kind) {
       if (me.tickets[kind] == 0) continue;
-      for (uint8_t town : block.Of(static_cast<games::TicketKind>(kind))) {
+      for (uint8_t town : block.Of(static_cast<screens::TicketKind>(kind))) {
         if (town == 0) continue;
         bool other_detective = false;
         for (int k = 2; k <= games::kSlots; ++k) other_detective = other_detective || (k != slot && g.Slot(k).town == town);

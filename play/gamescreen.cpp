@@ -37,7 +37,7 @@ constexpr const screens::Field* kWhen[] = {&ScreenField("gamer1", "day"), &Scree
                                            &ScreenField("gamer1", "year"), &ScreenField("gamer1", "hour"),
                                            &ScreenField("gamer1", "minute")};
 static_assert(kNames.height == games::kSlots && kTownNumbers.height == games::kSlots);
-static_assert(kTickets.height == games::kTicketKinds);
+static_assert(kTickets.height == screens::kTicketKinds);
 
 // The keys of the game screen: § is CP437 byte 21.
 constexpr std::string_view kKeys = "kK12345678!\"\x15$%&/(nNlLsSpPoOfFqQrRzZ";
@@ -82,7 +82,7 @@ void DrawTown(doorkit::Door& door, int slot, int town) {
   door.MoveCursor(kTownNumbers.column, kTownNumbers.row + slot - 1);
   door.Write(town);
   door.MoveCursor(kTownNames.column, kTownNames.row + slot - 1);
-  door.Write(games::TownName(town));
+  door.Write(screens::TownName(town));
 }
 
 void DrawGame(doorkit::Door& door, const games::Game& game, int caller_slot) {
@@ -112,16 +112,16 @@ void DrawGame(doorkit::Door& door, const games::Game& game, int caller_slot) {
 
   const games::GameSlot& own = game.Slot(caller_slot);
   door.SetForeground(1);
-  for (int kind = 0; kind < games::kTicketKinds; ++kind) {
+  for (int kind = 0; kind < screens::kTicketKinds; ++kind) {
     door.MoveCursor(kTickets.column, kTickets.row + kind);
     door.Write(own.tickets[static_cast<std::size_t>(kind)]);
   }
   door.MoveCursor(kMove.column, kMove.row);
   door.Write(own.move);
-  const games::DestinationBlock block = games::Destinations(own.town);
+  const screens::DestinationBlock block = screens::Destinations(own.town);
   door.SetForeground(2);
-  for (int kind = 0; kind < games::kTicketKinds; ++kind)
-    for (int i = 0; i < games::kMaxDestinations; ++i) {
+  for (int kind = 0; kind < screens::kTicketKinds; ++kind)
+    for (int i = 0; i < screens::kMaxDestinations; ++i) {
       door.MoveCursor(kDestinations[i]->column, kDestinations[i]->row + kind);
       door.Write(block.entries[static_cast<std::size_t>(kind)][static_cast<std::size_t>(i)]);
     }
@@ -181,13 +181,13 @@ void ShowMoveTable(doorkit::Door& door, const games::Game& game) {
       door.SetBackground(7);
       WriteCut(door, reveal.column, reveal.row + 2 * index, reveal.width, block[2]);
       door.MoveCursor(reveal.column, reveal.row + 2 * index + 1);
-      door.Write(games::TownName(doorkit::NumberFromText(block[2])));
+      door.Write(screens::TownName(doorkit::NumberFromText(block[2])));
     }
   }
   const screens::Field& tickets = ScreenField("gamer2", "mrxtickets");
   door.SetForeground(1);
   door.SetBackground(7);
-  for (int kind = 0; kind < games::kTicketKinds; ++kind) {
+  for (int kind = 0; kind < screens::kTicketKinds; ++kind) {
     door.MoveCursor(tickets.column, tickets.row + kind);
     door.Write(game.Slot(1).tickets[static_cast<std::size_t>(kind)]);
   }
@@ -219,7 +219,7 @@ void ShowEndGameTable(doorkit::Door& door, const games::Game& game) {
       door.SetBackground(7);
       WriteCut(door, columns[1]->column, row, columns[1]->width, block[2]);
       door.MoveCursor(columns[2]->column, row);
-      door.Write(games::TownName(doorkit::NumberFromText(block[2])));
+      door.Write(screens::TownName(doorkit::NumberFromText(block[2])));
     }
     ++row;
   }

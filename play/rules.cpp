@@ -37,11 +37,11 @@ const Exchange* ExchangeFor(int key) {
 }
 
 Exchanged ApplyExchange(games::GameSlot& slot, const Exchange& exchange) {
-  for (std::size_t k = 0; k < games::kTicketKinds; ++k)
+  for (std::size_t k = 0; k < screens::kTicketKinds; ++k)
     if (slot.tickets[k] < exchange.give[k]) return Exchanged::kLacking;
-  for (std::size_t k = 0; k < games::kTicketKinds; ++k)
+  for (std::size_t k = 0; k < screens::kTicketKinds; ++k)
     if (slot.tickets[k] - exchange.give[k] + exchange.get[k] > kMaxTickets) return Exchanged::kFull;
-  for (std::size_t k = 0; k < games::kTicketKinds; ++k)
+  for (std::size_t k = 0; k < screens::kTicketKinds; ++k)
     slot.tickets[k] = static_cast<uint8_t>(slot.tickets[k] - exchange.give[k] + exchange.get[k]);
   return Exchanged::kDone;
 }
@@ -55,11 +55,11 @@ Prize PrizeOf(int n) {
 }
 
 void PayPrize(games::GameSlot& slot, Prize prize) {
-  games::TicketKind kind = games::TicketKind::kBus;
+  screens::TicketKind kind = screens::TicketKind::kBus;
   switch (prize) {
-    case Prize::kShip: kind = games::TicketKind::kShip; break;
-    case Prize::kPlane: kind = games::TicketKind::kPlane; break;
-    case Prize::kTrain: kind = games::TicketKind::kTrain; break;
+    case Prize::kShip: kind = screens::TicketKind::kShip; break;
+    case Prize::kPlane: kind = screens::TicketKind::kPlane; break;
+    case Prize::kTrain: kind = screens::TicketKind::kTrain; break;
     case Prize::kPosition:
     case Prize::kNothing: break;
   }

@@ -39,8 +39,8 @@ bool ShownOnMaps(int mr_x_move);
 
 struct Exchange {
   char key;                                   // 'A' to 'E'
-  std::array<int, games::kTicketKinds> give;  // plane, train, bus, ship
-  std::array<int, games::kTicketKinds> get;
+  std::array<int, screens::kTicketKinds> give;  // plane, train, bus, ship
+  std::array<int, screens::kTicketKinds> get;
   std::string_view refusal;                   // the caller lacks what it gives
   std::string_view full;                      // a count would pass 255
 };

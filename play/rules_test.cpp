@@ -105,7 +105,7 @@ TEST(Gamble, PrizeBandBoundaries) {
   games::GameSlot full;
   full.tickets = {255, 0, 0, 0};
   PayPrize(full, Prize::kPlane);
-  EXPECT_EQ(full.Tickets(games::TicketKind::kPlane), 255);
+  EXPECT_EQ(full.Tickets(screens::TicketKind::kPlane), 255);
 }
 
 TEST(GameEnd, FinalScoresAndTheGameOverMark) {

@@ -155,7 +155,7 @@ StepResult StoreMove(int game_number, const MoveChoice& choice, const doorkit::D
   games::GameSlot& mr_x = game.Slot(1);
   const bool detective = choice.slot != 1;
   if (mover.move != choice.move || mover.town != choice.from || mover.Tickets(choice.kind) == 0 ||
-      !games::Destinations(choice.from).IsDestination(choice.kind, choice.destination) ||
+      !screens::Destinations(choice.from).IsDestination(choice.kind, choice.destination) ||
       (!detective && DetectivesIn(game, choice.destination) != choice.asked))
     return Changed(game);
   if (choice.surrender_to != 0 &&
@@ -245,7 +245,7 @@ Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit:
     return gambled;
   }
   games::GameSlot& player = game.Slot(slot);
-  if (player.Tickets(games::TicketKind::kBus) == 0) {
+  if (player.Tickets(screens::TicketKind::kBus) == 0) {
     gambled.kind = Gambled::Kind::kNoBusTicket;
     return gambled;
   }
@@ -269,7 +269,7 @@ Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit:
     return gambled;
   }
 
-  --player.Tickets(games::TicketKind::kBus);
+  --player.Tickets(screens::TicketKind::kBus);
   for (int& digit : gambled.digits) {
     digit = random.Below(10);
     gambled.number = gambled.number * 10 + digit;

@@ -36,7 +36,7 @@ struct MoveChoice {
   std::string name;        // the caller
   int move = 0;            // his move number when he chose
   int from = 0;            // his town when he chose
-  games::TicketKind kind = games::TicketKind::kBus;
+  screens::TicketKind kind = screens::TicketKind::kBus;
   int destination = 0;
   /// Mr. X: the detectives in the destination he was asked about, in slot
   /// order; the move is refused if others stand there now.

@@ -17,7 +17,7 @@ namespace play {
 namespace {
 
 using doorkit::operator""_cp;
-using games::TicketKind;
+using screens::TicketKind;
 using testing::kNow;
 
 class StoreTest : public testing::SixPlayers {

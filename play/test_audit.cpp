@@ -9,25 +9,29 @@
 #include "doorkit/terminal/cp437.h"
 #include "games/logbook.h"
 #include "games/textfile.h"
-#include "games/towns.h"
 #include "players/best_lists.h"
 #include "players/player_record.h"
+#include "screens/towns.h"
 
 namespace play::testing {
+
+using screens::TicketKind;
+using screens::TownName;
+
 namespace {
 
 /// The towns of a name as the logbook writes it (two towns are called Detmold).
 std::vector<int> TownNumbers(std::string_view name) {
   std::vector<int> towns;
-  for (int town = 1; town <= games::kTownCount; ++town)
-    if (games::TownName(town) == name) towns.push_back(town);
+  for (int town = 1; town <= screens::kTownCount; ++town)
+    if (TownName(town) == name) towns.push_back(town);
   return towns;
 }
 
 /// The ticket of "Flugticket" ... "Schiffticket"; -1 for none.
 int TicketOfName(std::string_view name) {
-  for (int kind = 0; kind < games::kTicketKinds; ++kind)
-    if (games::TicketName(static_cast<games::TicketKind>(kind)) == name) return kind;
+  for (int kind = 0; kind < screens::kTicketKinds; ++kind)
+    if (games::TicketName(static_cast<TicketKind>(kind)) == name) return kind;
   return -1;
 }
 
@@ -190,10 +194,10 @@ GameAudit Audit(const GameTexts& files) {
       if (last_town[slot] != 0) {
         town = 0;
         for (int t : towns)
-          if (games::Destinations(last_town[slot]).IsDestination(static_cast<games::TicketKind>(kind), t)) town = t;
+          if (screens::Destinations(last_town[slot]).IsDestination(static_cast<TicketKind>(kind), t)) town = t;
         if (town == 0)
           problem(name + ": no " + std::string(l.substr(ein + 5, to - ein - 5)) + " from " +
-                  std::string(games::TownName(last_town[slot])) + " to " + std::string(games::TownName(towns[0])));
+                  std::string(TownName(last_town[slot])) + " to " + std::string(TownName(towns[0])));
       }
       last_town[slot] = town;
       const std::string_view next = line(i + 1);
@@ -202,7 +206,7 @@ GameAudit Audit(const GameTexts& files) {
         a.concerned = slot;
         end_towns = towns;
         if (!StartsWith(line(i + 2), "am ") ||
-            !EndsWith(line(i + 2), " Uhr in " + std::string(games::TownName(towns[0])) + ".") || line(i + 3) != rule ||
+            !EndsWith(line(i + 2), " Uhr in " + std::string(TownName(towns[0])) + ".") || line(i + 3) != rule ||
             line(i + 4) != "GAME OVER")
           problem("capture lines torn");
         i += 4;
@@ -240,13 +244,14 @@ GameAudit Audit(const GameTexts& files) {
     const games::TravelBlock& b = blocks[k];
     const int move = static_cast<int>(k + 1);
     if (b[0] != (move == 1 ? " 1" : std::to_string(move))) problem("block " + std::to_string(move) + " numbered " + b[0]);
-    if (k < mr_x_tickets.size() && (mr_x_tickets[k] < 0 || b[1] != games::TicketWord(static_cast<games::TicketKind>(mr_x_tickets[k]))))
+    if (k < mr_x_tickets.size() &&
+        (mr_x_tickets[k] < 0 || b[1] != games::TicketWord(static_cast<TicketKind>(mr_x_tickets[k]))))
       problem("block " + std::to_string(move) + " has ticket " + b[1] + ", the logbook another");
     const int town = std::atoi(b[2].c_str());
-    if (town < 1 || town > games::kTownCount) problem("block " + std::to_string(move) + " town " + b[2]);
+    if (town < 1 || town > screens::kTownCount) problem("block " + std::to_string(move) + " town " + b[2]);
     if (k > 0 && k < mr_x_tickets.size() && mr_x_tickets[k] >= 0 &&
-        !games::Destinations(std::atoi(blocks[k - 1][2].c_str()))
-             .IsDestination(static_cast<games::TicketKind>(mr_x_tickets[k]), town))
+        !screens::Destinations(std::atoi(blocks[k - 1][2].c_str()))
+             .IsDestination(static_cast<TicketKind>(mr_x_tickets[k]), town))
       problem("Mr. X's move " + std::to_string(move) + " is no journey from the town before");
     if (b[8].empty() || b[8][0] < '0' || b[8][0] > '6') problem("block " + std::to_string(move) + " weekday " + b[8]);
   }
@@ -269,7 +274,7 @@ GameAudit Audit(const GameTexts& files) {
     // again at every sweep that finds him behind, and counts no move: he
     // has none left to win back either.
     const games::GameSlot& d = g.Slot(k);
-    const bool ticketless = d.tickets == std::array<uint8_t, games::kTicketKinds>{};
+    const bool ticketless = d.tickets == std::array<uint8_t, screens::kTicketKinds>{};
     if (a.mr_x_moves > 0 && (counted[k] > a.mr_x_moves || counted[k] < a.mr_x_moves - 1) &&
         !(ticketless && a.moves[k] <= a.mr_x_moves && d.move >= a.moves[k]))
       problem(g.Slot(k).name + " has " + std::to_string(counted[k]) + " moves to Mr. X's " + std::to_string(a.mr_x_moves));

@@ -18,20 +18,20 @@ namespace play {
 namespace {
 
 using doorkit::operator""_cp;
-using games::TicketKind;
+using screens::TicketKind;
 
 constexpr const screens::Field& kList = screens::ScreenField("rbuero", "destinations");
 constexpr const screens::Field& kDestination = screens::ScreenField("rbuero", "destination");
 constexpr const screens::Field& kSurrender = screens::ScreenField("rbuero", "surrender");
 constexpr const screens::Field& kMessage = screens::ScreenField("rbuero", "message");
 constexpr const screens::Field& kExchangeMessage = screens::ScreenField("umtausch", "message");
-static_assert(kList.height == games::kMaxDestinations);
+static_assert(kList.height == screens::kMaxDestinations);
 
 /// The texts and animation of one ticket kind, in the order of the menu keys 1 to 4.
 struct KindTexts {
   std::string_view no_ticket, no_station, not_served, question, animation;
 };
-const KindTexts kKinds[games::kTicketKinds] = {
+const KindTexts kKinds[screens::kTicketKinds] = {
     {"Sie besitzen keinen Gutschein fuer ein Flugticket", "Hier gibt es keinen Flughafen",
      "Dorthin fliegen wir nicht !", "Wollen Sie sich dem Detektiv, ", "flugani"},
     {"Sie besitzen keinen Gutschein fuer ein Bahnticket", "Hier gibt es keinen Bahnhof",
@@ -55,7 +55,7 @@ void Animate(doorkit::Door& door, TicketKind kind) {
   if (door.Animation()) door.ShowGraph(Texts(kind).animation);
 }
 
-void DrawDestinations(doorkit::Door& door, const games::DestinationBlock& block, TicketKind kind) {
+void DrawDestinations(doorkit::Door& door, const screens::DestinationBlock& block, TicketKind kind) {
   for (int row = kList.row; row <= screens::LastRow(kList); ++row) {
     door.MoveCursor(kList.column, row);
     door.SetForeground(14);
@@ -67,12 +67,12 @@ void DrawDestinations(doorkit::Door& door, const games::DestinationBlock& block,
     door.Write("]");
   }
   door.SetForeground(10);
-  for (int i = 0; i < games::kMaxDestinations; ++i) {
+  for (int i = 0; i < screens::kMaxDestinations; ++i) {
     const int town = block.Of(kind)[static_cast<std::size_t>(i)];
     door.MoveCursor(kList.column + 1, kList.row + i);
     door.Write(town);
     door.MoveCursor(kList.column + 7, kList.row + i);
-    door.Write(games::TownName(town));
+    door.Write(screens::TownName(town));
   }
 }
 
@@ -163,7 +163,7 @@ bool Travel(doorkit::Door& door, const games::Game& game, int slot, const std::s
     Flash(door, Texts(kind).no_ticket);
     return false;
   }
-  const games::DestinationBlock block = games::Destinations(player.town);
+  const screens::DestinationBlock block = screens::Destinations(player.town);
   if (!block.HasStation(kind)) {
     Flash(door, Texts(kind).no_station);
     return true;

@@ -13,7 +13,7 @@
 #include "doorkit/files/sharedfile.h"
 #include "games/directory.h"
 #include "games/journal.h"
-#include "games/towns.h"
+#include "screens/towns.h"
 #include "utilities/sysop/sysop_console.h"
 
 namespace edit {
@@ -181,8 +181,8 @@ void DrawSlots(Door& door, const games::Game& game) {
     number(4, slot.move);
     number(5, slot.town);
     door.MoveCursor(column, r0 + 6);
-    door.WriteData(games::TownName(slot.town));
-    for (int k = 0; k < games::kTicketKinds; ++k) number(7 + k, slot.tickets[static_cast<std::size_t>(k)]);
+    door.WriteData(screens::TownName(slot.town));
+    for (int k = 0; k < screens::kTicketKinds; ++k) number(7 + k, slot.tickets[static_cast<std::size_t>(k)]);
     number(11, slot.score);
   }
 }
@@ -229,7 +229,7 @@ std::optional<GameSlot> EditSlot(Door& door, const games::Game& game, int s) {
   }
   slot.move = static_cast<int8_t>(std::max(move, -128));
   const int town = number(5, slot.town, 3);  // checked before it goes into its byte
-  if (town > games::kTownCount) {
+  if (town > screens::kTownCount) {
     Tell(door, "ORT Nr. darf nicht groesser 189 sein");
     return std::nullopt;
   }
@@ -238,7 +238,7 @@ std::optional<GameSlot> EditSlot(Door& door, const games::Game& game, int s) {
     return std::nullopt;
   }
   slot.town = static_cast<uint8_t>(town);
-  for (int k = 0; k < games::kTicketKinds; ++k) {
+  for (int k = 0; k < screens::kTicketKinds; ++k) {
     auto& count = slot.tickets[static_cast<std::size_t>(k)];
     count = static_cast<uint8_t>(std::clamp(number(7 + k, count, 2), 0, 255));
   }

@@ -12,9 +12,9 @@
 
 #include "doorkit/files/sharedfile.h"
 #include "doorkit/terminal/screen.h"
-#include "games/towns.h"
 #include "screens/fields.h"
 #include "screens/picture.h"
+#include "screens/towns.h"
 
 namespace screens {
 namespace {
@@ -484,12 +484,12 @@ TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
   struct Column {
     const char* heading;
     int column, width;
-    games::TicketKind kind;
+    TicketKind kind;
   };
-  const Column columns[] = {{"Flug", 24, 9, games::TicketKind::kPlane},
-                            {"Bahn", 35, 15, games::TicketKind::kTrain},
-                            {"Bus", 53, 19, games::TicketKind::kBus},
-                            {"Schiff", 74, 7, games::TicketKind::kShip}};
+  const Column columns[] = {{"Flug", 24, 9, TicketKind::kPlane},
+                            {"Bahn", 35, 15, TicketKind::kTrain},
+                            {"Bus", 53, 19, TicketKind::kBus},
+                            {"Schiff", 74, 7, TicketKind::kShip}};
   for (int map = 1; map <= 8; ++map) {
     SCOPED_TRACE("atlas" + std::to_string(map));
     auto pages = RenderPages(ReadAll(kCommittedDir / ("atlas" + std::to_string(map) + ".ANS")));
@@ -505,7 +505,7 @@ TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
         if (number.find_first_not_of(' ') == std::string::npos || !std::isdigit(number[2])) continue;
         int town = std::stoi(number);
         ++seen[town];
-        std::string name(games::TownName(town));
+        std::string name(TownName(town));
         EXPECT_EQ(page.Text(row, 5, static_cast<int>(name.size())), name) << "town " << town;
         for (const Column& c : columns) {
           std::string list;
@@ -514,7 +514,7 @@ TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
             list += " " + page.Text(r, c.column, c.width);
           }
           std::vector<int> want;
-          const games::DestinationBlock block = games::Destinations(town);
+          const DestinationBlock block = Destinations(town);
           for (int d : block.Of(c.kind))
             if (d != 0) want.push_back(d);
           EXPECT_EQ(Numbers(list), want) << "town " << town << " " << c.heading;
@@ -545,7 +545,7 @@ MapView ReadMap(int map) {
   MapView view{Render(ReadAll(kCommittedDir / ("karte" + std::to_string(map) + ".ANS")), false), {}, {}};
   for (int t = FirstTownOfMap(map); t <= LastTownOfMap(map); ++t) {
     const TownMark& m = kTownMarks[t - 1];
-    std::string name(games::TownName(t));
+    std::string name(TownName(t));
     int n = static_cast<int>(name.size());
     bool found = false;
     for (int row = m.row - 1; row <= m.row + 1 && !found; ++row) {
@@ -613,7 +613,7 @@ TEST(Maps, RailwaysJoinOnlyStationsAndMissNamesAndMarkers) {
           std::pair<int, int> next{c + dc[d], r + dr[d]};
           if (marker_town.count(next)) {
             int town = marker_town[next];
-            EXPECT_TRUE(games::Destinations(town).HasStation(games::TicketKind::kTrain))
+            EXPECT_TRUE(Destinations(town).HasStation(TicketKind::kTrain))
                 << "a line ends at " << town << ", which has no station";
             parent[root({c, r})] = root(next);
           }
@@ -623,9 +623,9 @@ TEST(Maps, RailwaysJoinOnlyStationsAndMissNamesAndMarkers) {
         }
       }
     for (int a = FirstTownOfMap(map); a <= LastTownOfMap(map); ++a) {
-      const games::DestinationBlock block = games::Destinations(a);
-      for (int b : block.Of(games::TicketKind::kTrain)) {
-        if (b == 0 || MapOfTown(b) != map || !games::Destinations(b).HasStation(games::TicketKind::kTrain))
+      const DestinationBlock block = Destinations(a);
+      for (int b : block.Of(TicketKind::kTrain)) {
+        if (b == 0 || MapOfTown(b) != map || !Destinations(b).HasStation(TicketKind::kTrain))
           continue;
         std::pair<int, int> pa{kTownMarks[a - 1].column, kTownMarks[a - 1].row};
         std::pair<int, int> pb{kTownMarks[b - 1].column, kTownMarks[b - 1].row};
@@ -645,9 +645,9 @@ TEST(Maps, BusAndShipLinesJoinTheirTownsOnly) {
   struct Kind {
     const char* name;
     int colour;
-    games::TicketKind kind;
+    TicketKind kind;
   };
-  const Kind kinds[] = {{"bus", 14, games::TicketKind::kBus}, {"ship", 15, games::TicketKind::kShip}};
+  const Kind kinds[] = {{"bus", 14, TicketKind::kBus}, {"ship", 15, TicketKind::kShip}};
   const std::set<unsigned char> rails = {0xC4, 0xB3, 0xC0, 0xD9, 0xDA, 0xBF, 0xC3, 0xB4, 0xC2, 0xC1, 0xC5};
   int ship_lines = 0;
   for (int map = 1; map <= 8; ++map) {
@@ -702,16 +702,16 @@ TEST(Maps, BusAndShipLinesJoinTheirTownsOnly) {
           int t = todo.back();
           todo.pop_back();
           if (!reached.insert(t).second) continue;
-          const games::DestinationBlock block = games::Destinations(t);
+          const DestinationBlock block = Destinations(t);
           for (int u : towns)
-            if (block.IsDestination(kind.kind, u) || games::Destinations(u).IsDestination(kind.kind, t))
+            if (block.IsDestination(kind.kind, u) || Destinations(u).IsDestination(kind.kind, t))
               todo.push_back(u);
         }
         EXPECT_EQ(reached, towns) << "a line joins towns without that connection";
       }
-      if (kind.kind != games::TicketKind::kShip) continue;
+      if (kind.kind != TicketKind::kShip) continue;
       for (int a = FirstTownOfMap(map); a <= LastTownOfMap(map); ++a) {
-        const games::DestinationBlock block = games::Destinations(a);
+        const DestinationBlock block = Destinations(a);
         for (int b : block.Of(kind.kind)) {
           if (b == 0 || MapOfTown(b) != map || b < a) continue;
           ++ship_lines;
