@@ -30,7 +30,7 @@
 #include "bench/greedy_diff.h"
 #include "doorkit/base/errors.h"
 #include "doorkit/terminal/frame.h"
-#include "doorkit/files/sharedfile.h"
+#include "doorkit/testing/file_bytes.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/line_figures.h"
 #include "doorkit/testing/work_dir.h"
@@ -45,12 +45,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::FileBytes;
 using doorkit::Screen;
 
 const char* kNames[] = {"Otto Wal", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
 
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-std::string Read(const fs::path& path) { return doorkit::ReadWholeFile(path.string()).value_or(""); }
 
 /// A door directory of its own: GRAPH/ as built (with a pause added at the
 /// end of each animation, if asked), the node's configuration, game 1 of
@@ -64,7 +64,7 @@ class Installation {
       for (const char* name : {"flugani", "zugani", "busani", "shipani"})
         for (const char* ext : {".ANS", ".AVT"}) {
           const fs::path file = fs::path("GRAPH") / (std::string(name) + ext);
-          Write(file, Read(file) + "\x17");
+          Write(file, FileBytes(file) + "\x17");
         }
     const std::string dir = fs::current_path().string();
     Write("vemofang.cf1", "BOXNAME=Line-Box\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir +
@@ -231,7 +231,7 @@ class ScreenNames {
   explicit ScreenNames(const std::string& extension) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator("GRAPH"))
-      if (entry.path().extension() == extension) files.push_back({entry.path().stem().string(), Read(entry.path())});
+      if (entry.path().extension() == extension) files.push_back({entry.path().stem().string(), FileBytes(entry.path())});
     for (const auto& [name, bytes] : files) {
       // The first stretch of text bytes, 12 long, that no other file has.
       for (size_t i = 0; i + 12 <= bytes.size(); ++i) {

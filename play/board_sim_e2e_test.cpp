@@ -489,7 +489,7 @@ class Board {
     // Everyone who called is in the player file; one whose first call was
     // killed may be.
     registered_.insert(last.who().Name());
-    const std::string player_file = testing::ReadBytes(dir_ + "/PLAYERS.DAT");
+    const std::string player_file = testing::FileBytes(dir_ + "/PLAYERS.DAT");
     for (const std::string& name : maybe_registered_)
       for (const players::PlayerRecord& r : players::ParsePlayerFile(player_file))
         if (r.Name() == name) registered_.insert(name);
@@ -499,7 +499,7 @@ class Board {
     for (const std::string& p : testing::AuditPlayerFile(player_file, names, results_))
       Problem(p);
     for (auto [file, results] : {std::pair{players::kMysListName, &mr_x}, std::pair{players::kDetListName, &detectives}})
-      for (const std::string& p : testing::AuditBestList(testing::ReadBytes(dir_ + "/" + file), file, *results))
+      for (const std::string& p : testing::AuditBestList(testing::FileBytes(dir_ + "/" + file), file, *results))
         Problem(p);
     for (const auto& entry : fs::directory_iterator(dir_)) {
       const std::string name = entry.path().filename().string();
@@ -507,7 +507,7 @@ class Board {
       if (name.rfind("GAME", 0) == 0 && games_.count(std::atoi(name.c_str() + 4)) == 0)
         Problem("left behind: " + name);
     }
-    const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
+    const std::string log = testing::FileBytes(dir_ + "/DOORKIT.LOG");
     if (log.find("Runtime error") != std::string::npos) Problem("a runtime error in the log:\n" + log);
   }
 
@@ -547,7 +547,7 @@ class Board {
     if (numbers.empty()) return;
     const int number = numbers[a.pick % numbers.size()];
     const std::string path = dir_ + "/" + games::FilesOf(number).dat;
-    const std::string before = testing::ReadBytes(path);
+    const std::string before = testing::FileBytes(path);
     std::ofstream(path, std::ios::binary | std::ios::app) << kTornTail;
     damaged_[number] = before;
     ++counts_["records damaged"];
@@ -569,7 +569,7 @@ class Board {
   void CloseRepair(Caller& c, int number, bool exactly) {
     if (!c.Answer("Eingabe 0 fuer ENDE", "0\r") || c.WaitExit() != 0) return Problem("VEMOEDIT's repair did not end");
     if (!c.Showed("Spiel ganz neu geschrieben")) return Problem("VEMOEDIT did not write game " + std::to_string(number) + " back");
-    const std::string now = testing::ReadBytes(dir_ + "/" + games::FilesOf(number).dat), was = damaged_[number];
+    const std::string now = testing::FileBytes(dir_ + "/" + games::FilesOf(number).dat), was = damaged_[number];
     if (exactly && now != was) {
       std::size_t at = 0;
       while (at < now.size() && at < was.size() && now[at] == was[at]) ++at;
@@ -614,7 +614,7 @@ class Board {
   /// VEMORECORD with a player open, every field passed with Enter: the
   /// next key saves him.
   std::unique_ptr<Caller> OpenPlayerEditor(const Action& a) {
-    const auto records = players::ParsePlayerFile(testing::ReadBytes(dir_ + "/PLAYERS.DAT"));
+    const auto records = players::ParsePlayerFile(testing::FileBytes(dir_ + "/PLAYERS.DAT"));
     if (records.empty() || records.size() >= 20) return nullptr;
     auto c = StartEditor("vemorecord");
     if (!c->WaitFor("Spieler Nr. :", 4, 35)) return nullptr;
@@ -637,7 +637,7 @@ class Board {
   games::Game Load(int number) const {
     games::Game game;
     game.files = games::FilesOf(number);
-    games::ParseGameRecord(testing::ReadBytes(dir_ + "/" + game.files.dat), game);
+    games::ParseGameRecord(testing::FileBytes(dir_ + "/" + game.files.dat), game);
     return game;
   }
   std::vector<std::string> HiddenFiles() const {
@@ -767,7 +767,7 @@ class Board {
         if (mine.empty()) return std::nullopt;
         d.game = mine[take(mine.size())];
         d.before = Load(d.game);
-        d.messages_before = MessagesBy(testing::ReadBytes(dir_ + "/" + games::FilesOf(d.game).msg), me);
+        d.messages_before = MessagesBy(testing::FileBytes(dir_ + "/" + games::FilesOf(d.game).msg), me);
         Script s = n.ToGame(d.game);
         s.push_back({"s"});
         s.push_back({"Gruss von " + std::to_string(a.step) + "\r"});
@@ -829,7 +829,7 @@ class Board {
   }
 
   std::string LastLogLine(int number) const {
-    const auto lines = games::SplitTextLines(testing::ReadBytes(dir_ + "/" + games::FilesOf(number).log), 255);
+    const auto lines = games::SplitTextLines(testing::FileBytes(dir_ + "/" + games::FilesOf(number).log), 255);
     return lines.empty() ? "" : lines.back();
   }
 

@@ -153,11 +153,11 @@ class NineNodes : public ::testing::Test {
   games::Game Load(int number) const {
     games::Game game;
     game.files = games::FilesOf(number);
-    games::ParseGameRecord(testing::ReadBytes(dir_ + "/" + game.files.dat), game);
+    games::ParseGameRecord(testing::FileBytes(dir_ + "/" + game.files.dat), game);
     return game;
   }
   std::string LastLogLine(int number) const {
-    const auto lines = games::SplitTextLines(testing::ReadBytes(dir_ + "/" + games::FilesOf(number).log), 255);
+    const auto lines = games::SplitTextLines(testing::FileBytes(dir_ + "/" + games::FilesOf(number).log), 255);
     return lines.empty() ? "" : lines.back();
   }
   std::vector<std::string> HiddenFiles() const {
@@ -168,8 +168,8 @@ class NineNodes : public ::testing::Test {
     return names;
   }
   Snapshot Snap(int game) const {
-    return {testing::ReadGame(dir_, game), testing::ReadBytes(dir_ + "/PLAYERS.DAT"),
-            testing::ReadBytes(dir_ + "/VEMOFANG.MYS"), testing::ReadBytes(dir_ + "/VEMOFANG.DET"), HiddenFiles()};
+    return {testing::ReadGame(dir_, game), testing::FileBytes(dir_ + "/PLAYERS.DAT"),
+            testing::FileBytes(dir_ + "/VEMOFANG.MYS"), testing::FileBytes(dir_ + "/VEMOFANG.DET"), HiddenFiles()};
   }
 
   std::string Dump(const std::vector<Node*>& nodes) {
@@ -582,9 +582,9 @@ class NineNodes : public ::testing::Test {
       if (r.mr_x) mr_x.push_back(r);
       else detectives.push_back(r);
     }
-    std::vector<std::string> problems = testing::AuditPlayerFile(testing::ReadBytes(dir_ + "/PLAYERS.DAT"), names, results_);
+    std::vector<std::string> problems = testing::AuditPlayerFile(testing::FileBytes(dir_ + "/PLAYERS.DAT"), names, results_);
     for (auto [file, results] : {std::pair{players::kMysListName, &mr_x}, std::pair{players::kDetListName, &detectives}})
-      for (const std::string& p : testing::AuditBestList(testing::ReadBytes(dir_ + "/" + file), file, *results))
+      for (const std::string& p : testing::AuditBestList(testing::FileBytes(dir_ + "/" + file), file, *results))
         problems.push_back(p);
     for (const std::string& p : problems) ADD_FAILURE() << p;
     problems_ += static_cast<int>(problems.size());
@@ -597,7 +597,7 @@ class NineNodes : public ::testing::Test {
       }
     }
     EXPECT_TRUE(fs::exists(fs::path(dir_) / "bull" / "VEMOBULL.ASC"));
-    const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
+    const std::string log = testing::FileBytes(dir_ + "/DOORKIT.LOG");
     EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
   }
 
@@ -838,7 +838,7 @@ TEST_F(TwoMachines, SixStartsAtTheSameInstantEachGiveAWholeGame) {
     EXPECT_EQ(testing::ReadGame(dir_, number).tim, games::kNewTravelRecord) << number;
   }
   EXPECT_EQ(numbers.size(), 18u);
-  const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
+  const std::string log = testing::FileBytes(dir_ + "/DOORKIT.LOG");
   EXPECT_EQ(log.find("could not be started"), std::string::npos) << log;
   EXPECT_EQ(log.find(" is missing: game"), std::string::npos) << "a start's companions were taken away:\n" << log;
   for (auto& n : nodes_) EXPECT_EQ(n->Quit(), 0) << n->number();

@@ -42,12 +42,11 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 
 }  // namespace
 
-std::string ReadBytes(const std::string& path) { return doorkit::ReadWholeFile(path).value_or(""); }
 
 GameTexts ReadGame(const std::string& dir, int number) {
   const games::GameFiles files = games::FilesOf(number);
-  return {number, ReadBytes(dir + "/" + files.dat), ReadBytes(dir + "/" + files.log),
-          ReadBytes(dir + "/" + files.msg), ReadBytes(dir + "/" + files.tim)};
+  return {number, FileBytes(dir + "/" + files.dat), FileBytes(dir + "/" + files.log),
+          FileBytes(dir + "/" + files.msg), FileBytes(dir + "/" + files.tim)};
 }
 
 GameAudit Audit(const GameTexts& files) {

@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "doorkit/files/sharedfile.h"
 #include "doorkit/terminal/screen.h"
+#include "doorkit/testing/file_bytes.h"
 #include "screens/fields.h"
 #include "screens/picture.h"
 #include "screens/towns.h"
@@ -20,11 +20,11 @@ namespace screens {
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::FileBytes;
 
 const fs::path kSourceDir = fs::path(VEMO_SOURCE_DIR) / "screens" / "src";
 const fs::path kCommittedDir = fs::path(VEMO_SOURCE_DIR) / "GRAPH";
 
-std::string ReadAll(const fs::path& path) { return doorkit::ReadWholeFile(path.string()).value_or(""); }
 
 // The bytes without the one-second pauses (display code 23) of the
 // animations and the waits for Enter (code 1) between pages, which the door
@@ -129,11 +129,11 @@ TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
     fs::path source = kSourceDir / (std::string(s.screen) + ".scr");
     ASSERT_TRUE(fs::exists(source)) << source;
     Picture p;
-    ASSERT_NO_THROW(p = BuildScreen(s.screen, ReadAll(source)));
+    ASSERT_NO_THROW(p = BuildScreen(s.screen, FileBytes(source)));
     std::string ans = EncodeAnsi(p), avt = EncodeAvatar(p);
-    EXPECT_EQ(ReadAll(kCommittedDir / (std::string(s.screen) + ".ANS")), ans)
+    EXPECT_EQ(FileBytes(kCommittedDir / (std::string(s.screen) + ".ANS")), ans)
         << "GRAPH/" << s.screen << ".ANS is not what its source gives";
-    EXPECT_EQ(ReadAll(kCommittedDir / (std::string(s.screen) + ".AVT")), avt)
+    EXPECT_EQ(FileBytes(kCommittedDir / (std::string(s.screen) + ".AVT")), avt)
         << "GRAPH/" << s.screen << ".AVT is not what its source gives";
     EXPECT_LT(avt.size(), ans.size());
     bool animated = std::any_of(p.steps.begin(), p.steps.end(), [](const Step& x) { return !x.new_page; });
@@ -237,7 +237,7 @@ TEST(ScreenFiles, LabelsLeaveABlankBeforeTheDoorsText) {
   const std::set<std::pair<std::string_view, std::string_view>> separators = {
       {"gamer1", "month"}, {"gamer1", "year"}, {"gamer1", "minute"}};
   for (const auto& s : kScreens) {
-    Picture p = BuildScreen(s.screen, ReadAll(kSourceDir / (std::string(s.screen) + ".scr")));
+    Picture p = BuildScreen(s.screen, FileBytes(kSourceDir / (std::string(s.screen) + ".scr")));
     for (const auto& f : s.fields) {
       if (f.column == 1 || separators.count({s.screen, f.name})) continue;
       for (int r = f.row; r < f.row + f.height; ++r) {
@@ -255,7 +255,7 @@ TEST(ScreenFiles, AnimationsHoldTheirLastFrame) {
   for (const auto& s : kScreens) {
     if (s.fields.data() != kAnimationFields) continue;
     SCOPED_TRACE(std::string(s.screen));
-    Picture p = BuildScreen(s.screen, ReadAll(kSourceDir / (std::string(s.screen) + ".scr")));
+    Picture p = BuildScreen(s.screen, FileBytes(kSourceDir / (std::string(s.screen) + ".scr")));
     ASSERT_GE(p.steps.size(), 2u);
     EXPECT_GE(p.steps.back().pauses, 1);
     EXPECT_EQ(p.steps.back().grid, p.steps[p.steps.size() - 2].grid);
@@ -492,7 +492,7 @@ TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
                             {"Schiff", 74, 7, TicketKind::kShip}};
   for (int map = 1; map <= 8; ++map) {
     SCOPED_TRACE("atlas" + std::to_string(map));
-    auto pages = RenderPages(ReadAll(kCommittedDir / ("atlas" + std::to_string(map) + ".ANS")));
+    auto pages = RenderPages(FileBytes(kCommittedDir / ("atlas" + std::to_string(map) + ".ANS")));
     std::map<int, int> seen;
     for (const doorkit::Screen& page : pages) {
       for (const Column& c : columns)
@@ -542,7 +542,7 @@ bool IsLetter(unsigned char ch) {
 // below, within a few columns of its marker, standing on its own (no letter
 // or digit touching it, so no two names read as one).
 MapView ReadMap(int map) {
-  MapView view{Render(ReadAll(kCommittedDir / ("karte" + std::to_string(map) + ".ANS")), false), {}, {}};
+  MapView view{Render(FileBytes(kCommittedDir / ("karte" + std::to_string(map) + ".ANS")), false), {}, {}};
   for (int t = FirstTownOfMap(map); t <= LastTownOfMap(map); ++t) {
     const TownMark& m = kTownMarks[t - 1];
     std::string name(TownName(t));
