@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/dropfile.h"
 #include "doorkit/base/errors.h"
@@ -24,6 +25,8 @@
 #include "screens/fields.h"
 
 namespace frontend {
+
+using namespace doorkit::colours;
 
 using doorkit::operator""_cp;
 
@@ -72,7 +75,6 @@ constexpr std::string_view kVersion = "Version 1.2";
 static_assert(kTitleVersion.width == static_cast<int>(kVersion.size()));
 // The name stands centred on column 40 of its field.
 static_assert(kTitleName.column + kTitleName.width / 2 - 1 == 40);
-
 
 /// Ends the call before the menu: the reason stays on the caller's screen
 /// for three seconds (the host clears it as soon as the door ends), and the
@@ -253,7 +255,7 @@ void ChooseGraphics(doorkit::Door& door) {
     door.MoveCursor(2, offer.row);
     door.WriteLn(offer.text);
   }
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   const int key = door.GetKeyFrom("01234");
   door.MoveCursor(2, 18);
   bool avatar = false;
@@ -327,10 +329,10 @@ void RunDoor(doorkit::Door& door) {
 
   // Title and intro.
   door.ShowGraph("title");
-  door.SetForeground(13);
+  door.SetForeground(kLightMagenta);
   door.MoveCursor(TitleColumn(static_cast<int>(call.config.boxname.size())), kTitleName.row);
   door.WriteData(call.config.boxname);
-  door.SetForeground(10);
+  door.SetForeground(kLightGreen);
   door.MoveCursor(kTitleVersion.column, kTitleVersion.row);
   door.Write(kVersion);
   door.WaitKey();

@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "doorkit/base/errors.h"
@@ -26,6 +27,9 @@
 #include "games/logbook.h"
 
 namespace housekeeping {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using games::Game;
@@ -37,7 +41,7 @@ using games::TravelBlock;
 constexpr std::string_view kWeekdays[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                            "Donnerstag", "Freitag", "Samstag"};
 
-constexpr int kReportColour = 12, kTextColour = 14;
+constexpr int kReportColour = kLightRed, kTextColour = kYellow;
 constexpr int kReportMs = 2000;
 
 // Travel-record lines of a block.

@@ -2,6 +2,7 @@
 // before the first reel turns; the reels only show it.
 #include "play/gamble.h"
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "play/store.h"
@@ -9,6 +10,9 @@
 #include "screens/fields.h"
 
 namespace play {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::operator""_cp;
@@ -68,7 +72,7 @@ std::string WinLine(int row) {
 void WinAnimation(doorkit::Door& door) {
   door.MoveCursor(kWin.column, kWin.row);
   for (int row = 0; row < kWin.height; ++row) {
-    if (row > 0) door.SetBackground(0);
+    if (row > 0) door.SetBackground(kBlack);
     door.WriteLn(WinLine(row));
   }
 }
@@ -78,11 +82,11 @@ void Placeholders(doorkit::Door& door) {
     const int column = kReel1.column + reel * kReelStep;
     for (int row = kReel1.row; row <= screens::LastRow(kReel1); ++row) {
       door.MoveCursor(column, row);
-      door.SetForeground(17);
-      door.SetBackground(4);
+      door.SetForeground(Blinking(kBlue));
+      door.SetBackground(kRed);
       door.Write("██"_cp);
-      door.SetForeground(20);
-      door.SetBackground(1);
+      door.SetForeground(Blinking(kRed));
+      door.SetBackground(kBlue);
       door.Write("██"_cp);
     }
   }
@@ -91,20 +95,20 @@ void Placeholders(doorkit::Door& door) {
 void Spin(doorkit::Door& door, int reel, int digit) {
   const int stop = kStop1.column + reel * kReelStep;
   door.MoveCursor(stop, kStop1.row);
-  door.SetBackground(4);
-  door.SetForeground(12);
+  door.SetBackground(kRed);
+  door.SetForeground(kLightRed);
   door.Write("<");
-  door.SetForeground(140);
+  door.SetForeground(Blinking(kLightRed));
   door.Write("S");
-  door.SetForeground(12);
+  door.SetForeground(kLightRed);
   door.Write(">top");
   door.WaitKey();
   door.MoveCursor(stop, kStop1.row);
-  door.SetForeground(7);
-  door.SetBackground(7);
+  door.SetForeground(kLightGrey);
+  door.SetBackground(kLightGrey);
   door.WriteRun(' ', kStop1.width);
-  door.SetForeground(14);
-  door.SetBackground(0);
+  door.SetForeground(kYellow);
+  door.SetBackground(kBlack);
   for (int row = 0; row < 3; ++row) {
     door.MoveCursor(kReel1.column + reel * kReelStep, kReel1.row + row);
     door.Write(DigitGlyphRow(digit, row));
@@ -124,7 +128,7 @@ std::string_view PrizeText(Prize prize) {
 
 void Tell(doorkit::Door& door, int column, std::string_view text) {
   door.MoveCursor(column, kMessage.row);
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   door.Write(text);
 }
 
@@ -175,7 +179,7 @@ void Gamble(doorkit::Door& door, const games::Game& game, int slot, const std::s
   Placeholders(door);
   for (int reel = 0; reel < kReels; ++reel) Spin(door, reel, gambled.digits[static_cast<std::size_t>(reel)]);
   door.MoveCursor(kChecking.column, kChecking.row);
-  door.SetForeground(143);
+  door.SetForeground(Blinking(kWhite));
   door.Write("CHECKING");
   door.Pause(2000);
   if (gambled.prize != Prize::kNothing) WinAnimation(door);

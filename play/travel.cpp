@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "doorkit/base/numbers.h"
@@ -15,6 +16,9 @@
 #include "screens/fields.h"
 
 namespace play {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::operator""_cp;
@@ -58,15 +62,15 @@ void Animate(doorkit::Door& door, TicketKind kind) {
 void DrawDestinations(doorkit::Door& door, const screens::DestinationBlock& block, TicketKind kind) {
   for (int row = kList.row; row <= screens::LastRow(kList); ++row) {
     door.MoveCursor(kList.column, row);
-    door.SetForeground(14);
+    door.SetForeground(kYellow);
     door.Write("[   ] [");
     door.MoveCursor(kList.column + 7, row);
-    door.SetForeground(10);
+    door.SetForeground(kLightGreen);
     door.WriteRun('.', 20);
-    door.SetForeground(14);
+    door.SetForeground(kYellow);
     door.Write("]");
   }
-  door.SetForeground(10);
+  door.SetForeground(kLightGreen);
   for (int i = 0; i < screens::kMaxDestinations; ++i) {
     const int town = block.Of(kind)[static_cast<std::size_t>(i)];
     door.MoveCursor(kList.column + 1, kList.row + i);
@@ -80,8 +84,8 @@ int AskDestination(doorkit::Door& door) {
   ToMessageLine(door);
   door.Write("In welche Stadt moechten sie reisen  ?");
   door.MoveCursor(kDestination.column, kDestination.row);
-  door.SetForeground(14);
-  door.SetBackground(0);
+  door.SetForeground(kYellow);
+  door.SetBackground(kBlack);
   std::string typed;
   door.EditLine(typed, kDestination.width, "0123456789", "\r", '.');
   ClearMessageLine(door);
@@ -95,7 +99,7 @@ void Warning(doorkit::Door& door) {
   door.MoveCursor(kMessage.column, kMessage.row);
   door.WriteLn("Ist auch besser so :-) doch ACHTUNG !!!" + std::string(25, ' '));
   NextKey(door);
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   door.MoveCursor(kMessage.column, kMessage.row);
   door.WriteLn("...wenn sie sich nicht freiwillig stellen wenn sie nicht mehr ");
   NextKey(door);
@@ -107,13 +111,13 @@ void Warning(doorkit::Door& door) {
 enum class Answer { kYes, kNo, kNone };
 
 Answer AskSurrender(doorkit::Door& door, TicketKind kind, const std::string& detective) {
-  door.SetForeground(138);
+  door.SetForeground(Blinking(kLightGreen));
   door.MoveCursor(kMessage.column, kMessage.row);
   door.Write(Texts(kind).question);
   door.WriteData(detective);
   door.WriteLn(" ergeben ?");
   door.MoveCursor(kSurrender.column, kSurrender.row);
-  door.SetForeground(140);
+  door.SetForeground(Blinking(kLightRed));
   std::string answer = "N";
   door.EditLine(answer, kSurrender.width, "JNjn", "\r", ' ');
   if (answer == "N" || answer == "n") return Answer::kNo;
@@ -158,7 +162,7 @@ void CompleteMove(doorkit::Door& door, const games::Game& game, MoveChoice choic
 /// Keys 1 to 4. Returns whether the menu asks for a new key.
 bool Travel(doorkit::Door& door, const games::Game& game, int slot, const std::string& caller_name, TicketKind kind) {
   const games::GameSlot& player = game.Slot(slot);
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   if (player.Tickets(kind) == 0) {
     Flash(door, Texts(kind).no_ticket);
     return false;
