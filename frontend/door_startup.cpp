@@ -182,7 +182,7 @@ void EnterResultsOfKilledDoors(doorkit::Door& door) {
     try {
       auto file = doorkit::LockedFile::Open(name, doorkit::LockedFile::Create::kNo);
       if (!file) continue;
-      const players::Entered done = players::EnterWaitingResults(*file, target);
+      const players::EntryResult done = players::EnterWaitingResults(*file, target);
       if (done.entered + done.dropped > 0)
         door.Log(std::string(name) + ": " + std::to_string(done.entered) + " results of finished games entered, " +
                  std::to_string(done.dropped) + " unreadable notes removed");

@@ -122,7 +122,7 @@ ListingResults DrawGameList(doorkit::Door& door, const std::string& caller_name)
 }
 
 void RefuseDamagedGame(doorkit::Door& door, int number) {
-  door.Log(FilesOf(number).dat + " is no whole game record: refused");
+  door.Log(FilesOf(number).dat + " is damaged: refused");
   door.MoveCursor(kMessage.column, kMessage.row);
   door.SetForeground(kLightRed);
   door.SetBackground(kLightGrey);

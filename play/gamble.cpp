@@ -141,50 +141,50 @@ void Gamble(doorkit::Door& door, const games::Game& game, int slot, const std::s
   door.ShowGraph("gambler");
   if (doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("qQbB"))) == 'Q') return;
 
-  const Gambled gambled = StoreGamble(game.number(), slot, caller_name, door.random());
-  switch (gambled.kind) {
-    case Gambled::Kind::kMrX:
+  const GambleResult gamble = StoreGamble(game.number(), slot, caller_name, door.random());
+  switch (gamble.kind) {
+    case GambleResult::Kind::kMrX:
       Tell(door, kMessage.column, "Was willst du denn hier ?? --NOCH-- mehr Tickets ??");
       door.WaitKey();
       return;
-    case Gambled::Kind::kNoBusTicket:
+    case GambleResult::Kind::kNoBusTicket:
       Tell(door, kPrizeColumn, "Du hast keine Bustickets mehr");
       door.WaitKey();
       return;
-    case Gambled::Kind::kOnce:
+    case GambleResult::Kind::kOnce:
       door.ClearScreen();
       door.WriteLn("Einmal ist genug :-((");
       door.Pause(2000);
       return;
-    case Gambled::Kind::kNoLogbook:
+    case GambleResult::Kind::kNoLogbook:
       // Without the logbook the once-only rule cannot hold: no gamble.
       door.Log("Game " + std::to_string(game.number()) + ": no gamble, the logbook cannot be opened");
       Tell(door, kPrizeColumn, "Fahrtenbuch nicht gefunden !  Informiere Sysop");
       door.WaitKey();
       return;
-    case Gambled::Kind::kRefused: {
+    case GambleResult::Kind::kRefused: {
       StepResult refused;
       refused.outcome = Outcome::kRefused;
-      refused.turn = gambled.turn;
+      refused.turn = gamble.turn;
       refused.game = game;
       return TellNotStored(door, refused, game.number());
     }
-    case Gambled::Kind::kNotSaved:
+    case GambleResult::Kind::kNotSaved:
       door.ShowGraph("rbuero");
-      return TellNotSaved(door, game.number(), gambled.failure);
-    case Gambled::Kind::kPlayed:
+      return TellNotSaved(door, game.number(), gamble.failure);
+    case GambleResult::Kind::kPlayed:
       break;
   }
 
   Placeholders(door);
-  for (int reel = 0; reel < kReels; ++reel) Spin(door, reel, gambled.digits[static_cast<std::size_t>(reel)]);
+  for (int reel = 0; reel < kReels; ++reel) Spin(door, reel, gamble.digits[static_cast<std::size_t>(reel)]);
   door.MoveCursor(kChecking.column, kChecking.row);
   door.SetForeground(Blinking(kWhite));
   door.Write("CHECKING");
   door.Pause(2000);
-  if (gambled.prize != Prize::kNothing) WinAnimation(door);
-  Tell(door, kPrizeColumn, PrizeText(gambled.prize));
-  if (gambled.prize == Prize::kPosition) door.Write(gambled.mr_x_town);
+  if (gamble.prize != Prize::kNothing) WinAnimation(door);
+  Tell(door, kPrizeColumn, PrizeText(gamble.prize));
+  if (gamble.prize == Prize::kPosition) door.Write(gamble.mr_x_town);
   door.WaitKey();
 }
 

@@ -36,14 +36,14 @@ const Exchange* ExchangeFor(int key) {
   return nullptr;
 }
 
-Exchanged ApplyExchange(games::GameSlot& slot, const Exchange& exchange) {
+ExchangeResult ApplyExchange(games::GameSlot& slot, const Exchange& exchange) {
   for (std::size_t k = 0; k < screens::kTicketKinds; ++k)
-    if (slot.tickets[k] < exchange.give[k]) return Exchanged::kLacking;
+    if (slot.tickets[k] < exchange.give[k]) return ExchangeResult::kLacking;
   for (std::size_t k = 0; k < screens::kTicketKinds; ++k)
-    if (slot.tickets[k] - exchange.give[k] + exchange.get[k] > kMaxTickets) return Exchanged::kFull;
+    if (slot.tickets[k] - exchange.give[k] + exchange.get[k] > kMaxTickets) return ExchangeResult::kFull;
   for (std::size_t k = 0; k < screens::kTicketKinds; ++k)
     slot.tickets[k] = static_cast<uint8_t>(slot.tickets[k] - exchange.give[k] + exchange.get[k]);
-  return Exchanged::kDone;
+  return ExchangeResult::kDone;
 }
 
 Prize PrizeOf(int n) {

@@ -54,11 +54,11 @@ TEST(RevealMoves, GameScreenAlsoAfterTheEndMapsAndMoveTableNot) {
 }
 
 TEST(Exchange, RatesRefusalsAndTheCeilingOf255) {
-  constexpr Exchanged kDone = Exchanged::kDone, kLacking = Exchanged::kLacking, kFull = Exchanged::kFull;
+  constexpr ExchangeResult kDone = ExchangeResult::kDone, kLacking = ExchangeResult::kLacking, kFull = ExchangeResult::kFull;
   struct Case {
     char key;
     std::array<uint8_t, 4> before;
-    Exchanged result;
+    ExchangeResult result;
     std::array<uint8_t, 4> after;
   } cases[] = {
       {'A', {2, 0, 0, 0}, kDone, {0, 0, 0, 1}},     {'A', {1, 5, 5, 5}, kLacking, {1, 5, 5, 5}},

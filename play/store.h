@@ -91,7 +91,7 @@ StepResult StoreEscape(int game_number, const std::string& name, const doorkit::
 StepResult StoreExchange(int game_number, int slot, const std::string& name, const Exchange& exchange);
 
 /// The gamble, decided and paid under the lock before the caller sees a reel.
-struct Gambled {
+struct GambleResult {
   enum class Kind {
     kMrX,          // Mr. X may not play
     kNoBusTicket,  // no stake
@@ -108,7 +108,7 @@ struct Gambled {
   int mr_x_town = 0;
   std::string failure;
 };
-Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit::Random& random);
+GambleResult StoreGamble(int game_number, int slot, const std::string& name, doorkit::Random& random);
 
 /// The six slots' names and final scores, as the statistics and best lists take them.
 std::array<players::SlotResult, games::kSlots> Results(const games::Game& game);

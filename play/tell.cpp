@@ -83,7 +83,7 @@ void TellRefused(doorkit::Door& door, const std::string& path) {
 }
 
 void TellNotSaved(doorkit::Door& door, int game_number, const std::string& failure) {
-  door.Log("Game " + std::to_string(game_number) + ": a change was not result: " + failure);
+  door.Log("Game " + std::to_string(game_number) + ": a change was not stored: " + failure);
   door.SetForeground(kLightRed);
   door.SetBackground(kBlack);
   ToMessageLine(door);

@@ -103,7 +103,7 @@ int Place(Number n, int current) {
   return v < 1 ? 1 : v;
 }
 
-// Acts on the door, batching plain bytes into one Emit.
+// Acts on the door, batching plain bytes into one WriteBytes.
 class DoorSink {
  public:
   explicit DoorSink(doorkit::Door& door) : door_(door) {}
@@ -162,7 +162,7 @@ class DoorSink {
 
   void Flush() {
     if (out_.empty()) return;
-    door_.Emit(out_);
+    door_.WriteBytes(out_);
     out_.clear();
   }
 

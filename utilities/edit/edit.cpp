@@ -66,7 +66,7 @@ int ReadNumberLine(Door& door, int max_length) {
     }
     if (key >= '0' && key <= '9' && static_cast<int>(text.size()) < max_length) {
       text.push_back(static_cast<char>(key));
-      door.EmitChar(static_cast<unsigned char>(key));
+      door.WriteByte(static_cast<unsigned char>(key));
     }
   }
   return doorkit::Int16FromText(text);
@@ -283,7 +283,7 @@ void OfferToWriteBack(Door& door, const OpenedGame& opened) {
   door.MoveCursor(71, 24);
   door.DropTypedAhead();  // only a key typed for the question answers it
   const int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("jJnN")));
-  door.EmitChar(static_cast<unsigned char>(key));
+  door.WriteByte(static_cast<unsigned char>(key));
   if (key != 'J') return;
   const std::string told = sysop::SaveUnderLock(
       door, "VEMOEDIT", opened.game.files.dat, "Spiel wurde inzwischen geaendert - bitte neu laden",

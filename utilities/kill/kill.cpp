@@ -143,7 +143,7 @@ int RunGameRemover(doorkit::Console& console, const std::function<void(const std
       console.SetForeground(kYellow);
       console.WriteLn(damaged ? " ist beschaedigt - nicht geloescht" : " ist keine normale Datei - nicht geloescht");
       if (damaged)
-        log(games::FilesOf(n).dat + " is no whole game record (" + games::DamageText(*bytes) +
+        log(games::FilesOf(n).dat + " is damaged (" + games::DamageText(*bytes) +
             "): the finished game is not deleted; repair it with vemoedit or move its files aside");
       else
         log(disk.Name(n, games::GamePart::kRecord) +
