@@ -68,7 +68,7 @@ class Installation {
         }
     const std::string dir = fs::current_path().string();
     WriteFileBytes("vemofang.cf1", "BOXNAME=Line-Box\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir +
-                              "/\r\nMAXGAMES=20\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=30\r\n");
+                                       "/\r\nMAXGAMES=20\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=30\r\n");
     const doorkit::DateTime now{2026, 3, 14, 6, 18, 7, 0, 0};
     for (int number = 1; number <= 12; ++number) {
       games::Game game = bench::SixPlayerGame(number, number % 3 == 0 ? 4 : 6);
@@ -81,8 +81,9 @@ class Installation {
       WriteFileBytes(game.files.dat, games::JoinedSlotBytes(game));
       WriteFileBytes(game.files.log, "Fahrtenbuch\r\n");
       WriteFileBytes(game.files.msg, "Messagebuch\r\n");
-      WriteFileBytes(game.files.tim,
-            std::string(games::kNewTravelRecord) + games::TravelBlockText(1, screens::TicketKind::kBus, 15, now));
+      std::string travel(games::kNewTravelRecord);
+      travel += games::TravelBlockText(1, screens::TicketKind::kBus, 15, now);
+      WriteFileBytes(game.files.tim, travel);
     }
     bench::WritePlayerFile(500);
     std::vector<players::BestListEntry> old(10, {"Alt", "-5000"});

@@ -56,7 +56,7 @@ class BusyInstallation {
   explicit BusyInstallation(int game_count = 80) : install_(std::string(VEMO_BINARY_DIR) + "/door", "vemofang") {
     const fs::path dir = install_.dir();
     WriteFileBytes(dir / "vemofang.cf1", "BOXNAME=Bench\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir.string() +
-                                    "/\r\nMAXGAMES=80\r\nMAXGAMESPLAYER=80\r\nMAXINIT=80\r\nCOUNTDOWN=3\r\n");
+                                             "/\r\nMAXGAMES=80\r\nMAXGAMESPLAYER=80\r\nMAXINIT=80\r\nCOUNTDOWN=3\r\n");
     WriteFileBytes(dir / "DORINFO1.DEF", DoorInstallation::Dorinfo("Bench BBS", "Hans", "Meier", 1));
     std::vector<players::PlayerRecord> records;
     for (int k = 1; k <= 500; ++k) {

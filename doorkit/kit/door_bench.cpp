@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace doorkit::colours;
 using doorkit::testing::DoorHarness;
 
 // A game screen's worth of operations: names in player colours, a table of
