@@ -35,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using bench::kNames;
-using bench::WriteFileBytes;
 
 /// A working directory with twelve games (running, waiting for players,
 /// finished) and a player file of 500 and the six; gone at the end.
@@ -49,14 +48,10 @@ class Installation {
         s.move = static_cast<int8_t>(number % 4 == 1 ? 26 : game.player_count == 6 ? 1 : 0);
         s.score = games::SlotScore(k, s);
       }
-      WriteFileBytes(game.files.dat, games::JoinedSlotBytes(game));
-      WriteFileBytes(game.files.log, games::GameStartedLines(number, kNames[0], {}) + games::PlayBeginsLines());
-      WriteFileBytes(game.files.msg, games::MessageBookStartedLines(number));
-      WriteFileBytes(game.files.tim, std::string(games::kNewTravelRecord));
+      bench::WriteBegunGame(game);
     }
     bench::WritePlayerFile(500);
-    WriteFileBytes(players::kMysListName, "");
-    WriteFileBytes(players::kDetListName, "");
+    bench::WriteEmptyBestLists();
   }
 
  private:

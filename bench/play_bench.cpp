@@ -25,22 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using bench::kNames;
-using bench::WriteFileBytes;
-
 /// A working directory with a running game 1 of six (Mr. X's first move
 /// not made yet), a player file and empty best lists; gone at the end.
 class Installation {
  public:
   Installation() : dir_("vemo-play-bench") {
     games::Game game = bench::SixPlayerGame(1, 6);
-    WriteFileBytes(game.files.dat, games::RescoredRecordBytes(game));
-    WriteFileBytes(game.files.log, games::GameStartedLines(1, kNames[0], {}) + games::PlayBeginsLines());
-    WriteFileBytes(game.files.msg, games::MessageBookStartedLines(1));
-    WriteFileBytes(game.files.tim, std::string(games::kNewTravelRecord));
+    games::RescoredRecordBytes(game);  // scores the six, as a save does
+    bench::WriteBegunGame(game);
     bench::WritePlayerFile(0);
-    WriteFileBytes(players::kMysListName, "");
-    WriteFileBytes(players::kDetListName, "");
+    bench::WriteEmptyBestLists();
   }
 
  private:

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "games/logbook.h"
+#include "players/best_lists.h"
 #include "players/player_file.h"
 
 namespace bench {
@@ -21,6 +23,13 @@ games::Game SixPlayerGame(int number, int player_count) {
   return game;
 }
 
+void WriteBegunGame(const games::Game& game) {
+  WriteFileBytes(game.files.dat, games::JoinedSlotBytes(game));
+  WriteFileBytes(game.files.log, games::GameStartedLines(game.files.number, kNames[0], {}) + games::PlayBeginsLines());
+  WriteFileBytes(game.files.msg, games::MessageBookStartedLines(game.files.number));
+  WriteFileBytes(game.files.tim, std::string(games::kNewTravelRecord));
+}
+
 void WritePlayerFile(int others) {
   std::vector<players::PlayerRecord> records;
   for (int i = 0; i < static_cast<int>(kNames.size()) + others; ++i) {
@@ -30,6 +39,11 @@ void WritePlayerFile(int others) {
     records.push_back(r);
   }
   WriteFileBytes(players::kPlayerFileName, players::SerializePlayerFile(records));
+}
+
+void WriteEmptyBestLists() {
+  WriteFileBytes(players::kMysListName, "");
+  WriteFileBytes(players::kDetListName, "");
 }
 
 }  // namespace bench

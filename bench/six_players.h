@@ -20,8 +20,17 @@ inline constexpr std::array<int, 6> kTowns = {15, 14, 24, 64, 177, 128};
 /// with the tickets of a new game, every slot at move 0 and unscored.
 games::Game SixPlayerGame(int number, int player_count);
 
+/// Writes the four files of `game` as the door has them once it has begun:
+/// the record of the slots that joined (scores as they are), the logbook's
+/// start and begin lines (started by kNames[0]), a new message book and
+/// travel record.
+void WriteBegunGame(const games::Game& game);
+
 /// Writes PLAYERS.DAT with the six and `others` more ("Spieler 6", ...).
 void WritePlayerFile(int others);
+
+/// Writes both best lists empty.
+void WriteEmptyBestLists();
 
 using doorkit::testing::WriteFileBytes;
 
