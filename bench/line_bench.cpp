@@ -218,7 +218,8 @@ class ScreenNames {
   explicit ScreenNames(const std::string& extension) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator("GRAPH"))
-      if (entry.path().extension() == extension) files.push_back({entry.path().stem().string(), FileBytes(entry.path())});
+      if (entry.path().extension() == extension)
+        files.push_back({entry.path().stem().string(), FileBytes(entry.path())});
     for (const auto& [name, bytes] : files) {
       // The first stretch of text bytes, 12 long, that no other file has.
       for (size_t i = 0; i + 12 <= bytes.size(); ++i) {

@@ -254,7 +254,8 @@ class ScreenWrites : public ::testing::TestWithParam<const char*> {
     fs::copy(kGraph, dir / "GRAPH", fs::copy_options::recursive);
     WriteFileBytes(dir / "vemofang.cf1", "BOXNAME=Konfig-Box\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir.string() +
                                        "/\r\nMAXGAMES=12\r\n");
-    WriteFileBytes(dir / "DORINFO1.DEF", "Mailbox Nord-West\r\nS\r\nL\r\nCOM1\r\n2400\r\n0\r\nErika\r\nMustermann\r\nX\r\n1\r\n");
+    WriteFileBytes(dir / "DORINFO1.DEF",
+                   "Mailbox Nord-West\r\nS\r\nL\r\nCOM1\r\n2400\r\n0\r\nErika\r\nMustermann\r\nX\r\n1\r\n");
     fs::current_path(dir);
     c.prepare();
 

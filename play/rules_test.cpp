@@ -54,7 +54,8 @@ TEST(RevealMoves, GameScreenAlsoAfterTheEndMapsAndMoveTableNot) {
 }
 
 TEST(Exchange, RatesRefusalsAndTheCeilingOf255) {
-  constexpr ExchangeResult kDone = ExchangeResult::kDone, kLacking = ExchangeResult::kLacking, kFull = ExchangeResult::kFull;
+  constexpr ExchangeResult kDone = ExchangeResult::kDone, kLacking = ExchangeResult::kLacking;
+  constexpr ExchangeResult kFull = ExchangeResult::kFull;
   struct Case {
     char key;
     std::array<uint8_t, 4> before;

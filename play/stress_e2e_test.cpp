@@ -608,7 +608,8 @@ class NineNodeRun : public ::testing::Test {
       if (r.mr_x) mr_x.push_back(r);
       else detectives.push_back(r);
     }
-    std::vector<std::string> problems = testing::AuditPlayerFile(testing::FileBytes(dir_ + "/PLAYERS.DAT"), names, results_);
+    std::vector<std::string> problems =
+        testing::AuditPlayerFile(testing::FileBytes(dir_ + "/PLAYERS.DAT"), names, results_);
     for (auto [file, results] : {std::pair{players::kMysListName, &mr_x}, std::pair{players::kDetListName, &detectives}})
       for (const std::string& p : testing::AuditBestList(testing::FileBytes(dir_ + "/" + file), file, *results))
         problems.push_back(p);

@@ -71,7 +71,9 @@ class GameAuditor {
   }
 
  private:
-  void Problem(const std::string& what) { a_.problems.push_back("game " + std::to_string(files_.number) + ": " + what); }
+  void Problem(const std::string& what) {
+    a_.problems.push_back("game " + std::to_string(files_.number) + ": " + what);
+  }
   std::string_view Line(std::size_t k) const { return k < log_.size() ? std::string_view(log_[k]) : ""; }
   const games::Game& Game() const { return a_.game; }
 

@@ -6,8 +6,8 @@
 namespace doorkit::colours {
 
 inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6, kLightGrey = 7;
-inline constexpr int kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13,
-                     kYellow = 14, kWhite = 15;
+inline constexpr int kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11, kLightRed = 12;
+inline constexpr int kLightMagenta = 13, kYellow = 14, kWhite = 15;
 
 /// `colour` blinking, as a foreground.
 constexpr int Blinking(int colour) { return 128 + colour; }
