@@ -70,12 +70,10 @@ using testing::Node;
 using testing::Script;
 using testing::Showing;
 using testing::Stores;
-
-const testing::Person kPeople[] = {{"Otto", "Wal"}, {"Eva", "Hai"},  {"Uwe", "Ast"}, {"Ina", "Bach"},
-                                   {"Kai", "Dorn"}, {"Lea", "Eck"},  {"Max", "Fink"}, {"Ute", "Gans"},
-                                   {"Jan", "Horn"}};
-constexpr int kMaxNodes = 9;
-const char* kModes[kMaxNodes] = {"1", "2", "3", "4", "1", "3", "2", "4", "1"};
+using testing::kMaxNodes;
+using testing::kModes;
+using testing::kPeople;
+using testing::StartUtility;
 
 int EnvNumber(const char* name, int otherwise) {
   const char* v = std::getenv(name);
@@ -518,13 +516,6 @@ class Board {
   }
 
  private:
-  static std::unique_ptr<Caller> StartUtility(const std::string& dir, const std::string& program) {
-    return Caller::Start({.program = program,
-                          .cwd = dir,
-                          .mode = Caller::Mode::kNoLine,
-                          .output_file = "utilities.out",
-                          .error_file = "utilities.out"});
-  }
   void WriteFile(const std::string& name, std::string_view contents) const {
     std::ofstream(fs::path(dir_) / name, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
   }

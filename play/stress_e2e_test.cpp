@@ -57,24 +57,13 @@ using testing::Node;
 using testing::Script;
 using testing::Showing;
 using testing::Stores;
-
-const testing::Person kPeople[9] = {{"Otto", "Wal"}, {"Eva", "Hai"},  {"Uwe", "Ast"},  {"Ina", "Bach"}, {"Kai", "Dorn"},
-                                    {"Lea", "Eck"},  {"Max", "Fink"}, {"Ute", "Gans"}, {"Jan", "Horn"}};
-const char* kModes[9] = {"1", "2", "3", "4", "1", "3", "2", "4", "1"};
+using testing::kModes;
+using testing::kPeople;
+using testing::StartUtility;
 
 int EnvNumber(const char* name, int otherwise) {
   const char* v = std::getenv(name);
   return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : otherwise;
-}
-
-/// Runs a sysop utility of the installation with nothing on its terminal,
-/// as cron does.
-std::unique_ptr<testing::Caller> StartUtility(const std::string& dir, const std::string& program) {
-  return testing::Caller::Start({.program = program,
-                                 .cwd = dir,
-                                 .mode = testing::Caller::Mode::kNoLine,
-                                 .output_file = "utilities.out",
-                                 .error_file = "utilities.out"});
 }
 
 /// A game of the current wave.
