@@ -13,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench/six_players.h"
 #include "doorkit/base/errors.h"
 #include "doorkit/terminal/frame.h"
 #include "doorkit/testing/fakes.h"
@@ -33,44 +34,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kNames[] = {"Otto Wal", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using bench::kNames;
 
 /// A working directory with twelve games (running, waiting for players,
 /// finished) and a player file of 500 and the six; gone at the end.
 class Installation {
  public:
   Installation() : dir_("vemo-diff-bench") {
-    const int towns[] = {15, 14, 24, 64, 177, 128};
     for (int number = 1; number <= 12; ++number) {
-      games::Game game;
-      game.files = games::FilesOf(number);
-      game.player_count = number % 3 == 0 ? 4 : 6;
+      games::Game game = bench::SixPlayerGame(number, number % 3 == 0 ? 4 : 6);
       for (int k = 1; k <= game.player_count; ++k) {
         games::GameSlot& s = game.Slot(k);
-        s.slot = static_cast<uint8_t>(k);
-        s.name = kNames[k - 1];
-        s.town = static_cast<uint8_t>(towns[k - 1]);
         s.move = static_cast<int8_t>(number % 4 == 1 ? 26 : game.player_count == 6 ? 1 : 0);
-        s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 12, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
+        s.score = games::SlotScore(k, s);
       }
-      // A record holds the slots of those who have joined, no empty ones.
-      Write(game.files.dat, games::RescoredRecordBytes(game).substr(0, game.player_count * games::kSlotSize));
-      Write(game.files.log, games::GameStartedLines(number, kNames[0], {}) + games::PlayBeginsLines());
-      Write(game.files.msg, games::MessageBookStartedLines(number));
-      Write(game.files.tim, std::string(games::kNewTravelRecord));
+      bench::WriteBegunGame(game);
     }
-    std::vector<players::PlayerRecord> records;
-    for (int i = 0; i < 506; ++i) {
-      players::PlayerRecord r;
-      r.number = static_cast<int16_t>(i + 1);
-      r.SetName(i < 6 ? std::string(kNames[i]) : "Spieler " + std::to_string(i));
-      records.push_back(r);
-    }
-    Write(players::kPlayerFileName, players::SerializePlayerFile(records));
-    Write(players::kMysListName, "");
-    Write(players::kDetListName, "");
+    bench::WritePlayerFile(500);
+    bench::WriteEmptyBestLists();
   }
 
  private:

@@ -28,9 +28,10 @@
 #include <vector>
 
 #include "bench/greedy_diff.h"
+#include "bench/six_players.h"
 #include "doorkit/base/errors.h"
 #include "doorkit/terminal/frame.h"
-#include "doorkit/files/sharedfile.h"
+#include "doorkit/testing/file_bytes.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/line_figures.h"
 #include "doorkit/testing/work_dir.h"
@@ -45,12 +46,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::FileBytes;
 using doorkit::Screen;
 
-const char* kNames[] = {"Otto Wal", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-std::string Read(const fs::path& path) { return doorkit::ReadWholeFile(path.string()).value_or(""); }
+using bench::kNames;
+using bench::WriteFileBytes;
 
 /// A door directory of its own: GRAPH/ as built (with a pause added at the
 /// end of each animation, if asked), the node's configuration, game 1 of
@@ -64,44 +64,31 @@ class Installation {
       for (const char* name : {"flugani", "zugani", "busani", "shipani"})
         for (const char* ext : {".ANS", ".AVT"}) {
           const fs::path file = fs::path("GRAPH") / (std::string(name) + ext);
-          Write(file, Read(file) + "\x17");
+          WriteFileBytes(file, FileBytes(file) + "\x17");
         }
     const std::string dir = fs::current_path().string();
-    Write("vemofang.cf1", "BOXNAME=Line-Box\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir +
-                              "/\r\nMAXGAMES=20\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=30\r\n");
+    WriteFileBytes("vemofang.cf1", "BOXNAME=Line-Box\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir +
+                                       "/\r\nMAXGAMES=20\r\nMAXGAMESPLAYER=5\r\nMAXINIT=3\r\nCOUNTDOWN=30\r\n");
     const doorkit::DateTime now{2026, 3, 14, 6, 18, 7, 0, 0};
-    const int towns[] = {15, 14, 24, 64, 177, 128};
     for (int number = 1; number <= 12; ++number) {
-      games::Game game;
-      game.files = games::FilesOf(number);
-      game.player_count = number % 3 == 0 ? 4 : 6;
+      games::Game game = bench::SixPlayerGame(number, number % 3 == 0 ? 4 : 6);
+      game.Slot(1).Tickets(screens::TicketKind::kBus) = 11;  // Mr. X's first move
       for (int k = 1; k <= game.player_count; ++k) {
         games::GameSlot& s = game.Slot(k);
-        s.slot = static_cast<uint8_t>(k);
-        s.name = kNames[k - 1];
-        s.town = static_cast<uint8_t>(towns[k - 1]);
-        s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 11, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
         s.move = static_cast<int8_t>(number == 1 ? (k == 1 ? 1 : 0) : number % 4 == 1 ? 26 : 1);
         s.score = games::SlotScore(k, s);
       }
-      // A record holds the slots of those who have joined, no empty ones.
-      Write(game.files.dat, games::JoinedSlotBytes(game));
-      Write(game.files.log, "Fahrtenbuch\r\n");
-      Write(game.files.msg, "Messagebuch\r\n");
-      Write(game.files.tim,
-            std::string(games::kNewTravelRecord) + games::TravelBlockText(1, games::TicketKind::kBus, 15, now));
+      WriteFileBytes(game.files.dat, games::JoinedSlotBytes(game));
+      WriteFileBytes(game.files.log, "Fahrtenbuch\r\n");
+      WriteFileBytes(game.files.msg, "Messagebuch\r\n");
+      std::string travel(games::kNewTravelRecord);
+      travel += games::TravelBlockText(1, screens::TicketKind::kBus, 15, now);
+      WriteFileBytes(game.files.tim, travel);
     }
-    std::vector<players::PlayerRecord> records;
-    for (int i = 0; i < 506; ++i) {
-      players::PlayerRecord r;
-      r.number = static_cast<int16_t>(i + 1);
-      r.SetName(i < 6 ? std::string(kNames[i]) : "Spieler " + std::to_string(i));
-      records.push_back(r);
-    }
-    Write(players::kPlayerFileName, players::SerializePlayerFile(records));
+    bench::WritePlayerFile(500);
     std::vector<players::BestListEntry> old(10, {"Alt", "-5000"});
-    Write(players::kMysListName, players::SerializeBestList(old));
-    Write(players::kDetListName, players::SerializeBestList(old));
+    WriteFileBytes(players::kMysListName, players::SerializeBestList(old));
+    WriteFileBytes(players::kDetListName, players::SerializeBestList(old));
   }
 
  private:
@@ -231,7 +218,8 @@ class ScreenNames {
   explicit ScreenNames(const std::string& extension) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator("GRAPH"))
-      if (entry.path().extension() == extension) files.push_back({entry.path().stem().string(), Read(entry.path())});
+      if (entry.path().extension() == extension)
+        files.push_back({entry.path().stem().string(), FileBytes(entry.path())});
     for (const auto& [name, bytes] : files) {
       // The first stretch of text bytes, 12 long, that no other file has.
       for (size_t i = 0; i + 12 <= bytes.size(); ++i) {
@@ -270,7 +258,8 @@ class Line {
   /// One call of `who` with these keys (after the graphics choice).
   void Call(const std::string& who, const std::vector<std::string>& keys, const std::vector<int>& random = {}) {
     const std::string first = who.substr(0, who.find(' ')), last = who.substr(who.find(' ') + 1);
-    Write("DORINFO1.DEF", "Line BBS\r\nS\r\nL\r\nCOM1\r\n0\r\n0\r\n" + first + "\r\n" + last + "\r\nX\r\n1\r\n");
+    WriteFileBytes("DORINFO1.DEF",
+                   "Line BBS\r\nS\r\nL\r\nCOM1\r\n0\r\n0\r\n" + first + "\r\n" + last + "\r\nX\r\n1\r\n");
     doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
     info.program_dir = fs::current_path().string() + "/";
     doorkit::testing::DoorHarness h(info);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/six_players.h"
 #include "doorkit/base/errors.h"
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/line_figures.h"
@@ -24,38 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kNames[] = {"Otto Wal", "Eva Hai", "Uwe Ast", "Ina Bach", "Kai Dorn", "Lea Eck"};
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 /// A working directory with a running game 1 of six (Mr. X's first move
 /// not made yet), a player file and empty best lists; gone at the end.
 class Installation {
  public:
   Installation() : dir_("vemo-play-bench") {
-    games::Game game;
-    game.files = games::FilesOf(1);
-    game.player_count = 6;
-    const int towns[] = {15, 14, 24, 64, 177, 128};
-    std::vector<players::PlayerRecord> records;
-    for (int k = 1; k <= 6; ++k) {
-      games::GameSlot& s = game.Slot(k);
-      s.slot = static_cast<uint8_t>(k);
-      s.name = kNames[k - 1];
-      s.town = static_cast<uint8_t>(towns[k - 1]);
-      s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 12, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
-      players::PlayerRecord r;
-      r.number = static_cast<int16_t>(k);
-      r.SetName(kNames[k - 1]);
-      records.push_back(r);
-    }
-    Write(game.files.dat, games::RescoredRecordBytes(game));
-    Write(game.files.log, games::GameStartedLines(1, kNames[0], {}) + games::PlayBeginsLines());
-    Write(game.files.msg, games::MessageBookStartedLines(1));
-    Write(game.files.tim, std::string(games::kNewTravelRecord));
-    Write(players::kPlayerFileName, players::SerializePlayerFile(records));
-    Write(players::kMysListName, "");
-    Write(players::kDetListName, "");
+    games::Game game = bench::SixPlayerGame(1, 6);
+    games::RescoredRecordBytes(game);  // scores the six, as a save does
+    bench::WriteBegunGame(game);
+    bench::WritePlayerFile(0);
+    bench::WriteEmptyBestLists();
   }
 
  private:

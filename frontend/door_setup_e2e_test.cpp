@@ -9,16 +9,16 @@
 #include <fstream>
 #include <iterator>
 
-#include "doorkit/files/sharedfile.h"
+#include "doorkit/testing/file_bytes.h"
 #include "doorkit/testing/caller.h"
 
 namespace frontend {
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::FileBytes;
 using doorkit::testing::Caller;
 
-std::string ReadFile(const fs::path& path) { return doorkit::ReadWholeFile(path.string()).value_or(""); }
 
 int Shell(const std::string& command) { return WEXITSTATUS(std::system((command + " >setup.out 2>&1").c_str())); }
 
@@ -30,7 +30,7 @@ TEST(DoorSetup, MakesADoorDirectoryThatIsCheckedAndPlaysAndKeepsWhatIsThere) {
   fs::current_path(root);
   // The package's places, laid out from an installation.
   ASSERT_EQ(Shell("cmake --install '" + std::string(VEMO_BINARY_DIR) + "' --prefix '" + (root / "inst").string() + "'"),
-            0) << ReadFile("setup.out");
+            0) << FileBytes("setup.out");
   const fs::path lib = root / "usr/lib/vemofang", share = root / "usr/share/vemofang";
   fs::create_directories(lib);
   fs::create_directories(share);
@@ -43,15 +43,15 @@ TEST(DoorSetup, MakesADoorDirectoryThatIsCheckedAndPlaysAndKeepsWhatIsThere) {
     fs::copy_file(root / "inst" / name, share / name);
 
   const fs::path door = root / "opt/vemofang";
-  ASSERT_EQ(Shell((lib / "vemofang").string() + " --setup " + door.string()), 0) << ReadFile("setup.out");
+  ASSERT_EQ(Shell((lib / "vemofang").string() + " --setup " + door.string()), 0) << FileBytes("setup.out");
   EXPECT_EQ(fs::read_symlink(door / "vemofang"), lib / "vemofang");
   EXPECT_EQ(fs::read_symlink(door / "GRAPH"), share / "GRAPH");
   EXPECT_FALSE(fs::is_symlink(door / "vemofang.cf1"));  // the sysop's to change
-  EXPECT_EQ(ReadFile(door / "VEMOFANG.MYS"), ReadFile(share / "VEMOFANG.MYS"));
+  EXPECT_EQ(FileBytes(door / "VEMOFANG.MYS"), FileBytes(share / "VEMOFANG.MYS"));
 
   // The sysop's check passes there, through the link, and writes nothing.
   fs::current_path(door);
-  EXPECT_EQ(Shell("./vemofang --check -N 1"), 0) << ReadFile("setup.out");
+  EXPECT_EQ(Shell("./vemofang --check -N 1"), 0) << FileBytes("setup.out");
   EXPECT_FALSE(fs::exists(door / "DOORKIT.LOG"));
   fs::remove(door / "setup.out");
 
@@ -63,16 +63,16 @@ TEST(DoorSetup, MakesADoorDirectoryThatIsCheckedAndPlaysAndKeepsWhatIsThere) {
   ASSERT_TRUE(c->Answer("Version 1.2", " ")) << c->screen().Dump();
   ASSERT_TRUE(c->Answer("\xFE ", "q")) << c->screen().Dump();
   EXPECT_EQ(c->WaitExit(), 0);
-  EXPECT_NE(ReadFile(door / "PLAYERS.DAT").find("Hans Meier"), std::string::npos);
+  EXPECT_NE(FileBytes(door / "PLAYERS.DAT").find("Hans Meier"), std::string::npos);
 
   // Made again (an upgrade, a second run): nothing there is touched.
   std::ofstream(door / "vemofang.cf1", std::ios::app) << "MAXGAMES=7\r\n";
-  const std::string config = ReadFile(door / "vemofang.cf1"), players = ReadFile(door / "PLAYERS.DAT");
+  const std::string config = FileBytes(door / "vemofang.cf1"), players = FileBytes(door / "PLAYERS.DAT");
   fs::current_path(root);
-  ASSERT_EQ(Shell((lib / "vemofang").string() + " --setup " + door.string()), 0) << ReadFile("setup.out");
-  EXPECT_NE(ReadFile("setup.out").find("kept    " + (door / "vemofang.cf1").string()), std::string::npos);
-  EXPECT_EQ(ReadFile(door / "vemofang.cf1"), config);
-  EXPECT_EQ(ReadFile(door / "PLAYERS.DAT"), players);
+  ASSERT_EQ(Shell((lib / "vemofang").string() + " --setup " + door.string()), 0) << FileBytes("setup.out");
+  EXPECT_NE(FileBytes("setup.out").find("kept    " + (door / "vemofang.cf1").string()), std::string::npos);
+  EXPECT_EQ(FileBytes(door / "vemofang.cf1"), config);
+  EXPECT_EQ(FileBytes(door / "PLAYERS.DAT"), players);
 
   fs::current_path(previous);
   fs::remove_all(root);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/dropfile.h"
 #include "doorkit/base/errors.h"
@@ -25,6 +26,8 @@
 #include "utilities/league/league_config.h"
 
 namespace frontend {
+
+using namespace doorkit::colours;
 
 using doorkit::operator""_cp;
 
@@ -73,7 +76,6 @@ constexpr std::string_view kVersion = "Version 1.2";
 static_assert(kTitleVersion.width == static_cast<int>(kVersion.size()));
 // The name stands centred on column 40 of its field.
 static_assert(kTitleName.column + kTitleName.width / 2 - 1 == 40);
-
 
 /// Ends the call before the menu: the reason stays on the caller's screen
 /// for three seconds (the host clears it as soon as the door ends), and the
@@ -181,7 +183,7 @@ void EnterResultsOfKilledDoors(doorkit::Door& door) {
     try {
       auto file = doorkit::LockedFile::Open(name, doorkit::LockedFile::Create::kNo);
       if (!file) continue;
-      const players::Entered done = players::EnterWaitingResults(*file, target);
+      const players::EntryResult done = players::EnterWaitingResults(*file, target);
       if (done.entered + done.dropped > 0)
         door.Log(std::string(name) + ": " + std::to_string(done.entered) + " results of finished games entered, " +
                  std::to_string(done.dropped) + " unreadable notes removed");
@@ -255,7 +257,7 @@ void ChooseGraphics(doorkit::Door& door) {
     door.MoveCursor(2, offer.row);
     door.WriteLn(offer.text);
   }
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   const int key = door.GetKeyFrom("01234");
   door.MoveCursor(2, 18);
   bool avatar = false;
@@ -329,10 +331,10 @@ void RunDoor(doorkit::Door& door) {
 
   // Title and intro.
   door.ShowGraph("title");
-  door.SetForeground(13);
+  door.SetForeground(kLightMagenta);
   door.MoveCursor(TitleColumn(static_cast<int>(call.config.boxname.size())), kTitleName.row);
   door.WriteData(call.config.boxname);
-  door.SetForeground(10);
+  door.SetForeground(kLightGreen);
   door.MoveCursor(kTitleVersion.column, kTitleVersion.row);
   door.Write(kVersion);
   door.WaitKey();

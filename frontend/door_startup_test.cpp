@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/base/errors.h"
 #include "doorkit/files/sharedfile.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/file_bytes.h"
 #include "doorkit/testing/screen_assert.h"
 #include "doorkit/testing/work_dir.h"
 #include "screens/display_codes.h"
@@ -68,13 +68,8 @@ class DoorInProcess : public ::testing::Test {
     std::filesystem::current_path(dir_);
   }
   void TearDown() override { std::filesystem::current_path(old_); }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
-  std::string ReadBack(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  void Write(const std::string& name, const std::string& text) { doorkit::testing::WriteFileBytes(dir_ / name, text); }
+  std::string ReadBack(const std::string& name) { return doorkit::testing::FileBytes(dir_ / name); }
   doorkit::CallInfo Info() {
     doorkit::CallInfo info = DoorHarness::DefaultInfo();
     info.program_dir = dir_.string() + "/";

@@ -26,6 +26,7 @@
 #include "doorkit/base/errors.h"
 #include "doorkit/testing/caller.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/file_bytes.h"
 #include "doorkit/testing/gluster_rig.h"
 #include "doorkit/testing/line_figures.h"
 #include "screens/display_codes.h"
@@ -42,7 +43,7 @@ using doorkit::testing::Caller;
 using doorkit::testing::DoorInstallation;
 using doorkit::testing::DoorHarness;
 
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using doorkit::testing::WriteFileBytes;
 
 using doorkit::testing::LineCounters;
 
@@ -54,9 +55,9 @@ class BusyInstallation {
  public:
   explicit BusyInstallation(int game_count = 80) : install_(std::string(VEMO_BINARY_DIR) + "/door", "vemofang") {
     const fs::path dir = install_.dir();
-    Write(dir / "vemofang.cf1", "BOXNAME=Bench\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir.string() +
-                                    "/\r\nMAXGAMES=80\r\nMAXGAMESPLAYER=80\r\nMAXINIT=80\r\nCOUNTDOWN=3\r\n");
-    Write(dir / "DORINFO1.DEF", DoorInstallation::Dorinfo("Bench BBS", "Hans", "Meier", 1));
+    WriteFileBytes(dir / "vemofang.cf1", "BOXNAME=Bench\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir.string() +
+                                             "/\r\nMAXGAMES=80\r\nMAXGAMESPLAYER=80\r\nMAXINIT=80\r\nCOUNTDOWN=3\r\n");
+    WriteFileBytes(dir / "DORINFO1.DEF", DoorInstallation::Dorinfo("Bench BBS", "Hans", "Meier", 1));
     std::vector<players::PlayerRecord> records;
     for (int k = 1; k <= 500; ++k) {
       players::PlayerRecord r;
@@ -67,7 +68,7 @@ class BusyInstallation {
       r.detective = {k % 7, 900 * (k % 7), 1400, 600, 900};
       records.push_back(r);
     }
-    Write(dir / "PLAYERS.DAT", players::SerializePlayerFile(records));
+    WriteFileBytes(dir / "PLAYERS.DAT", players::SerializePlayerFile(records));
     const doorkit::DateTime when{2026, 3, 14, 6, 12, 30, 0, 6};
     // A quarter being filled, half running, a quarter over.
     for (int n = 1; n <= game_count; ++n) {
@@ -84,24 +85,24 @@ class BusyInstallation {
         s.name = k == 3 && n % 2 == 0 ? "Hans Meier" : "Spieler " + std::to_string(100 + 6 * n + k).substr(0, 3);
         // In every second running game a detective is a move behind.
         s.move = static_cast<int8_t>(k == 2 && running && n % 2 == 1 && moves > 0 ? moves - 1 : moves);
-        s.town = static_cast<uint8_t>(1 + (n * 7 + k * 13) % games::kTownCount);
+        s.town = static_cast<uint8_t>(1 + (n * 7 + k * 13) % screens::kTownCount);
         s.tickets = k == 1 ? std::array<uint8_t, 4>{4, 7, 12, 2} : std::array<uint8_t, 4>{4, 9, 12, 0};
+        s.score = games::SlotScore(k, s);
         if (k > 1) log += games::PlayerJoinsLine(s.name, when);
       }
       for (int m = 1; m <= std::min(moves, 25); ++m) {
-        tim += games::TravelBlockText(m, games::TicketKind::kBus, 1 + m, when);
-        log += games::MrXMoveLines(m, when, games::TicketKind::kBus);
+        tim += games::TravelBlockText(m, screens::TicketKind::kBus, 1 + m, when);
+        log += games::MrXMoveLines(m, when, screens::TicketKind::kBus);
       }
-      // A record holds the slots of those who have joined, no empty ones.
-      Write(dir / game.files.dat, games::RescoredRecordBytes(game).substr(0, game.player_count * games::kSlotSize));
-      Write(dir / game.files.log, log);
-      Write(dir / game.files.msg, games::MessageBookStartedLines(n));
-      Write(dir / game.files.tim, tim);
+      WriteFileBytes(dir / game.files.dat, games::JoinedSlotBytes(game));
+      WriteFileBytes(dir / game.files.log, log);
+      WriteFileBytes(dir / game.files.msg, games::MessageBookStartedLines(n));
+      WriteFileBytes(dir / game.files.tim, tim);
     }
     std::string empty_list;
     for (int k = 0; k < 20; ++k) empty_list += "\r\n";
-    Write(dir / "VEMOFANG.MYS", empty_list);
-    Write(dir / "VEMOFANG.DET", empty_list);
+    WriteFileBytes(dir / "VEMOFANG.MYS", empty_list);
+    WriteFileBytes(dir / "VEMOFANG.DET", empty_list);
   }
   const std::string& dir() const { return install_.dir(); }
   std::string door() const { return install_.program_path(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/files/paths.h"
 #include "doorkit/kit/not_plain_file.h"
@@ -14,6 +15,8 @@
 #include "utilities/league/league_view.h"
 
 namespace frontend {
+
+using namespace doorkit::colours;
 
 using doorkit::operator""_cp;
 
@@ -69,8 +72,8 @@ void MainMenuPass(doorkit::Door& door, Call& call, std::optional<doorkit::Direct
     // Whatever the key was for ends here, untouched; the menu comes back.
     constexpr const screens::Field& kMessage = screens::ScreenField("main", "message");
     door.MoveCursor(kMessage.column, kMessage.row);
-    door.SetBackground(7);
-    door.SetForeground(4);
+    door.SetBackground(kLightGrey);
+    door.SetForeground(kRed);
     doorkit::ReportNotPlainFile(door, refused);
     door.WaitKey();
   }

@@ -25,6 +25,7 @@
 #include "doorkit/base/errors.h"
 #include "doorkit/terminal/screen.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/file_bytes.h"
 #include "doorkit/testing/work_dir.h"
 #include "doorkit/testing/written_replay.h"
 #include "screens/display_codes.h"
@@ -39,13 +40,13 @@ namespace frontend {
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::WriteFileBytes;
 using doorkit::operator""_cp;
 using doorkit::testing::DoorHarness;
 
 const fs::path kGraph = fs::path(VEMO_BINARY_DIR) / "door" / "GRAPH";
 const std::string kCaller = "Erika Mustermann";
 
-void WriteAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // ---- the replay ----------------------------------------------------------
 
@@ -114,7 +115,7 @@ void Game(int number, const std::vector<std::string>& names, const std::vector<i
   std::string bytes;
   for (size_t k = 0; k < names.size(); ++k)
     bytes += Slot(static_cast<int>(k + 1), names[k], moves[std::min(k, moves.size() - 1)], 10 + number + int(k));
-  WriteAll(games::FilesOf(number).dat, bytes);
+  WriteFileBytes(games::FilesOf(number).dat, bytes);
 }
 
 std::string Lines(int count, const std::string& stem, size_t width) {
@@ -144,10 +145,10 @@ void ManyGames() {
     Game(n, names, {n % 3 == 0 ? 26 : 0});
   }
   for (int n = 60; n <= 66; ++n) Game(n, six, {26});
-  WriteAll(games::FilesOf(1).log, Lines(40, "Max Mrx benutzt am 14.3.2026 ein Bahnticket nach", 100));
-  WriteAll(games::FilesOf(1).msg, Lines(30, "Anna A teilt Euch am 14.3.2026 folgendes mit :", 90));
-  WriteAll(games::FilesOf(3).log, Lines(5, "Kurz", 10));
-  WriteAll(games::FilesOf(3).msg, Lines(5, "Kurz", 10));
+  WriteFileBytes(games::FilesOf(1).log, Lines(40, "Max Mrx benutzt am 14.3.2026 ein Bahnticket nach", 100));
+  WriteFileBytes(games::FilesOf(1).msg, Lines(30, "Anna A teilt Euch am 14.3.2026 folgendes mit :", 90));
+  WriteFileBytes(games::FilesOf(3).log, Lines(5, "Kurz", 10));
+  WriteFileBytes(games::FilesOf(3).msg, Lines(5, "Kurz", 10));
 }
 
 void PlayersAndLists() {
@@ -164,14 +165,14 @@ void PlayersAndLists() {
     records.push_back(r);
     ++number;
   }
-  WriteAll(players::kPlayerFileName, players::SerializePlayerFile(records));
+  WriteFileBytes(players::kPlayerFileName, players::SerializePlayerFile(records));
   std::vector<players::BestListEntry> mys, det;
   for (int k = 1; k <= 10; ++k) {
     mys.push_back({std::string(30, char('A' + k)), k == 10 ? "-32768" : std::to_string(3000 - 100 * k)});
     det.push_back({"Detektiv " + std::to_string(k), k == 3 ? std::string(40, '9') : std::to_string(-100 * k)});
   }
-  WriteAll(players::kMysListName, players::SerializeBestList(mys));
-  WriteAll(players::kDetListName, players::SerializeBestList(det));
+  WriteFileBytes(players::kMysListName, players::SerializeBestList(mys));
+  WriteFileBytes(players::kDetListName, players::SerializeBestList(det));
 }
 
 Call MenuCall() {
@@ -251,9 +252,10 @@ class ScreenWrites : public ::testing::TestWithParam<const char*> {
     const fs::path dir = dir_ / std::to_string(index);
     fs::create_directories(dir);
     fs::copy(kGraph, dir / "GRAPH", fs::copy_options::recursive);
-    WriteAll(dir / "vemofang.cf1", "BOXNAME=Konfig-Box\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir.string() +
+    WriteFileBytes(dir / "vemofang.cf1", "BOXNAME=Konfig-Box\r\nDROPFILE=DORINFO1.DEF\r\nBBSPATH=" + dir.string() +
                                        "/\r\nMAXGAMES=12\r\n");
-    WriteAll(dir / "DORINFO1.DEF", "Mailbox Nord-West\r\nS\r\nL\r\nCOM1\r\n2400\r\n0\r\nErika\r\nMustermann\r\nX\r\n1\r\n");
+    WriteFileBytes(dir / "DORINFO1.DEF",
+                   "Mailbox Nord-West\r\nS\r\nL\r\nCOM1\r\n2400\r\n0\r\nErika\r\nMustermann\r\nX\r\n1\r\n");
     fs::current_path(dir);
     c.prepare();
 

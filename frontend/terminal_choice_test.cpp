@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "doorkit/line/terminal_query.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/file_bytes.h"
 #include "frontend/door_startup.h"
 
 namespace frontend {
@@ -51,12 +50,7 @@ struct Start {
     door = std::make_unique<doorkit::Door>(std::move(query), clock, random, info);
   }
   ~Start() { std::filesystem::remove(log_path); }
-  std::string Log() const {
-    std::ifstream f(log_path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string Log() const { return doorkit::testing::FileBytes(log_path); }
 };
 
 TEST(GraphicsChoice, AvatarOnlyWhereTheTerminalDrawsItAndAWarningForFewRows) {

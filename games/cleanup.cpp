@@ -58,7 +58,7 @@ void CheckRecord(doorkit::Door& door, const GameFilesOnDisk& disk, int number) {
   Game game;
   ParseGameRecord(*bytes, game);
   if (game.damaged) {
-    door.Log(files.dat + " is no whole game record (" + std::to_string(bytes->size()) +
+    door.Log(files.dat + " is damaged (" + std::to_string(bytes->size()) +
              " bytes): listed as damaged");
     return;
   }

@@ -67,7 +67,7 @@ TEST_F(CleanUp, RemovesWhatKilledStartsLeftAndMakesNothingAnew) {
                            "game0002.tim belonged to a start that did not finish: removed",
                            "GAME0003.LOG is missing: game 3 is played on without it",
                            "GAME0003.TIM is missing: game 3 is played on without it",
-                           "GAME0004.DAT is no whole game record (4 bytes): listed as damaged",
+                           "GAME0004.DAT is damaged (4 bytes): listed as damaged",
                            "Removed 1 temporary file(s) of writers that are gone"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }

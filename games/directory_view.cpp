@@ -10,11 +10,15 @@
 #include <cstring>
 #include <vector>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "screens/fields.h"
 
 namespace games {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::operator""_cp;
@@ -43,9 +47,6 @@ static_assert(LastColumn(kWaiting) == LastColumn(kAllGames) && LastColumn(kCalle
 // One row of waiting games for each player count 1 to 5.
 static_assert(kWaiting.height == kSlots - 1);
 
-constexpr int kGreen = 2, kRed = 4, kBrown = 6, kBlinkingBrown = 128 + 6, kDarkGrey = 8, kBlack = 0;
-constexpr int kLightGreen = 10, kLightRed = 12, kLightGrey = 7;
-
 /// One section's write position; `last_row` is the row after which it
 /// does not wrap.
 struct Cursor {
@@ -70,7 +71,7 @@ int CallersColour(const Game& game, int c) {
   if (game.player_count == kSlots) {
     bool all_equal = true;
     for (int k = 2; k <= kSlots; ++k) all_equal = all_equal && game.Slot(k).move == mr_x;
-    if (game.Slot(c).move < mr_x || (c == 1 && all_equal)) colour = kBlinkingBrown;
+    if (game.Slot(c).move < mr_x || (c == 1 && all_equal)) colour = Blinking(kBrown);
   }
   if (mr_x > 25) colour = kDarkGrey;
   return colour;
@@ -121,7 +122,7 @@ ListingResults DrawGameList(doorkit::Door& door, const std::string& caller_name)
 }
 
 void RefuseDamagedGame(doorkit::Door& door, int number) {
-  door.Log(FilesOf(number).dat + " is no whole game record: refused");
+  door.Log(FilesOf(number).dat + " is damaged: refused");
   door.MoveCursor(kMessage.column, kMessage.row);
   door.SetForeground(kLightRed);
   door.SetBackground(kLightGrey);
@@ -162,7 +163,7 @@ std::optional<Game> OpenGame(doorkit::Door& door, int number) {
     TellUnreadable(door, number, std::strerror(err));
   } else {
     door.MoveCursor(kMessage.column, kMessage.row);
-    door.SetForeground(1);
+    door.SetForeground(kBlue);
     door.SetBackground(kLightGrey);
     door.Write("Dieses Spiel gibt es nicht ! ");
     door.Pause(1000);
@@ -171,7 +172,7 @@ std::optional<Game> OpenGame(doorkit::Door& door, int number) {
   door.SetForeground(kDarkGrey);
   door.WriteRun(0xC4, unreadable ? kMessage.width : 50);
   door.MoveCursor(kNumber.column + 1, kNumber.row);
-  door.SetForeground(9);
+  door.SetForeground(kLightBlue);
   door.SetBackground(kLightGrey);
   door.Write("■■"_cp);
   return std::nullopt;
@@ -179,7 +180,7 @@ std::optional<Game> OpenGame(doorkit::Door& door, int number) {
 
 std::optional<Game> AskAndOpenGame(doorkit::Door& door) {
   door.SetBackground(kLightGrey);
-  door.SetForeground(128 + 4);
+  door.SetForeground(Blinking(kRed));
   // ">", two digits, "<".
   door.MoveCursor(kNumber.column, kNumber.row);
   door.Write(">");

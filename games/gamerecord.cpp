@@ -37,7 +37,7 @@ std::array<uint8_t, kSlotSize> PackSlot(const GameSlot& slot) {
   for (std::size_t i = 0; i < len; ++i) b[kSlotNameAt + i] = static_cast<uint8_t>(slot.name[i]);
   b[kSlotMoveAt] = static_cast<uint8_t>(slot.move);
   b[kSlotTownAt] = slot.town;
-  for (std::size_t k = 0; k < kTicketKinds; ++k) b[kSlotTicketsAt + k] = slot.tickets[k];
+  for (std::size_t k = 0; k < screens::kTicketKinds; ++k) b[kSlotTicketsAt + k] = slot.tickets[k];
   auto score = static_cast<uint16_t>(slot.score);
   b[kSlotScoreAt] = static_cast<uint8_t>(score & 0xFF);
   b[kSlotScoreAt + 1] = static_cast<uint8_t>(score >> 8);
@@ -51,7 +51,7 @@ GameSlot UnpackSlot(const uint8_t* b) {
   slot.name.assign(reinterpret_cast<const char*>(b + kSlotNameAt), len);
   slot.move = static_cast<int8_t>(b[kSlotMoveAt]);
   slot.town = b[kSlotTownAt];
-  for (std::size_t k = 0; k < kTicketKinds; ++k) slot.tickets[k] = b[kSlotTicketsAt + k];
+  for (std::size_t k = 0; k < screens::kTicketKinds; ++k) slot.tickets[k] = b[kSlotTicketsAt + k];
   slot.score = static_cast<int16_t>(static_cast<uint16_t>(b[kSlotScoreAt] | (b[kSlotScoreAt + 1] << 8)));
   return slot;
 }
@@ -204,12 +204,12 @@ void LockedGame::Rewrite(std::string_view bytes) {
   bytes_ = std::string(bytes);
 }
 
-std::string_view TicketWord(TicketKind kind) {
+std::string_view TicketWord(screens::TicketKind kind) {
   switch (kind) {
-    case TicketKind::kPlane: return "FLUG";
-    case TicketKind::kTrain: return "BAHN";
-    case TicketKind::kBus: return "BUS";
-    case TicketKind::kShip: return "BONUS";
+    case screens::TicketKind::kPlane: return "FLUG";
+    case screens::TicketKind::kTrain: return "BAHN";
+    case screens::TicketKind::kBus: return "BUS";
+    case screens::TicketKind::kShip: return "BONUS";
   }
   return "";
 }
@@ -231,7 +231,7 @@ std::optional<std::vector<TravelBlock>> ReadTravelRecord(const GameFiles& files)
   return ParseTravelRecord(*text);
 }
 
-std::string TravelBlockText(int move, TicketKind ticket, int town, const doorkit::DateTime& when) {
+std::string TravelBlockText(int move, screens::TicketKind ticket, int town, const doorkit::DateTime& when) {
   std::string out;
   auto line = [&out](std::string_view s) {
     out += s;
@@ -244,7 +244,7 @@ std::string TravelBlockText(int move, TicketKind ticket, int town, const doorkit
   return out;
 }
 
-bool AppendTravelRecord(const GameFiles& files, int move, TicketKind ticket, int town,
+bool AppendTravelRecord(const GameFiles& files, int move, screens::TicketKind ticket, int town,
                         const doorkit::DateTime& when) {
   auto locked = doorkit::LockedFile::Open(files.tim, doorkit::LockedFile::Create::kNo);
   if (!locked) return false;

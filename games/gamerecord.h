@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "doorkit/base/clock.h"
-#include "games/towns.h"
+#include "screens/towns.h"
 
 namespace doorkit {
 class LockedFile;
@@ -34,7 +34,7 @@ inline constexpr std::size_t kSlotTicketsAt = 28;   // plane, train, bus, ship
 inline constexpr std::size_t kSlotScoreAt = 32;     // two bytes, low byte first
 static_assert(kSlotNameAt == kSlotNameLengthAt + 1 && kSlotMoveAt == kSlotNameAt + kNameLength);
 static_assert(kSlotTownAt == kSlotMoveAt + 1 && kSlotTicketsAt == kSlotTownAt + 1);
-static_assert(kSlotScoreAt == kSlotTicketsAt + kTicketKinds && kSlotSize == kSlotScoreAt + 2);
+static_assert(kSlotScoreAt == kSlotTicketsAt + screens::kTicketKinds && kSlotSize == kSlotScoreAt + 2);
 /// The move number every slot gets when the game is over.
 inline constexpr int kGameOverMove = 26;
 
@@ -44,11 +44,11 @@ struct GameSlot {
   std::string name;  // CP437, at most 24 characters; empty: a free slot
   int8_t move = 0;
   uint8_t town = 0;
-  std::array<uint8_t, kTicketKinds> tickets{};  // plane, train, bus, ship
+  std::array<uint8_t, screens::kTicketKinds> tickets{};  // plane, train, bus, ship
   int16_t score = 0;
 
-  uint8_t& Tickets(TicketKind kind) { return tickets[static_cast<int>(kind)]; }
-  uint8_t Tickets(TicketKind kind) const { return tickets[static_cast<int>(kind)]; }
+  uint8_t& Tickets(screens::TicketKind kind) { return tickets[static_cast<int>(kind)]; }
+  uint8_t Tickets(screens::TicketKind kind) const { return tickets[static_cast<int>(kind)]; }
   bool operator==(const GameSlot&) const = default;
 };
 
@@ -186,7 +186,7 @@ class LockedGame {
 using TravelBlock = std::array<std::string, 9>;
 
 /// The word a ticket kind is recorded with: "FLUG", "BAHN", "BUS", "BONUS".
-std::string_view TicketWord(TicketKind kind);
+std::string_view TicketWord(screens::TicketKind kind);
 
 /// The blocks of a travel record's text: nine lines at a time while any
 /// text is left; lines missing at the end read as empty; each line is cut
@@ -197,11 +197,11 @@ std::vector<TravelBlock> ParseTravelRecord(std::string_view text);
 std::optional<std::vector<TravelBlock>> ReadTravelRecord(const GameFiles& files);
 
 /// The text of one block, CR LF after each line.
-std::string TravelBlockText(int move, TicketKind ticket, int town, const doorkit::DateTime& when);
+std::string TravelBlockText(int move, screens::TicketKind ticket, int town, const doorkit::DateTime& when);
 
 /// Appends the block of one move of Mr. X. Returns false, silently, when
 /// the file cannot be opened.
-bool AppendTravelRecord(const GameFiles& files, int move, TicketKind ticket, int town,
+bool AppendTravelRecord(const GameFiles& files, int move, screens::TicketKind ticket, int town,
                         const doorkit::DateTime& when);
 
 /// The text of a new game's travel record: one blank, no line end.

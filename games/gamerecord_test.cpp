@@ -199,16 +199,16 @@ using TravelRecordFiles = InTempDir;
 
 TEST_F(TravelRecordFiles, BlocksAppendedPerMove) {
   GameFiles f = FilesOf(3);
-  EXPECT_FALSE(AppendTravelRecord(f, 1, TicketKind::kBus, 5, {}));
+  EXPECT_FALSE(AppendTravelRecord(f, 1, screens::TicketKind::kBus, 5, {}));
   EXPECT_FALSE(Exists(f.tim));  // appending never creates it
   EXPECT_FALSE(ReadTravelRecord(f));
 
   WriteFile(f.tim, std::string(kNewTravelRecord));
   doorkit::DateTime when{1994, 3, 5, 6, 9, 5, 0, 0};
-  ASSERT_TRUE(AppendTravelRecord(f, 1, TicketKind::kShip, 116, when));
+  ASSERT_TRUE(AppendTravelRecord(f, 1, screens::TicketKind::kShip, 116, when));
   EXPECT_EQ(ReadFile(f.tim), " 1\r\nBONUS\r\n116\r\n5\r\n3\r\n1994\r\n9\r\n5\r\n6\r\n");
   when.weekday = 0;
-  ASSERT_TRUE(AppendTravelRecord(f, 2, TicketKind::kPlane, 16, when));
+  ASSERT_TRUE(AppendTravelRecord(f, 2, screens::TicketKind::kPlane, 16, when));
   auto blocks = ReadTravelRecord(f);
   ASSERT_TRUE(blocks);
   ASSERT_EQ(blocks->size(), 2u);
@@ -222,10 +222,10 @@ TEST_F(TravelRecordFiles, BlocksAppendedPerMove) {
 }
 
 TEST(TravelRecord, TicketWords) {
-  EXPECT_EQ(TicketWord(TicketKind::kPlane), "FLUG");
-  EXPECT_EQ(TicketWord(TicketKind::kTrain), "BAHN");
-  EXPECT_EQ(TicketWord(TicketKind::kBus), "BUS");
-  EXPECT_EQ(TicketWord(TicketKind::kShip), "BONUS");
+  EXPECT_EQ(TicketWord(screens::TicketKind::kPlane), "FLUG");
+  EXPECT_EQ(TicketWord(screens::TicketKind::kTrain), "BAHN");
+  EXPECT_EQ(TicketWord(screens::TicketKind::kBus), "BUS");
+  EXPECT_EQ(TicketWord(screens::TicketKind::kShip), "BONUS");
 }
 
 }  // namespace

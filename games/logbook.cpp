@@ -6,6 +6,9 @@
 #include "doorkit/files/sharedfile.h"
 
 namespace games {
+
+using screens::TownName;
+
 namespace {
 
 using doorkit::operator""_cp;
@@ -34,12 +37,12 @@ std::string TimeText(const doorkit::DateTime& when, bool two_digit_minute) {
   return std::to_string(when.hour) + ":" + minute;
 }
 
-std::string_view TicketName(TicketKind kind) {
+std::string_view TicketName(screens::TicketKind kind) {
   switch (kind) {
-    case TicketKind::kPlane: return "Flugticket";
-    case TicketKind::kTrain: return "Bahnticket";
-    case TicketKind::kBus: return "Busticket";
-    case TicketKind::kShip: return "Schiffticket";
+    case screens::TicketKind::kPlane: return "Flugticket";
+    case screens::TicketKind::kTrain: return "Bahnticket";
+    case screens::TicketKind::kBus: return "Busticket";
+    case screens::TicketKind::kShip: return "Schiffticket";
   }
   return "";
 }
@@ -61,7 +64,7 @@ std::string PlayBeginsLines() {
          Line(RuleLine());
 }
 
-std::string DetectiveMoveLine(std::string_view name, const doorkit::DateTime& when, TicketKind ticket,
+std::string DetectiveMoveLine(std::string_view name, const doorkit::DateTime& when, screens::TicketKind ticket,
                               int town) {
   return Line(name, " benutzt am ", DateText(when), " ein ", TicketName(ticket), " nach ", TownName(town), ".");
 }
@@ -73,7 +76,7 @@ std::string CaptureLines(std::string_view detective, std::string_view mr_x, cons
          Line(RuleLine()) + Line("GAME OVER");
 }
 
-std::string MrXMoveLines(int move, const doorkit::DateTime& when, TicketKind ticket) {
+std::string MrXMoveLines(int move, const doorkit::DateTime& when, screens::TicketKind ticket) {
   return Line(RuleLine()) +
          Line("ZUG NR. ", std::to_string(move), " des Unbekannten - Er benutzte am ", DateText(when), " ein ",
               TicketName(ticket)) +

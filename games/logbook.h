@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "doorkit/base/clock.h"
-#include "games/towns.h"
+#include "screens/towns.h"
 
 namespace games {
 
@@ -17,7 +17,7 @@ std::string DateText(const doorkit::DateTime& when);
 /// "9:5", or "9:05" with a two-digit minute.
 std::string TimeText(const doorkit::DateTime& when, bool two_digit_minute);
 /// "Flugticket", "Bahnticket", "Busticket", "Schiffticket".
-std::string_view TicketName(TicketKind kind);
+std::string_view TicketName(screens::TicketKind kind);
 
 /// 82 times "─".
 std::string RuleLine();
@@ -29,11 +29,11 @@ std::string GameStartedLines(int game_number, std::string_view name, const doork
 std::string PlayerJoinsLine(std::string_view name, const doorkit::DateTime& when);
 /// After the join that fills the last slot.
 std::string PlayBeginsLines();
-std::string DetectiveMoveLine(std::string_view name, const doorkit::DateTime& when, TicketKind ticket,
+std::string DetectiveMoveLine(std::string_view name, const doorkit::DateTime& when, screens::TicketKind ticket,
                               int town);
 std::string CaptureLines(std::string_view detective, std::string_view mr_x, const doorkit::DateTime& when,
                          int town);
-std::string MrXMoveLines(int move, const doorkit::DateTime& when, TicketKind ticket);
+std::string MrXMoveLines(int move, const doorkit::DateTime& when, screens::TicketKind ticket);
 std::string GambleLine(std::string_view name);
 std::string EscapeLines(std::string_view name, const doorkit::DateTime& when);
 std::string SurrenderLines(std::string_view name, int town, const doorkit::DateTime& when);

@@ -38,7 +38,7 @@ namespace {
 
 void (*g_before_record_hook)() = nullptr;
 
-uint8_t DrawStartTown(doorkit::Random& random) { return static_cast<uint8_t>(random.Below(kTownCount) + 1); }
+uint8_t DrawStartTown(doorkit::Random& random) { return static_cast<uint8_t>(random.Below(screens::kTownCount) + 1); }
 
 GameSlot NewSlot(int number, const std::string& name, uint8_t town) {
   GameSlot slot;

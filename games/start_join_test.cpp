@@ -299,7 +299,7 @@ TEST_F(StartJoin, DamagedRecordsAreNeverJoined) {
     EXPECT_EQ(ReadFile("GAME0004.DAT"), bytes);
     EXPECT_EQ(ReadFile("GAME0004.LOG"), "Fahrtenbuch\r\n");
   }
-  EXPECT_NE(h.Log().find("GAME0004.DAT is no whole game record: refused"), std::string::npos);
+  EXPECT_NE(h.Log().find("GAME0004.DAT is damaged: refused"), std::string::npos);
 }
 
 // Eight nodes start at once with room for three more games: exactly three

@@ -3,12 +3,16 @@
 // (games/start_join.h) have let go of every file before they return.
 #include "games/start_join_view.h"
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "games/directory_view.h"
 #include "screens/fields.h"
 
 namespace games {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::operator""_cp;
@@ -86,8 +90,8 @@ void StartGame(doorkit::Door& door, const std::string& caller_name, const Limits
       break;
   }
   Message(door);
-  door.SetForeground(2);
-  door.SetBackground(7);
+  door.SetForeground(kGreen);
+  door.SetBackground(kLightGrey);
   door.Write("Spiel : ");
   door.Write(started.number);
   door.Write(" ist initialisiert");

@@ -58,7 +58,7 @@ class SweepThroughTheDoor : public ::testing::Test {
     install_->WriteFile(files.log, games::GameStartedLines(number, "Otto Wal", moved));
     install_->WriteFile(files.msg, games::MessageBookStartedLines(number));
     std::string tim(games::kNewTravelRecord);
-    for (int m = 1; m <= mr_x; ++m) tim += games::TravelBlockText(m, games::TicketKind::kTrain, 50, moved);
+    for (int m = 1; m <= mr_x; ++m) tim += games::TravelBlockText(m, screens::TicketKind::kTrain, 50, moved);
     install_->WriteFile(files.tim, tim);
   }
 

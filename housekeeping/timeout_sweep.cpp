@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "doorkit/base/errors.h"
@@ -26,18 +27,21 @@
 #include "games/logbook.h"
 
 namespace housekeeping {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using games::Game;
 using games::GameFiles;
 using games::GameSlot;
-using games::TicketKind;
+using screens::TicketKind;
 using games::TravelBlock;
 
 constexpr std::string_view kWeekdays[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                            "Donnerstag", "Freitag", "Samstag"};
 
-constexpr int kReportColour = 12, kTextColour = 14;
+constexpr int kReportColour = kLightRed, kTextColour = kYellow;
 constexpr int kReportMs = 2000;
 
 // Travel-record lines of a block.

@@ -50,7 +50,7 @@ std::vector<GameSlot> Players(int mr_x, std::vector<int> detectives) {
 /// A travel record whose last move of Mr. X (move `move`) was on `when`.
 std::string TravelRecord(int move, const DateTime& when) {
   std::string text(games::kNewTravelRecord);
-  for (int m = 1; m <= move; ++m) text += games::TravelBlockText(m, games::TicketKind::kBus, 40, when);
+  for (int m = 1; m <= move; ++m) text += games::TravelBlockText(m, screens::TicketKind::kBus, 40, when);
   return text;
 }
 
@@ -300,7 +300,7 @@ TEST_F(TimeOutSweep, MoveSavedWhileTheSweepWaitsIsNotUndoneNorPunished) {
   EXPECT_TRUE(waited);
   // The detective makes his move and the node saves it.
   node->game().Slot(2).move = 4;
-  node->game().Slot(2).Tickets(games::TicketKind::kBus) = 0;
+  node->game().Slot(2).Tickets(screens::TicketKind::kBus) = 0;
   node->Save();
   node.reset();
   sweep.join();

@@ -56,12 +56,12 @@
 #include "games/journal.h"
 #include "games/logbook.h"
 #include "games/textfile.h"
-#include "games/towns.h"
 #include "play/rules.h"
 #include "play/test_audit.h"
 #include "play/test_callers.h"
 #include "players/best_lists.h"
 #include "players/player_record.h"
+#include "screens/towns.h"
 
 namespace play {
 namespace {
@@ -74,12 +74,10 @@ using testing::Node;
 using testing::Script;
 using testing::Showing;
 using testing::Stores;
-
-const testing::Person kPeople[] = {{"Otto", "Wal"}, {"Eva", "Hai"},  {"Uwe", "Ast"}, {"Ina", "Bach"},
-                                   {"Kai", "Dorn"}, {"Lea", "Eck"},  {"Max", "Fink"}, {"Ute", "Gans"},
-                                   {"Jan", "Horn"}};
-constexpr int kMaxNodes = 9;
-const char* kModes[kMaxNodes] = {"1", "2", "3", "4", "1", "3", "2", "4", "1"};
+using testing::kMaxNodes;
+using testing::kModes;
+using testing::kPeople;
+using testing::StartUtility;
 
 int EnvNumber(const char* name, int otherwise) {
   const char* v = std::getenv(name);
@@ -630,7 +628,7 @@ class Board {
     // Everyone who called is in the player file; one whose first call was
     // killed may be.
     registered_.insert(last.who().Name());
-    const std::string player_file = testing::ReadBytes(dir_ + "/PLAYERS.DAT");
+    const std::string player_file = testing::FileBytes(dir_ + "/PLAYERS.DAT");
     for (const std::string& name : maybe_registered_)
       for (const players::PlayerRecord& r : players::ParsePlayerFile(player_file))
         if (r.Name() == name) registered_.insert(name);
@@ -640,7 +638,7 @@ class Board {
     for (const std::string& p : testing::AuditPlayerFile(player_file, names, results_))
       Problem(p);
     for (auto [file, results] : {std::pair{players::kMysListName, &mr_x}, std::pair{players::kDetListName, &detectives}})
-      for (const std::string& p : testing::AuditBestList(testing::ReadBytes(dir_ + "/" + file), file, *results))
+      for (const std::string& p : testing::AuditBestList(testing::FileBytes(dir_ + "/" + file), file, *results))
         Problem(p);
     for (const auto& entry : fs::directory_iterator(dir_)) {
       const std::string name = entry.path().filename().string();
@@ -648,7 +646,7 @@ class Board {
       if (name.rfind("GAME", 0) == 0 && games_.count(std::atoi(name.c_str() + 4)) == 0)
         Problem("left behind: " + name);
     }
-    const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
+    const std::string log = testing::FileBytes(dir_ + "/DOORKIT.LOG");
     if (log.find("Runtime error") != std::string::npos) Problem("a runtime error in the log:\n" + log);
   }
 
@@ -659,13 +657,6 @@ class Board {
   }
 
  private:
-  static std::unique_ptr<Caller> StartUtility(const std::string& dir, const std::string& program) {
-    return Caller::Start({.program = program,
-                          .cwd = dir,
-                          .mode = Caller::Mode::kNoLine,
-                          .output_file = "utilities.out",
-                          .error_file = "utilities.out"});
-  }
   void WriteFile(const std::string& name, std::string_view contents) const {
     std::ofstream(fs::path(dir_) / name, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
   }
@@ -695,7 +686,7 @@ class Board {
     if (numbers.empty()) return;
     const int number = numbers[a.pick % numbers.size()];
     const std::string path = dir_ + "/" + games::FilesOf(number).dat;
-    const std::string before = testing::ReadBytes(path);
+    const std::string before = testing::FileBytes(path);
     std::ofstream(path, std::ios::binary | std::ios::app) << kTornTail;
     damaged_[number] = before;
     ++counts_["records damaged"];
@@ -717,7 +708,7 @@ class Board {
   void CloseRepair(Caller& c, int number, bool exactly) {
     if (!c.Answer("Eingabe 0 fuer ENDE", "0\r") || c.WaitExit() != 0) return Problem("VEMOEDIT's repair did not end");
     if (!c.Showed("Spiel ganz neu geschrieben")) return Problem("VEMOEDIT did not write game " + std::to_string(number) + " back");
-    const std::string now = testing::ReadBytes(dir_ + "/" + games::FilesOf(number).dat), was = damaged_[number];
+    const std::string now = testing::FileBytes(dir_ + "/" + games::FilesOf(number).dat), was = damaged_[number];
     if (exactly && now != was) {
       std::size_t at = 0;
       while (at < now.size() && at < was.size() && now[at] == was[at]) ++at;
@@ -762,7 +753,7 @@ class Board {
   /// VEMORECORD with a player open, every field passed with Enter: the
   /// next key saves him.
   std::unique_ptr<Caller> OpenPlayerEditor(const Action& a) {
-    const auto records = players::ParsePlayerFile(testing::ReadBytes(dir_ + "/PLAYERS.DAT"));
+    const auto records = players::ParsePlayerFile(testing::FileBytes(dir_ + "/PLAYERS.DAT"));
     if (records.empty() || records.size() >= 20) return nullptr;
     auto c = StartEditor("vemorecord");
     if (!c->WaitFor("Spieler Nr. :", 4, 35)) return nullptr;
@@ -785,7 +776,7 @@ class Board {
   games::Game Load(int number) const {
     games::Game game;
     game.files = games::FilesOf(number);
-    games::ParseGameRecord(testing::ReadBytes(dir_ + "/" + game.files.dat), game);
+    games::ParseGameRecord(testing::FileBytes(dir_ + "/" + game.files.dat), game);
     return game;
   }
   std::vector<std::string> HiddenFiles() const {
@@ -897,7 +888,7 @@ class Board {
           std::vector<char> keys;
           for (const Exchange& e : kExchanges) {
             bool can = true;
-            for (int t = 0; t < games::kTicketKinds; ++t)
+            for (int t = 0; t < screens::kTicketKinds; ++t)
               can = can && g.Slot(slot).tickets[t] >= e.give[t] && g.Slot(slot).tickets[t] + e.get[t] <= 255;
             if (can) keys.push_back(static_cast<char>(e.key - 'A' + 'a'));
           }
@@ -928,7 +919,7 @@ class Board {
         if (mine.empty()) return std::nullopt;
         d.game = mine[take(mine.size())];
         d.before = Load(d.game);
-        d.messages_before = MessagesBy(testing::ReadBytes(dir_ + "/" + games::FilesOf(d.game).msg), me);
+        d.messages_before = MessagesBy(testing::FileBytes(dir_ + "/" + games::FilesOf(d.game).msg), me);
         Script s = n.ToGame(d.game);
         s.push_back({"s"});
         s.push_back({"Gruss von " + std::to_string(a.step) + "\r"});
@@ -963,11 +954,11 @@ class Board {
     if (how < 6) return testing::PlanMove(g, slot, static_cast<testing::Aim>(number % 3));
     if (how == 6) return testing::PlanMove(g, slot, static_cast<testing::Aim>(take(3)));
     const games::GameSlot& me = g.Slot(slot);
-    const games::DestinationBlock block = games::Destinations(me.town);
+    const screens::DestinationBlock block = screens::Destinations(me.town);
     std::vector<std::pair<int, int>> choices;  // kind, town
-    for (int kind = 0; kind < games::kTicketKinds; ++kind) {
+    for (int kind = 0; kind < screens::kTicketKinds; ++kind) {
       if (me.tickets[kind] == 0) continue;
-      for (uint8_t town : block.Of(static_cast<games::TicketKind>(kind))) {
+      for (uint8_t town : block.Of(static_cast<screens::TicketKind>(kind))) {
         if (town == 0) continue;
         bool other_detective = false;
         for (int k = 2; k <= games::kSlots; ++k) other_detective = other_detective || (k != slot && g.Slot(k).town == town);
@@ -990,7 +981,7 @@ class Board {
   }
 
   std::string LastLogLine(int number) const {
-    const auto lines = games::SplitTextLines(testing::ReadBytes(dir_ + "/" + games::FilesOf(number).log), 255);
+    const auto lines = games::SplitTextLines(testing::FileBytes(dir_ + "/" + games::FilesOf(number).log), 255);
     return lines.empty() ? "" : lines.back();
   }
 

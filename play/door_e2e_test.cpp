@@ -120,7 +120,7 @@ TEST(ThroughTheDoor, AGameThatLostItsLogbookIsPlayedOnWithoutOne) {
   install.WriteFile("GAME0001.DAT", record);
   install.WriteFile("GAME0001.MSG", "Messagebuch\r\n");
   std::string travel(" ");
-  for (int move = 1; move <= 4; ++move) travel += games::TravelBlockText(move, games::TicketKind::kTrain, 102, {});
+  for (int move = 1; move <= 4; ++move) travel += games::TravelBlockText(move, screens::TicketKind::kTrain, 102, {});
   install.WriteFile("GAME0001.TIM", travel);
   install.WriteFile("DORINFO1.DEF", DoorInstallation::Dorinfo("Testbox", "Eva", "Hai", 1));
 

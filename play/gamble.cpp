@@ -2,6 +2,7 @@
 // before the first reel turns; the reels only show it.
 #include "play/gamble.h"
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "play/store.h"
@@ -9,6 +10,9 @@
 #include "screens/fields.h"
 
 namespace play {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::operator""_cp;
@@ -68,7 +72,7 @@ std::string WinLine(int row) {
 void WinAnimation(doorkit::Door& door) {
   door.MoveCursor(kWin.column, kWin.row);
   for (int row = 0; row < kWin.height; ++row) {
-    if (row > 0) door.SetBackground(0);
+    if (row > 0) door.SetBackground(kBlack);
     door.WriteLn(WinLine(row));
   }
 }
@@ -78,11 +82,11 @@ void Placeholders(doorkit::Door& door) {
     const int column = kReel1.column + reel * kReelStep;
     for (int row = kReel1.row; row <= screens::LastRow(kReel1); ++row) {
       door.MoveCursor(column, row);
-      door.SetForeground(17);
-      door.SetBackground(4);
+      door.SetForeground(Blinking(kBlue));
+      door.SetBackground(kRed);
       door.Write("██"_cp);
-      door.SetForeground(20);
-      door.SetBackground(1);
+      door.SetForeground(Blinking(kRed));
+      door.SetBackground(kBlue);
       door.Write("██"_cp);
     }
   }
@@ -91,20 +95,20 @@ void Placeholders(doorkit::Door& door) {
 void Spin(doorkit::Door& door, int reel, int digit) {
   const int stop = kStop1.column + reel * kReelStep;
   door.MoveCursor(stop, kStop1.row);
-  door.SetBackground(4);
-  door.SetForeground(12);
+  door.SetBackground(kRed);
+  door.SetForeground(kLightRed);
   door.Write("<");
-  door.SetForeground(140);
+  door.SetForeground(Blinking(kLightRed));
   door.Write("S");
-  door.SetForeground(12);
+  door.SetForeground(kLightRed);
   door.Write(">top");
   door.WaitKey();
   door.MoveCursor(stop, kStop1.row);
-  door.SetForeground(7);
-  door.SetBackground(7);
+  door.SetForeground(kLightGrey);
+  door.SetBackground(kLightGrey);
   door.WriteRun(' ', kStop1.width);
-  door.SetForeground(14);
-  door.SetBackground(0);
+  door.SetForeground(kYellow);
+  door.SetBackground(kBlack);
   for (int row = 0; row < 3; ++row) {
     door.MoveCursor(kReel1.column + reel * kReelStep, kReel1.row + row);
     door.Write(DigitGlyphRow(digit, row));
@@ -124,7 +128,7 @@ std::string_view PrizeText(Prize prize) {
 
 void Tell(doorkit::Door& door, int column, std::string_view text) {
   door.MoveCursor(column, kMessage.row);
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   door.Write(text);
 }
 
@@ -137,50 +141,50 @@ void Gamble(doorkit::Door& door, const games::Game& game, int slot, const std::s
   door.ShowGraph("gambler");
   if (doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("qQbB"))) == 'Q') return;
 
-  const Gambled gambled = StoreGamble(game.number(), slot, caller_name, door.random());
-  switch (gambled.kind) {
-    case Gambled::Kind::kMrX:
+  const GambleResult gamble = StoreGamble(game.number(), slot, caller_name, door.random());
+  switch (gamble.kind) {
+    case GambleResult::Kind::kMrX:
       Tell(door, kMessage.column, "Was willst du denn hier ?? --NOCH-- mehr Tickets ??");
       door.WaitKey();
       return;
-    case Gambled::Kind::kNoBusTicket:
+    case GambleResult::Kind::kNoBusTicket:
       Tell(door, kPrizeColumn, "Du hast keine Bustickets mehr");
       door.WaitKey();
       return;
-    case Gambled::Kind::kOnce:
+    case GambleResult::Kind::kOnce:
       door.ClearScreen();
       door.WriteLn("Einmal ist genug :-((");
       door.Pause(2000);
       return;
-    case Gambled::Kind::kNoLogbook:
+    case GambleResult::Kind::kNoLogbook:
       // Without the logbook the once-only rule cannot hold: no gamble.
       door.Log("Game " + std::to_string(game.number()) + ": no gamble, the logbook cannot be opened");
       Tell(door, kPrizeColumn, "Fahrtenbuch nicht gefunden !  Informiere Sysop");
       door.WaitKey();
       return;
-    case Gambled::Kind::kRefused: {
+    case GambleResult::Kind::kRefused: {
       StepResult refused;
       refused.outcome = Outcome::kRefused;
-      refused.turn = gambled.turn;
+      refused.turn = gamble.turn;
       refused.game = game;
       return TellNotStored(door, refused, game.number());
     }
-    case Gambled::Kind::kNotSaved:
+    case GambleResult::Kind::kNotSaved:
       door.ShowGraph("rbuero");
-      return TellNotSaved(door, game.number(), gambled.failure);
-    case Gambled::Kind::kPlayed:
+      return TellNotSaved(door, game.number(), gamble.failure);
+    case GambleResult::Kind::kPlayed:
       break;
   }
 
   Placeholders(door);
-  for (int reel = 0; reel < kReels; ++reel) Spin(door, reel, gambled.digits[static_cast<std::size_t>(reel)]);
+  for (int reel = 0; reel < kReels; ++reel) Spin(door, reel, gamble.digits[static_cast<std::size_t>(reel)]);
   door.MoveCursor(kChecking.column, kChecking.row);
-  door.SetForeground(143);
+  door.SetForeground(Blinking(kWhite));
   door.Write("CHECKING");
   door.Pause(2000);
-  if (gambled.prize != Prize::kNothing) WinAnimation(door);
-  Tell(door, kPrizeColumn, PrizeText(gambled.prize));
-  if (gambled.prize == Prize::kPosition) door.Write(gambled.mr_x_town);
+  if (gamble.prize != Prize::kNothing) WinAnimation(door);
+  Tell(door, kPrizeColumn, PrizeText(gamble.prize));
+  if (gamble.prize == Prize::kPosition) door.Write(gamble.mr_x_town);
   door.WaitKey();
 }
 

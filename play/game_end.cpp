@@ -2,10 +2,14 @@
 #include "play/game_end.h"
 
 #include "doorkit/kit/door.h"
+#include "doorkit/terminal/colours.h"
 #include "play/tell.h"
 #include "screens/fields.h"
 
 namespace play {
+
+using namespace doorkit::colours;
+
 namespace {
 
 constexpr const screens::Field& kOffer = screens::ScreenField("rbuero", "offer");
@@ -57,7 +61,7 @@ void Escape(doorkit::Door& door, int game_number, const std::string& caller_name
   door.WaitKey();
   Screen(door, "GEWONNEN");
   door.ShowGraph("gameover");
-  door.SetForeground(11);
+  door.SetForeground(kLightCyan);
   door.WaitKey();
   TellLists(door, result.lists);
   TellWhatWentWrong(door, result, game_number);
@@ -70,8 +74,8 @@ void ShowSurrender(doorkit::Door& door, const StepResult& result) {
 }
 
 void ShowCapture(doorkit::Door& door, const StepResult& result) {
-  door.SetForeground(2);
-  door.SetBackground(7);
+  door.SetForeground(kGreen);
+  door.SetBackground(kLightGrey);
   door.MoveCursor(kCaught.column, kCaught.row);
   door.WriteLn("Sie haben MR.X gefasst");
   Screen(door, "gefangen");

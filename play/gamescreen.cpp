@@ -5,6 +5,7 @@
 // show.
 #include "play/gamescreen.h"
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/not_plain_file.h"
 #include "doorkit/kit/door.h"
@@ -20,6 +21,9 @@
 #include "screens/fields.h"
 
 namespace play {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using screens::ScreenField;
@@ -37,7 +41,7 @@ constexpr const screens::Field* kWhen[] = {&ScreenField("gamer1", "day"), &Scree
                                            &ScreenField("gamer1", "year"), &ScreenField("gamer1", "hour"),
                                            &ScreenField("gamer1", "minute")};
 static_assert(kNames.height == games::kSlots && kTownNumbers.height == games::kSlots);
-static_assert(kTickets.height == games::kTicketKinds);
+static_assert(kTickets.height == screens::kTicketKinds);
 
 // The keys of the game screen: § is CP437 byte 21.
 constexpr std::string_view kKeys = "kK12345678!\"\x15$%&/(nNlLsSpPoOfFqQrRzZ";
@@ -54,10 +58,10 @@ void WriteField(doorkit::Door& door, const screens::Field& field, std::string_vi
 
 /// Sets the colour of a ticket word of the travel record; other words keep the colour.
 void TicketColour(doorkit::Door& door, std::string_view word) {
-  if (word == "BAHN") door.SetForeground(9);
-  if (word == "FLUG") door.SetForeground(12);
-  if (word == "BUS") door.SetForeground(14);
-  if (word == "BONUS") door.SetForeground(138);
+  if (word == "BAHN") door.SetForeground(kLightBlue);
+  if (word == "FLUG") door.SetForeground(kLightRed);
+  if (word == "BUS") door.SetForeground(kYellow);
+  if (word == "BONUS") door.SetForeground(Blinking(kLightGreen));
 }
 
 std::vector<games::TravelBlock> TravelBlocks(const games::Game& game) {
@@ -69,8 +73,8 @@ std::vector<games::TravelBlock> TravelBlocks(const games::Game& game) {
 void DrawLastMoveTime(doorkit::Door& door, const games::Game& game) {
   const std::optional<std::vector<games::TravelBlock>> blocks = games::ReadTravelRecord(game.files);
   if (!blocks) return;
-  door.SetBackground(7);
-  door.SetForeground(1);
+  door.SetBackground(kLightGrey);
+  door.SetForeground(kBlue);
   for (std::size_t i = 0; i < std::size(kWhen); ++i) {
     std::string text = blocks->empty() ? std::string() : blocks->back()[3 + i];
     if (i != 2 && doorkit::NumberFromText(text) < 10) text = "0" + text;  // the year stands as it is
@@ -82,19 +86,19 @@ void DrawTown(doorkit::Door& door, int slot, int town) {
   door.MoveCursor(kTownNumbers.column, kTownNumbers.row + slot - 1);
   door.Write(town);
   door.MoveCursor(kTownNames.column, kTownNames.row + slot - 1);
-  door.Write(games::TownName(town));
+  door.Write(screens::TownName(town));
 }
 
 void DrawGame(doorkit::Door& door, const games::Game& game, int caller_slot) {
   door.ShowGraph("gamer1");
   DrawLastMoveTime(door, game);
-  door.SetBackground(7);
+  door.SetBackground(kLightGrey);
   for (int k = 1; k <= games::kSlots; ++k) {
     door.SetForeground(kPlayerColours[k]);
     door.MoveCursor(kNames.column, kNames.row + k - 1);
     door.WriteData(game.Slot(k).name);
   }
-  door.SetForeground(2);
+  door.SetForeground(kGreen);
   const games::GameSlot& mr_x = game.Slot(1);
   if (mr_x.town != 0) {
     if (caller_slot == 1 || ShownOnGameScreen(mr_x.move)) {
@@ -111,17 +115,17 @@ void DrawGame(doorkit::Door& door, const games::Game& game, int caller_slot) {
   if (caller_slot == 0) return;
 
   const games::GameSlot& own = game.Slot(caller_slot);
-  door.SetForeground(1);
-  for (int kind = 0; kind < games::kTicketKinds; ++kind) {
+  door.SetForeground(kBlue);
+  for (int kind = 0; kind < screens::kTicketKinds; ++kind) {
     door.MoveCursor(kTickets.column, kTickets.row + kind);
     door.Write(own.tickets[static_cast<std::size_t>(kind)]);
   }
   door.MoveCursor(kMove.column, kMove.row);
   door.Write(own.move);
-  const games::DestinationBlock block = games::Destinations(own.town);
-  door.SetForeground(2);
-  for (int kind = 0; kind < games::kTicketKinds; ++kind)
-    for (int i = 0; i < games::kMaxDestinations; ++i) {
+  const screens::DestinationBlock block = screens::Destinations(own.town);
+  door.SetForeground(kGreen);
+  for (int kind = 0; kind < screens::kTicketKinds; ++kind)
+    for (int i = 0; i < screens::kMaxDestinations; ++i) {
       door.MoveCursor(kDestinations[i]->column, kDestinations[i]->row + kind);
       door.Write(block.entries[static_cast<std::size_t>(kind)][static_cast<std::size_t>(i)]);
     }
@@ -131,8 +135,8 @@ void DrawGame(doorkit::Door& door, const games::Game& game, int caller_slot) {
 
 void ShowPoints(doorkit::Door& door, const games::Game& game) {
   door.ShowGraph("points");
-  door.SetBackground(7);
-  door.SetForeground(14);
+  door.SetBackground(kLightGrey);
+  door.SetForeground(kYellow);
   const screens::Field& number = ScreenField("points", "game");
   const screens::Field& move = ScreenField("points", "move");
   const screens::Field& name = ScreenField("points", "name1");
@@ -168,7 +172,7 @@ void ShowMoveTable(doorkit::Door& door, const games::Game& game) {
     TicketColour(door, block[1]);
     const int move = MoveOfText(block[0]);
     if (move >= 1 && move < kLastMove) {
-      door.SetBackground(0);
+      door.SetBackground(kBlack);
       const screens::Field& first = ScreenField("gamer2", "move1");
       const int column = first.column + 15 * ((move - 1) / 8);
       const int row = first.row + 2 * ((move - 1) % 8);
@@ -177,17 +181,17 @@ void ShowMoveTable(doorkit::Door& door, const games::Game& game) {
     if (ShownOnMaps(move)) {
       const screens::Field& reveal = ScreenField("gamer2", "reveal3");
       const int index = move == kLastMove ? 5 : (move - 3) / 5;
-      door.SetForeground(2);
-      door.SetBackground(7);
+      door.SetForeground(kGreen);
+      door.SetBackground(kLightGrey);
       WriteCut(door, reveal.column, reveal.row + 2 * index, reveal.width, block[2]);
       door.MoveCursor(reveal.column, reveal.row + 2 * index + 1);
-      door.Write(games::TownName(doorkit::NumberFromText(block[2])));
+      door.Write(screens::TownName(doorkit::NumberFromText(block[2])));
     }
   }
   const screens::Field& tickets = ScreenField("gamer2", "mrxtickets");
-  door.SetForeground(1);
-  door.SetBackground(7);
-  for (int kind = 0; kind < games::kTicketKinds; ++kind) {
+  door.SetForeground(kBlue);
+  door.SetBackground(kLightGrey);
+  for (int kind = 0; kind < screens::kTicketKinds; ++kind) {
     door.MoveCursor(tickets.column, tickets.row + kind);
     door.Write(game.Slot(1).tickets[static_cast<std::size_t>(kind)]);
   }
@@ -197,8 +201,8 @@ void ShowEndGameTable(doorkit::Door& door, const games::Game& game) {
   door.ShowGraph("endgame");
   const screens::Field& number = ScreenField("endgame", "game");
   door.MoveCursor(number.column, number.row);
-  door.SetForeground(12);
-  door.SetBackground(7);
+  door.SetForeground(kLightRed);
+  door.SetBackground(kLightGrey);
   door.Write(game.number());
   const screens::Field* left[] = {&ScreenField("endgame", "ticket1"), &ScreenField("endgame", "number1"),
                                   &ScreenField("endgame", "name1")};
@@ -213,13 +217,13 @@ void ShowEndGameTable(doorkit::Door& door, const games::Game& game) {
     // A travel record with more blocks than moves writes nothing below the table.
     if (row <= screens::LastRow(*columns[0])) {
       TicketColour(door, block[1]);
-      door.SetBackground(0);
+      door.SetBackground(kBlack);
       WriteCut(door, columns[0]->column, row, columns[0]->width, block[1]);
-      door.SetForeground(2);
-      door.SetBackground(7);
+      door.SetForeground(kGreen);
+      door.SetBackground(kLightGrey);
       WriteCut(door, columns[1]->column, row, columns[1]->width, block[2]);
       door.MoveCursor(columns[2]->column, row);
-      door.Write(games::TownName(doorkit::NumberFromText(block[2])));
+      door.Write(screens::TownName(doorkit::NumberFromText(block[2])));
     }
     ++row;
   }
@@ -314,8 +318,8 @@ void GameScreen(doorkit::Door& door, const std::string& caller_name, int game_nu
   } catch (const doorkit::NotPlainFile& refused) {
     // The game's files are not what they should be: back to the menu.
     door.MoveCursor(kMessage.column, kMessage.row);
-    door.SetForeground(14);
-    door.SetBackground(6);  // brown: yellow (14) as a background, its low three bits
+    door.SetForeground(kYellow);
+    door.SetBackground(kBrown);  // brown: yellow (14) as a background, its low three bits
     doorkit::ReportNotPlainFile(door, refused);
     door.WaitKey();
   }

@@ -22,7 +22,7 @@ namespace {
 
 using doorkit::operator""_cp;
 using doorkit::testing::ScreenReads;
-using games::TicketKind;
+using screens::TicketKind;
 
 doorkit::CallInfo Info() {
   doorkit::CallInfo info = doorkit::testing::DoorHarness::DefaultInfo();
@@ -223,7 +223,7 @@ TEST_F(GameScreenTest, MoveTableShowsTheRevealMovesAndMrXsTickets) {
   const std::pair<int, int> reveals[] = {{3, 10}, {8, 12}, {13, 14}, {18, 16}, {23, 18}};
   for (const auto& [move, row] : reveals) {
     EXPECT_TRUE(ScreenReads(Now(), row, 56, std::to_string(100 + move))) << move;
-    EXPECT_TRUE(ScreenReads(Now(), row + 1, 56, std::string(games::TownName(100 + move)))) << move;
+    EXPECT_TRUE(ScreenReads(Now(), row + 1, 56, std::string(screens::TownName(100 + move)))) << move;
   }
   EXPECT_TRUE(ScreenReads(Now(), 20, 56, "   "));  // move 25 not made
   EXPECT_TRUE(ScreenReads(Now(), 3, 70, "4 "));
@@ -240,7 +240,7 @@ TEST_F(GameScreenTest, MoveTableShowsTheRevealMovesAndMrXsTickets) {
     const auto [row, column] = place;
     EXPECT_TRUE(ScreenReads(Now(), row, column, std::string(games::TicketWord(kinds[move % 4])))) << move;
     EXPECT_TRUE(ScreenReads(Now(), row, column + 8, std::to_string(100 + move))) << move;
-    EXPECT_TRUE(ScreenReads(Now(), row, column + 13, std::string(games::TownName(100 + move)))) << move;
+    EXPECT_TRUE(ScreenReads(Now(), row, column + 13, std::string(screens::TownName(100 + move)))) << move;
   }
 }
 

@@ -7,6 +7,7 @@
 // blanks: they would otherwise reach the caller's terminal as controls.
 #include "play/logbook_view.h"
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "doorkit/base/errors.h"
@@ -17,6 +18,9 @@
 #include "screens/fields.h"
 
 namespace play {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::operator""_cp;
@@ -88,8 +92,8 @@ Reading NotFound(doorkit::Door& door, std::string_view what) {
 /// A refusal in the game screen's message line, yellow on brown.
 void Refuse(doorkit::Door& door, std::string_view text) {
   door.MoveCursor(kMessageLine.column, kMessageLine.row);
-  door.SetForeground(14);
-  door.SetBackground(6);  // brown: yellow (14) as a background, its low three bits
+  door.SetForeground(kYellow);
+  door.SetBackground(kBrown);  // brown: yellow (14) as a background, its low three bits
   door.Write(text);
 }
 
@@ -103,10 +107,10 @@ std::string MessageCharacters() {
 
 Reading ReadLogbook(doorkit::Door& door, const games::Game& game) {
   door.ShowGraph("logkopf");
-  door.SetBackground(0);
+  door.SetBackground(kBlack);
   auto text = doorkit::ReadSharedFile(game.files.log);
   if (!text) return NotFound(door, "Fahrtenbuch nicht gefunden !");
-  return ShowPaged(door, *text, kLogPage, [&door] { door.SetForeground(2); });
+  return ShowPaged(door, *text, kLogPage, [&door] { door.SetForeground(kGreen); });
 }
 
 void WriteMessage(doorkit::Door& door, const games::Game& game, const std::string& caller_name) {
@@ -116,8 +120,8 @@ void WriteMessage(doorkit::Door& door, const games::Game& game, const std::strin
     door.Pause(2000);
     return;
   }
-  door.SetForeground(14);
-  door.SetBackground(6);  // brown: yellow (14) as a background, its low three bits
+  door.SetForeground(kYellow);
+  door.SetBackground(kBrown);  // brown: yellow (14) as a background, its low three bits
   door.MoveCursor(kMessageLine.column, kMessageLine.row);
   door.WriteRun(0xDB, kMessageLine.width);
   door.MoveCursor(kMessageLine.column, kMessageLine.row);
@@ -147,12 +151,12 @@ Reading ReadMessageBook(doorkit::Door& door, const games::Game& game, const std:
     return Reading::kToTheEnd;
   }
   door.ShowGraph("notkopf");
-  door.SetBackground(0);
+  door.SetBackground(kBlack);
   auto text = doorkit::ReadSharedFile(game.files.msg);
   if (!text) return NotFound(door, "Messagebuch nicht gefunden !");
   return ShowPaged(door, *text, kBookPage, [&door] {
-    door.SetBackground(7);
-    door.SetForeground(8);
+    door.SetBackground(kLightGrey);
+    door.SetForeground(kDarkGrey);
   });
 }
 

@@ -1,12 +1,16 @@
 // Regional maps and the map browser.
 #include "play/maps.h"
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "play/rules.h"
 #include "screens/fields.h"
 
 namespace play {
+
+using namespace doorkit::colours;
+
 namespace {
 
 constexpr char kMarker[] = "\xEA";  // Ω
@@ -22,7 +26,7 @@ void PutMarker(doorkit::Door& door, int town) {
 
 void ShowMap(doorkit::Door& door, const games::Game& game, const std::string& caller_name, int map) {
   door.ShowGraph("karte" + std::to_string(map));
-  door.SetBackground(7);
+  door.SetBackground(kLightGrey);
   const games::GameSlot& mr_x = game.Slot(1);
   const bool own = !caller_name.empty() && mr_x.name == caller_name;
   if (screens::MapOfTown(mr_x.town) == map && (own || ShownOnMaps(mr_x.move))) {

@@ -21,11 +21,11 @@
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/fuzz_dir.h"
 #include "games/gamerecord.h"
-#include "games/towns.h"
 #include "play/logbook_view.h"
 #include "play/travel.h"
 #include "players/best_lists.h"
 #include "players/player_record.h"
+#include "screens/towns.h"
 
 using doorkit::testing::WriteBytes;
 
@@ -54,7 +54,7 @@ games::Game LayDownGame(int caller_slot, int town) {
   WriteBytes(game.files.log, "Fahrtenbuch\r\n");
   WriteBytes(game.files.msg, "Messagebuch\r\n");
   WriteBytes(game.files.tim,
-             std::string(games::kNewTravelRecord) + games::TravelBlockText(1, games::TicketKind::kBus, 15, kNow));
+             std::string(games::kNewTravelRecord) + games::TravelBlockText(1, screens::TicketKind::kBus, 15, kNow));
   // The player file and the best lists change only at a game's end, and
   // nothing here looks at them: laid down once.
   static const bool lists = [] {
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int mode = data[0] % 3;
   const bool message = mode == 1;
   const int slot = (data[0] / 3) % 6 + 1;
-  const int town = data[1] == 0 || data[1] > games::kTownCount ? 0 : data[1];
+  const int town = data[1] == 0 || data[1] > screens::kTownCount ? 0 : data[1];
   const games::Game game = LayDownGame(slot, town == 0 ? (slot == 1 ? 15 : 14) : town);
   const std::string& caller = kNames[slot - 1];
 
@@ -149,10 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   games::ParseGameRecord(*record, now);
   const int from = game.Slot(slot).town, to = now.Slot(slot).town;
   if (to == from) return 0;
-  const games::DestinationBlock block = games::Destinations(from);
+  const screens::DestinationBlock block = screens::Destinations(from);
   bool served = false;
-  for (int kind = 0; kind < games::kTicketKinds; ++kind)
-    served = served || block.IsDestination(static_cast<games::TicketKind>(kind), to);
+  for (int kind = 0; kind < screens::kTicketKinds; ++kind)
+    served = served || block.IsDestination(static_cast<screens::TicketKind>(kind), to);
   if (!served) std::abort();
   return 0;
 }

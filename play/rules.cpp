@@ -36,14 +36,14 @@ const Exchange* ExchangeFor(int key) {
   return nullptr;
 }
 
-Exchanged ApplyExchange(games::GameSlot& slot, const Exchange& exchange) {
-  for (std::size_t k = 0; k < games::kTicketKinds; ++k)
-    if (slot.tickets[k] < exchange.give[k]) return Exchanged::kLacking;
-  for (std::size_t k = 0; k < games::kTicketKinds; ++k)
-    if (slot.tickets[k] - exchange.give[k] + exchange.get[k] > kMaxTickets) return Exchanged::kFull;
-  for (std::size_t k = 0; k < games::kTicketKinds; ++k)
+ExchangeResult ApplyExchange(games::GameSlot& slot, const Exchange& exchange) {
+  for (std::size_t k = 0; k < screens::kTicketKinds; ++k)
+    if (slot.tickets[k] < exchange.give[k]) return ExchangeResult::kLacking;
+  for (std::size_t k = 0; k < screens::kTicketKinds; ++k)
+    if (slot.tickets[k] - exchange.give[k] + exchange.get[k] > kMaxTickets) return ExchangeResult::kFull;
+  for (std::size_t k = 0; k < screens::kTicketKinds; ++k)
     slot.tickets[k] = static_cast<uint8_t>(slot.tickets[k] - exchange.give[k] + exchange.get[k]);
-  return Exchanged::kDone;
+  return ExchangeResult::kDone;
 }
 
 Prize PrizeOf(int n) {
@@ -55,11 +55,11 @@ Prize PrizeOf(int n) {
 }
 
 void PayPrize(games::GameSlot& slot, Prize prize) {
-  games::TicketKind kind = games::TicketKind::kBus;
+  screens::TicketKind kind = screens::TicketKind::kBus;
   switch (prize) {
-    case Prize::kShip: kind = games::TicketKind::kShip; break;
-    case Prize::kPlane: kind = games::TicketKind::kPlane; break;
-    case Prize::kTrain: kind = games::TicketKind::kTrain; break;
+    case Prize::kShip: kind = screens::TicketKind::kShip; break;
+    case Prize::kPlane: kind = screens::TicketKind::kPlane; break;
+    case Prize::kTrain: kind = screens::TicketKind::kTrain; break;
     case Prize::kPosition:
     case Prize::kNothing: break;
   }

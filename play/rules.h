@@ -39,8 +39,8 @@ bool ShownOnMaps(int mr_x_move);
 
 struct Exchange {
   char key;                                   // 'A' to 'E'
-  std::array<int, games::kTicketKinds> give;  // plane, train, bus, ship
-  std::array<int, games::kTicketKinds> get;
+  std::array<int, screens::kTicketKinds> give;  // plane, train, bus, ship
+  std::array<int, screens::kTicketKinds> get;
   std::string_view refusal;                   // the caller lacks what it gives
   std::string_view full;                      // a count would pass 255
 };
@@ -54,14 +54,14 @@ inline constexpr Exchange kExchanges[] = {
 /// The exchange of key 'A' to 'E', or nullptr.
 const Exchange* ExchangeFor(int key);
 
-enum class Exchanged {
+enum class ExchangeResult {
   kDone,
   kLacking,  // the slot lacks what the exchange gives (told first)
   kFull      // a count would pass 255
 };
 /// Applies `exchange` to the slot's tickets; refused, with the tickets left
 /// alone, when the slot lacks what it gives or a count would pass 255.
-Exchanged ApplyExchange(games::GameSlot& slot, const Exchange& exchange);
+ExchangeResult ApplyExchange(games::GameSlot& slot, const Exchange& exchange);
 
 // ---- the gamble -------------------------------------------------------------
 

@@ -54,11 +54,12 @@ TEST(RevealMoves, GameScreenAlsoAfterTheEndMapsAndMoveTableNot) {
 }
 
 TEST(Exchange, RatesRefusalsAndTheCeilingOf255) {
-  constexpr Exchanged kDone = Exchanged::kDone, kLacking = Exchanged::kLacking, kFull = Exchanged::kFull;
+  constexpr ExchangeResult kDone = ExchangeResult::kDone, kLacking = ExchangeResult::kLacking;
+  constexpr ExchangeResult kFull = ExchangeResult::kFull;
   struct Case {
     char key;
     std::array<uint8_t, 4> before;
-    Exchanged result;
+    ExchangeResult result;
     std::array<uint8_t, 4> after;
   } cases[] = {
       {'A', {2, 0, 0, 0}, kDone, {0, 0, 0, 1}},     {'A', {1, 5, 5, 5}, kLacking, {1, 5, 5, 5}},
@@ -105,7 +106,7 @@ TEST(Gamble, PrizeBandBoundaries) {
   games::GameSlot full;
   full.tickets = {255, 0, 0, 0};
   PayPrize(full, Prize::kPlane);
-  EXPECT_EQ(full.Tickets(games::TicketKind::kPlane), 255);
+  EXPECT_EQ(full.Tickets(screens::TicketKind::kPlane), 255);
 }
 
 TEST(GameEnd, FinalScoresAndTheGameOverMark) {

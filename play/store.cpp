@@ -37,7 +37,7 @@ std::optional<LockedGame> Lock(int game_number, StepResult& result) {
     return std::nullopt;
   }
   if (locked->game().damaged) {
-    result.failure = locked->game().files.dat + " is no whole game record";
+    result.failure = locked->game().files.dat + " is damaged";
     return std::nullopt;
   }
   return locked;
@@ -155,7 +155,7 @@ StepResult StoreMove(int game_number, const MoveChoice& choice, const doorkit::D
   games::GameSlot& mr_x = game.Slot(1);
   const bool detective = choice.slot != 1;
   if (mover.move != choice.move || mover.town != choice.from || mover.Tickets(choice.kind) == 0 ||
-      !games::Destinations(choice.from).IsDestination(choice.kind, choice.destination) ||
+      !screens::Destinations(choice.from).IsDestination(choice.kind, choice.destination) ||
       (!detective && DetectivesIn(game, choice.destination) != choice.asked))
     return Changed(game);
   if (choice.surrender_to != 0 &&
@@ -213,8 +213,8 @@ StepResult StoreExchange(int game_number, int slot, const std::string& name, con
   Game& game = locked->game();
   const Turn turn = TurnNow(game, slot, name);
   if (turn != Turn::kTravel) return Refused(turn, game);
-  if (const Exchanged exchanged = ApplyExchange(game.Slot(slot), exchange); exchanged != Exchanged::kDone) {
-    result.outcome = exchanged == Exchanged::kLacking ? Outcome::kLacking : Outcome::kFull;
+  if (const ExchangeResult applied = ApplyExchange(game.Slot(slot), exchange); applied != ExchangeResult::kDone) {
+    result.outcome = applied == ExchangeResult::kLacking ? Outcome::kLacking : Outcome::kFull;
     result.game = game;
     return result;
   }
@@ -226,28 +226,28 @@ StepResult StoreExchange(int game_number, int slot, const std::string& name, con
   return result;
 }
 
-Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit::Random& random) {
-  Gambled gambled;
+GambleResult StoreGamble(int game_number, int slot, const std::string& name, doorkit::Random& random) {
+  GambleResult gamble;
   StepResult why;
   std::optional<LockedGame> locked = Lock(game_number, why);
   if (!locked) {
-    gambled.failure = why.failure;
-    return gambled;
+    gamble.failure = why.failure;
+    return gamble;
   }
   Game& game = locked->game();
   if (!name.empty() && game.Slot(1).name == name) {
-    gambled.kind = Gambled::Kind::kMrX;
-    return gambled;
+    gamble.kind = GambleResult::Kind::kMrX;
+    return gamble;
   }
-  gambled.turn = TurnNow(game, slot, name);
-  if (gambled.turn != Turn::kTravel) {
-    gambled.kind = Gambled::Kind::kRefused;
-    return gambled;
+  gamble.turn = TurnNow(game, slot, name);
+  if (gamble.turn != Turn::kTravel) {
+    gamble.kind = GambleResult::Kind::kRefused;
+    return gamble;
   }
   games::GameSlot& player = game.Slot(slot);
-  if (player.Tickets(games::TicketKind::kBus) == 0) {
-    gambled.kind = Gambled::Kind::kNoBusTicket;
-    return gambled;
+  if (player.Tickets(screens::TicketKind::kBus) == 0) {
+    gamble.kind = GambleResult::Kind::kNoBusTicket;
+    return gamble;
   }
   // Every line of the logbook is appended under the game's lock, which is
   // held from the once-only check to the gamble's line: a gamble is never
@@ -258,32 +258,32 @@ Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit:
   } catch (const doorkit::NotPlainFile&) {
   }
   if (!text) {
-    gambled.kind = Gambled::Kind::kNoLogbook;
-    return gambled;
+    gamble.kind = GambleResult::Kind::kNoLogbook;
+    return gamble;
   }
   const std::vector<std::string> lines = games::SplitTextLines(*text, 255);
   std::string line = games::GambleLine(name);
   line.resize(line.size() - 2);  // without its CR LF
   if (!lines.empty() && lines.back() == line) {
-    gambled.kind = Gambled::Kind::kOnce;
-    return gambled;
+    gamble.kind = GambleResult::Kind::kOnce;
+    return gamble;
   }
 
-  --player.Tickets(games::TicketKind::kBus);
-  for (int& digit : gambled.digits) {
+  --player.Tickets(screens::TicketKind::kBus);
+  for (int& digit : gamble.digits) {
     digit = random.Below(10);
-    gambled.number = gambled.number * 10 + digit;
+    gamble.number = gamble.number * 10 + digit;
   }
-  gambled.prize = PrizeOf(gambled.number);
-  PayPrize(player, gambled.prize);
-  gambled.mr_x_town = game.Slot(1).town;
+  gamble.prize = PrizeOf(gamble.number);
+  PayPrize(player, gamble.prize);
+  gamble.mr_x_town = game.Slot(1).town;
   games::GameStep step;
   step.record = Record(game, /*as_is=*/false);
   step.logbook = games::GambleLine(name);
   std::string refused;
-  if (!Store(*locked, step, gambled.failure, refused)) return gambled;
-  gambled.kind = Gambled::Kind::kPlayed;
-  return gambled;
+  if (!Store(*locked, step, gamble.failure, refused)) return gamble;
+  gamble.kind = GambleResult::Kind::kPlayed;
+  return gamble;
 }
 
 }  // namespace play

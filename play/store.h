@@ -36,7 +36,7 @@ struct MoveChoice {
   std::string name;        // the caller
   int move = 0;            // his move number when he chose
   int from = 0;            // his town when he chose
-  games::TicketKind kind = games::TicketKind::kBus;
+  screens::TicketKind kind = screens::TicketKind::kBus;
   int destination = 0;
   /// Mr. X: the detectives in the destination he was asked about, in slot
   /// order; the move is refused if others stand there now.
@@ -91,7 +91,7 @@ StepResult StoreEscape(int game_number, const std::string& name, const doorkit::
 StepResult StoreExchange(int game_number, int slot, const std::string& name, const Exchange& exchange);
 
 /// The gamble, decided and paid under the lock before the caller sees a reel.
-struct Gambled {
+struct GambleResult {
   enum class Kind {
     kMrX,          // Mr. X may not play
     kNoBusTicket,  // no stake
@@ -108,7 +108,7 @@ struct Gambled {
   int mr_x_town = 0;
   std::string failure;
 };
-Gambled StoreGamble(int game_number, int slot, const std::string& name, doorkit::Random& random);
+GambleResult StoreGamble(int game_number, int slot, const std::string& name, doorkit::Random& random);
 
 /// The six slots' names and final scores, as the statistics and best lists take them.
 std::array<players::SlotResult, games::kSlots> Results(const games::Game& game);

@@ -17,7 +17,7 @@ namespace play {
 namespace {
 
 using doorkit::operator""_cp;
-using games::TicketKind;
+using screens::TicketKind;
 using testing::kNow;
 
 class StoreTest : public testing::SixPlayers {
@@ -227,7 +227,7 @@ TEST_F(StoreTest, ARecordThatCannotBeWrittenStoresNothingElse) {
       {"an exchange", [] { return StoreExchange(1, 3, "Uwe Ast", *ExchangeFor('B')).outcome; }},
       {"a gamble", [] {
          doorkit::testing::FakeRandom random({0, 0, 0, 0, 0});
-         return StoreGamble(1, 3, "Uwe Ast", random).kind == Gambled::Kind::kNotSaved ? Outcome::kNotSaved
+         return StoreGamble(1, 3, "Uwe Ast", random).kind == GambleResult::Kind::kNotSaved ? Outcome::kNotSaved
                                                                                    : Outcome::kMoved;
        }},
   };
@@ -260,23 +260,23 @@ TEST_F(StoreTest, ARecordThatCannotBeWrittenStoresNothingElse) {
 
 TEST_F(StoreTest, TheGambleIsDecidedAndPaidBeforeItIsShown) {
   doorkit::testing::FakeRandom random({0, 5, 0, 0, 1});
-  const Gambled gambled = StoreGamble(1, 3, "Uwe Ast", random);
-  ASSERT_EQ(gambled.kind, Gambled::Kind::kPlayed);
-  EXPECT_EQ(gambled.digits, (std::array<int, 5>{0, 5, 0, 0, 1}));
-  EXPECT_EQ(gambled.number, 5001);
-  EXPECT_EQ(gambled.prize, Prize::kShip);
+  const GambleResult gamble = StoreGamble(1, 3, "Uwe Ast", random);
+  ASSERT_EQ(gamble.kind, GambleResult::Kind::kPlayed);
+  EXPECT_EQ(gamble.digits, (std::array<int, 5>{0, 5, 0, 0, 1}));
+  EXPECT_EQ(gamble.number, 5001);
+  EXPECT_EQ(gamble.prize, Prize::kShip);
   EXPECT_EQ(OnDisk().Slot(3).tickets, (std::array<uint8_t, 4>{4, 9, 11, 1}));
   EXPECT_EQ(Lines("GAME0001.LOG").back(), "Uwe Ast versuchte sein Glueck im Gewinnspiel.");
   // Once per logbook entry: again at once is refused and costs nothing.
   const std::string files = AllFiles();
-  EXPECT_EQ(StoreGamble(1, 3, "Uwe Ast", random).kind, Gambled::Kind::kOnce);
+  EXPECT_EQ(StoreGamble(1, 3, "Uwe Ast", random).kind, GambleResult::Kind::kOnce);
   EXPECT_EQ(AllFiles(), files);
   // Another detective's gamble is another entry: 00000 shows Mr. X's town.
-  const Gambled other = StoreGamble(1, 4, "Ina Bach", random);
+  const GambleResult other = StoreGamble(1, 4, "Ina Bach", random);
   EXPECT_EQ(other.prize, Prize::kPosition);
   EXPECT_EQ(other.mr_x_town, 15);
   EXPECT_EQ(OnDisk().Slot(4).tickets, (std::array<uint8_t, 4>{4, 9, 12, 0}));
-  EXPECT_EQ(StoreGamble(1, 3, "Uwe Ast", random).kind, Gambled::Kind::kPlayed);
+  EXPECT_EQ(StoreGamble(1, 3, "Uwe Ast", random).kind, GambleResult::Kind::kPlayed);
 }
 
 TEST_F(StoreTest, GambleRefusalsInTheirOrderCostNothing) {
@@ -285,12 +285,12 @@ TEST_F(StoreTest, GambleRefusalsInTheirOrderCostNothing) {
   game_.Slot(3).Tickets(TicketKind::kBus) = 0;
   WriteGame();
   const std::string files = AllFiles();
-  EXPECT_EQ(StoreGamble(1, 1, "Otto Wal", random).kind, Gambled::Kind::kMrX);  // before his tickets
-  EXPECT_EQ(StoreGamble(1, 3, "Uwe Ast", random).kind, Gambled::Kind::kNoBusTicket);
+  EXPECT_EQ(StoreGamble(1, 1, "Otto Wal", random).kind, GambleResult::Kind::kMrX);  // before his tickets
+  EXPECT_EQ(StoreGamble(1, 3, "Uwe Ast", random).kind, GambleResult::Kind::kNoBusTicket);
   EXPECT_EQ(AllFiles(), files);
   // Without a logbook the once-only rule cannot hold: no stake.
   std::filesystem::remove("GAME0001.LOG");
-  EXPECT_EQ(StoreGamble(1, 4, "Ina Bach", random).kind, Gambled::Kind::kNoLogbook);
+  EXPECT_EQ(StoreGamble(1, 4, "Ina Bach", random).kind, GambleResult::Kind::kNoLogbook);
   EXPECT_EQ(OnDisk().Slot(4).tickets, game_.Slot(4).tickets);
 }
 

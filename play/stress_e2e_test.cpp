@@ -57,24 +57,13 @@ using testing::Node;
 using testing::Script;
 using testing::Showing;
 using testing::Stores;
-
-const testing::Person kPeople[9] = {{"Otto", "Wal"}, {"Eva", "Hai"},  {"Uwe", "Ast"},  {"Ina", "Bach"}, {"Kai", "Dorn"},
-                                    {"Lea", "Eck"},  {"Max", "Fink"}, {"Ute", "Gans"}, {"Jan", "Horn"}};
-const char* kModes[9] = {"1", "2", "3", "4", "1", "3", "2", "4", "1"};
+using testing::kModes;
+using testing::kPeople;
+using testing::StartUtility;
 
 int EnvNumber(const char* name, int otherwise) {
   const char* v = std::getenv(name);
   return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : otherwise;
-}
-
-/// Runs a sysop utility of the installation with nothing on its terminal,
-/// as cron does.
-std::unique_ptr<testing::Caller> StartUtility(const std::string& dir, const std::string& program) {
-  return testing::Caller::Start({.program = program,
-                                 .cwd = dir,
-                                 .mode = testing::Caller::Mode::kNoLine,
-                                 .output_file = "utilities.out",
-                                 .error_file = "utilities.out"});
 }
 
 /// A game of the current wave.
@@ -105,15 +94,41 @@ struct Snapshot {
   }
 };
 
-class NineNodes : public ::testing::Test {
+/// The nine nodes' run: on one machine (one working directory) or on two
+/// (the door directory on a GlusterFS volume that two machines mount,
+/// doorkit/testing/gluster_rig.h: nodes 1-5 run on one, 6-9 on the other,
+/// each from the door installed in the shared directory), with or without
+/// doors killed after the keys that store.
+class NineNodeRun : public ::testing::Test {
  protected:
-  explicit NineNodes(bool killing = false) : killing_(killing) {}
+  explicit NineNodeRun(bool killing, bool two_machines) : two_machines_(two_machines), killing_(killing) {}
 
   void SetUp() override {
+    if (two_machines_) return SetUpTwoMachines();
     install_ = std::make_unique<DoorInstallation>(std::string(VEMO_BINARY_DIR) + "/door", "vemofang");
     for (const char* utility : {"vemokill", "vemobull"})
       fs::copy_file(fs::path(VEMO_BINARY_DIR) / "door" / utility, fs::path(install_->dir()) / utility);
     Install(std::vector<std::string>(9, install_->dir()));
+  }
+  void SetUpTwoMachines() {
+    std::string why;
+    rig_ = doorkit::testing::GlusterRig::Start(&why);
+    if (!rig_) GTEST_SKIP() << why;
+    const std::string a = rig_->mount_a() + "/door", b = rig_->mount_b() + "/door";
+    fs::create_directory(a);
+    const fs::path built = fs::path(VEMO_BINARY_DIR) / "door";
+    for (const char* program : {"vemofang", "vemokill", "vemobull"}) {
+      fs::copy_file(built / program, fs::path(a) / program);
+      fs::permissions(fs::path(a) / program, fs::perms::owner_all);
+    }
+    fs::copy(built / "GRAPH", fs::path(a) / "GRAPH", fs::copy_options::recursive);
+    std::vector<std::string> dirs(5, a);
+    dirs.resize(9, b);
+    Install(dirs);
+  }
+  void TearDown() override {
+    nodes_.clear();  // the doors end before their machines do
+    rig_.reset();
   }
 
   /// Sets up the door directory for nine nodes: node k's door runs in
@@ -153,11 +168,11 @@ class NineNodes : public ::testing::Test {
   games::Game Load(int number) const {
     games::Game game;
     game.files = games::FilesOf(number);
-    games::ParseGameRecord(testing::ReadBytes(dir_ + "/" + game.files.dat), game);
+    games::ParseGameRecord(testing::FileBytes(dir_ + "/" + game.files.dat), game);
     return game;
   }
   std::string LastLogLine(int number) const {
-    const auto lines = games::SplitTextLines(testing::ReadBytes(dir_ + "/" + games::FilesOf(number).log), 255);
+    const auto lines = games::SplitTextLines(testing::FileBytes(dir_ + "/" + games::FilesOf(number).log), 255);
     return lines.empty() ? "" : lines.back();
   }
   std::vector<std::string> HiddenFiles() const {
@@ -168,8 +183,8 @@ class NineNodes : public ::testing::Test {
     return names;
   }
   Snapshot Snap(int game) const {
-    return {testing::ReadGame(dir_, game), testing::ReadBytes(dir_ + "/PLAYERS.DAT"),
-            testing::ReadBytes(dir_ + "/VEMOFANG.MYS"), testing::ReadBytes(dir_ + "/VEMOFANG.DET"), HiddenFiles()};
+    return {testing::ReadGame(dir_, game), testing::FileBytes(dir_ + "/PLAYERS.DAT"),
+            testing::FileBytes(dir_ + "/VEMOFANG.MYS"), testing::FileBytes(dir_ + "/VEMOFANG.DET"), HiddenFiles()};
   }
 
   std::string Dump(const std::vector<Node*>& nodes) {
@@ -582,9 +597,10 @@ class NineNodes : public ::testing::Test {
       if (r.mr_x) mr_x.push_back(r);
       else detectives.push_back(r);
     }
-    std::vector<std::string> problems = testing::AuditPlayerFile(testing::ReadBytes(dir_ + "/PLAYERS.DAT"), names, results_);
+    std::vector<std::string> problems =
+        testing::AuditPlayerFile(testing::FileBytes(dir_ + "/PLAYERS.DAT"), names, results_);
     for (auto [file, results] : {std::pair{players::kMysListName, &mr_x}, std::pair{players::kDetListName, &detectives}})
-      for (const std::string& p : testing::AuditBestList(testing::ReadBytes(dir_ + "/" + file), file, *results))
+      for (const std::string& p : testing::AuditBestList(testing::FileBytes(dir_ + "/" + file), file, *results))
         problems.push_back(p);
     for (const std::string& p : problems) ADD_FAILURE() << p;
     problems_ += static_cast<int>(problems.size());
@@ -597,7 +613,7 @@ class NineNodes : public ::testing::Test {
       }
     }
     EXPECT_TRUE(fs::exists(fs::path(dir_) / "bull" / "VEMOBULL.ASC"));
-    const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
+    const std::string log = testing::FileBytes(dir_ + "/DOORKIT.LOG");
     EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
   }
 
@@ -630,8 +646,10 @@ class NineNodes : public ::testing::Test {
   std::set<int> down_;  // nodes whose machine is dead
 
   std::unique_ptr<DoorInstallation> install_;
+  std::unique_ptr<doorkit::testing::GlusterRig> rig_;  // on two machines
   std::vector<std::string> node_dirs_;
   std::string dir_;
+  bool two_machines_;
   bool killing_;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::mt19937 rng_;
@@ -648,59 +666,47 @@ class NineNodes : public ::testing::Test {
   int landed_before_ = 0, landed_after_ = 0, completed_by_start_ = 0, results_entered_by_start_ = 0, torn_ = 0;
 };
 
-TEST_F(NineNodes, PlayWholeGamesWithoutLosingOrDoublingAnything) {
-  const int waves = EnvNumber("VEMO_STRESS_ROUNDS", 1);
-  ASSERT_NO_FATAL_FAILURE(PlayWaves(waves));
-  ASSERT_NO_FATAL_FAILURE(Finish());
-  PrintCounts("nine nodes", waves);
+/// The four runs of whole games: {one machine, two} x {no kills, killed doors}.
+struct Run {
+  bool two_machines;
+  bool killing;
+};
+void PrintTo(const Run& run, std::ostream* os) {
+  *os << (run.two_machines ? "two machines" : "one machine") << (run.killing ? ", doors killed" : "");
 }
 
-class KilledDoors : public NineNodes {
+class NineNodes : public NineNodeRun, public ::testing::WithParamInterface<Run> {
  protected:
-  KilledDoors() : NineNodes(true) {}
+  NineNodes() : NineNodeRun(GetParam().killing, GetParam().two_machines) {}
 };
 
-TEST_F(KilledDoors, EveryFileIsBeforeOrAfterTheStep) {
+// Every run: nothing lost or counted twice (the audits at every moment the
+// doors wait, the player file and best lists at the end); with kills, every
+// file a killed door left is as before its step or as after it.
+TEST_P(NineNodes, PlayWholeGamesLosingNothingAndAKilledStepIsBeforeOrAfter) {
   const int waves = EnvNumber("VEMO_STRESS_ROUNDS", 1);
   ASSERT_NO_FATAL_FAILURE(PlayWaves(waves));
   ASSERT_NO_FATAL_FAILURE(Finish());
-  PrintCounts("kill run", waves);
+  const std::string run = std::string(killing_ ? "kill run" : "nine nodes") + (two_machines_ ? " on two machines" : "");
+  PrintCounts(run.c_str(), waves);
+  if (!killing_) return;
   PrintKills();
   EXPECT_GT(landed_after_, 0);
   EXPECT_GT(landed_before_, 0);
 }
 
-// ---- the same on two machines ------------------------------------------------
+INSTANTIATE_TEST_SUITE_P(, NineNodes,
+                         ::testing::Values(Run{false, false}, Run{false, true}, Run{true, false}, Run{true, true}),
+                         [](const ::testing::TestParamInfo<Run>& run) {
+                           return std::string(run.param.two_machines ? "TwoMachines" : "OneMachine") +
+                                  (run.param.killing ? "KilledDoors" : "");
+                         });
 
-/// The door directory on a GlusterFS volume that two machines mount
-/// (doorkit/testing/gluster_rig.h): nodes 1-5 run on one, 6-9 on the
-/// other, each from the door installed in the shared directory.
-class TwoMachines : public NineNodes {
+// ---- more on two machines -----------------------------------------------------
+
+class TwoMachines : public NineNodeRun {
  protected:
-  explicit TwoMachines(bool killing = false) : NineNodes(killing) {}
-
-  void SetUp() override {
-    std::string why;
-    rig_ = doorkit::testing::GlusterRig::Start(&why);
-    if (!rig_) GTEST_SKIP() << why;
-    const std::string a = rig_->mount_a() + "/door", b = rig_->mount_b() + "/door";
-    fs::create_directory(a);
-    const fs::path built = fs::path(VEMO_BINARY_DIR) / "door";
-    for (const char* program : {"vemofang", "vemokill", "vemobull"}) {
-      fs::copy_file(built / program, fs::path(a) / program);
-      fs::permissions(fs::path(a) / program, fs::perms::owner_all);
-    }
-    fs::copy(built / "GRAPH", fs::path(a) / "GRAPH", fs::copy_options::recursive);
-    std::vector<std::string> dirs(5, a);
-    dirs.resize(9, b);
-    Install(dirs);
-  }
-  void TearDown() override {
-    nodes_.clear();  // the doors end before their machines do
-    rig_.reset();
-  }
-
-  std::unique_ptr<doorkit::testing::GlusterRig> rig_;
+  explicit TwoMachines(bool killing = false) : NineNodeRun(killing, true) {}
 };
 
 /// Machine a dies, twice, while its doors are inside steps: its FUSE client is
@@ -838,32 +844,10 @@ TEST_F(TwoMachines, SixStartsAtTheSameInstantEachGiveAWholeGame) {
     EXPECT_EQ(testing::ReadGame(dir_, number).tim, games::kNewTravelRecord) << number;
   }
   EXPECT_EQ(numbers.size(), 18u);
-  const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
+  const std::string log = testing::FileBytes(dir_ + "/DOORKIT.LOG");
   EXPECT_EQ(log.find("could not be started"), std::string::npos) << log;
   EXPECT_EQ(log.find(" is missing: game"), std::string::npos) << "a start's companions were taken away:\n" << log;
   for (auto& n : nodes_) EXPECT_EQ(n->Quit(), 0) << n->number();
-}
-
-TEST_F(TwoMachines, NineNodesPlayWholeGamesAcrossTheTwo) {
-  const int waves = EnvNumber("VEMO_STRESS_ROUNDS", 1);
-  ASSERT_NO_FATAL_FAILURE(PlayWaves(waves));
-  ASSERT_NO_FATAL_FAILURE(Finish());
-  PrintCounts("nine nodes on two machines", waves);
-}
-
-class KilledDoorsOnTwoMachines : public TwoMachines {
- protected:
-  KilledDoorsOnTwoMachines() : TwoMachines(true) {}
-};
-
-TEST_F(KilledDoorsOnTwoMachines, EveryFileIsBeforeOrAfterTheStep) {
-  const int waves = EnvNumber("VEMO_STRESS_ROUNDS", 1);
-  ASSERT_NO_FATAL_FAILURE(PlayWaves(waves));
-  ASSERT_NO_FATAL_FAILURE(Finish());
-  PrintCounts("kill run on two machines", waves);
-  PrintKills();
-  EXPECT_GT(landed_after_, 0);
-  EXPECT_GT(landed_before_, 0);
 }
 
 }  // namespace

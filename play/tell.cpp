@@ -1,6 +1,7 @@
 // Turn control's answers and the reports of changes not stored.
 #include "play/tell.h"
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/not_plain_file.h"
 #include "doorkit/kit/door.h"
@@ -8,6 +9,9 @@
 #include "screens/fields.h"
 
 namespace play {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::operator""_cp;
@@ -22,8 +26,8 @@ constexpr int kMessageBlanks = 75;
 static_assert(kMessageColumn + kMessageBlanks - 1 <= screens::LastColumn(kAgencyMessage));
 
 void Wait(doorkit::Door& door, std::string_view text) {
-  door.SetForeground(14);
-  door.SetBackground(0);
+  door.SetForeground(kYellow);
+  door.SetBackground(kBlack);
   ToMessageLine(door);
   door.Write(text);
   door.Pause(1500);
@@ -42,8 +46,8 @@ void ClearMessageLine(doorkit::Door& door) {
 void TellTurn(doorkit::Door& door, const games::Game& game, Turn turn) {
   switch (turn) {
     case Turn::kFilling:
-      door.SetForeground(14);
-      door.SetBackground(6);  // brown: yellow (14) as a background, its low three bits
+      door.SetForeground(kYellow);
+      door.SetBackground(kBrown);  // brown: yellow (14) as a background, its low three bits
       door.MoveCursor(kGameMessage.column, kGameMessage.row);
       door.Write("      ************  Es sind erst ");
       door.Write(game.player_count);
@@ -52,7 +56,7 @@ void TellTurn(doorkit::Door& door, const games::Game& game, Turn turn) {
       return;
     case Turn::kOver:
       door.ShowGraph("gameover");
-      door.SetForeground(143);
+      door.SetForeground(Blinking(kWhite));
       door.MoveCursor(kHint.column, kHint.row);
       door.WriteLn("Infos im Fahrtenbuch !! - oder Zugfolge (Z)");
       door.WaitKey();
@@ -71,17 +75,17 @@ void TellTurn(doorkit::Door& door, const games::Game& game, Turn turn) {
 }
 
 void TellRefused(doorkit::Door& door, const std::string& path) {
-  door.SetForeground(12);
-  door.SetBackground(0);
+  door.SetForeground(kLightRed);
+  door.SetBackground(kBlack);
   ToMessageLine(door);
   doorkit::ReportNotPlainFile(door, doorkit::NotPlainFile(path));
   door.WaitKey();
 }
 
 void TellNotSaved(doorkit::Door& door, int game_number, const std::string& failure) {
-  door.Log("Game " + std::to_string(game_number) + ": a change was not result: " + failure);
-  door.SetForeground(12);
-  door.SetBackground(0);
+  door.Log("Game " + std::to_string(game_number) + ": a change was not stored: " + failure);
+  door.SetForeground(kLightRed);
+  door.SetBackground(kBlack);
   ToMessageLine(door);
   door.Write("Zug kann nicht gespeichert werden - Informiere Sysop");
   door.WaitKey();

@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "doorkit/testing/file_bytes.h"
 #include "games/gamerecord.h"
 #include "play/rules.h"
 
 namespace play::testing {
 
-/// The bytes of a file ("" if there is none).
-std::string ReadBytes(const std::string& path);
+using doorkit::testing::FileBytes;
 
 /// The bytes of a game's four files.
 struct GameTexts {

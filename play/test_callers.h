@@ -179,6 +179,24 @@ class Node {
   std::unique_ptr<Caller> caller_;
 };
 
+/// The callers of the runs of many nodes: node k + 1 calls as kPeople[k]
+/// and answers the graphics question with kModes[k].
+inline constexpr int kMaxNodes = 9;
+inline const Person kPeople[kMaxNodes] = {{"Otto", "Wal"}, {"Eva", "Hai"},  {"Uwe", "Ast"},
+                                          {"Ina", "Bach"}, {"Kai", "Dorn"}, {"Lea", "Eck"},
+                                          {"Max", "Fink"}, {"Ute", "Gans"}, {"Jan", "Horn"}};
+inline const char* const kModes[kMaxNodes] = {"1", "2", "3", "4", "1", "3", "2", "4", "1"};
+
+/// Runs a sysop utility of the installation in `dir` with nothing on its
+/// terminal, as cron does (its output in utilities.out there).
+inline std::unique_ptr<Caller> StartUtility(const std::string& dir, const std::string& program) {
+  return Caller::Start({.program = program,
+                        .cwd = dir,
+                        .mode = Caller::Mode::kNoLine,
+                        .output_file = "utilities.out",
+                        .error_file = "utilities.out"});
+}
+
 /// Until each node's door waits for a key (or has ended).
 inline void WaitReady(const std::vector<Node*>& nodes) {
   std::vector<Caller*> callers;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "games/gamerecord.h"
-#include "games/towns.h"
+#include "screens/towns.h"
 
 namespace play::testing {
 
@@ -23,8 +23,8 @@ enum class Aim {
 /// The bus moves from one town to another (the bus network reaches every town).
 inline int BusDistance(int from, int to) {
   static const auto table = [] {
-    std::array<std::array<int, games::kTownCount + 1>, games::kTownCount + 1> d{};
-    for (int start = 1; start <= games::kTownCount; ++start) {
+    std::array<std::array<int, screens::kTownCount + 1>, screens::kTownCount + 1> d{};
+    for (int start = 1; start <= screens::kTownCount; ++start) {
       auto& row = d[static_cast<std::size_t>(start)];
       row.fill(1000);
       row[static_cast<std::size_t>(start)] = 0;
@@ -32,8 +32,8 @@ inline int BusDistance(int from, int to) {
       while (!queue.empty()) {
         const int town = queue.front();
         queue.pop_front();
-        const games::DestinationBlock block = games::Destinations(town);
-        for (uint8_t next : block.Of(games::TicketKind::kBus))
+        const screens::DestinationBlock block = screens::Destinations(town);
+        for (uint8_t next : block.Of(screens::TicketKind::kBus))
           if (next != 0 && row[next] == 1000) {
             row[next] = row[static_cast<std::size_t>(town)] + 1;
             queue.push_back(next);
@@ -42,7 +42,7 @@ inline int BusDistance(int from, int to) {
     }
     return d;
   }();
-  if (from < 1 || from > games::kTownCount || to < 1 || to > games::kTownCount) return 1000;
+  if (from < 1 || from > screens::kTownCount || to < 1 || to > screens::kTownCount) return 1000;
   return table[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
 }
 
@@ -79,9 +79,9 @@ inline Plan PlanMove(const games::Game& game, int slot, Aim aim) {
   auto choose = [&](auto allowed, auto score) {
     int best = 0, best_score = 0;
     char best_key = '3';
-    for (auto [kind, key] : {std::pair{games::TicketKind::kBus, '3'}, std::pair{games::TicketKind::kTrain, '2'}}) {
+    for (auto [kind, key] : {std::pair{screens::TicketKind::kBus, '3'}, std::pair{screens::TicketKind::kTrain, '2'}}) {
       if (tickets[static_cast<std::size_t>(kind)] == 0) continue;
-      const games::DestinationBlock block = games::Destinations(me.town);
+      const screens::DestinationBlock block = screens::Destinations(me.town);
       for (uint8_t town : block.Of(kind))
         if (town != 0 && allowed(town) && (best == 0 || score(town) < best_score)) {
           best = town;

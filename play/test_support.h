@@ -51,7 +51,7 @@ class SixPlayers : public games::testing::InTempDir {
     WriteFile(game_.files.log, "Fahrtenbuch\r\n");
     WriteFile(game_.files.msg, "Messagebuch\r\n");
     WriteFile(game_.files.tim, std::string(games::kNewTravelRecord) +
-                                   games::TravelBlockText(1, games::TicketKind::kBus, 15, kNow));
+                                   games::TravelBlockText(1, screens::TicketKind::kBus, 15, kNow));
     std::vector<players::PlayerRecord> records;
     for (int k = 0; k < 6; ++k) {
       players::PlayerRecord r;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "doorkit/base/numbers.h"
@@ -15,23 +16,26 @@
 #include "screens/fields.h"
 
 namespace play {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::operator""_cp;
-using games::TicketKind;
+using screens::TicketKind;
 
 constexpr const screens::Field& kList = screens::ScreenField("rbuero", "destinations");
 constexpr const screens::Field& kDestination = screens::ScreenField("rbuero", "destination");
 constexpr const screens::Field& kSurrender = screens::ScreenField("rbuero", "surrender");
 constexpr const screens::Field& kMessage = screens::ScreenField("rbuero", "message");
 constexpr const screens::Field& kExchangeMessage = screens::ScreenField("umtausch", "message");
-static_assert(kList.height == games::kMaxDestinations);
+static_assert(kList.height == screens::kMaxDestinations);
 
 /// The texts and animation of one ticket kind, in the order of the menu keys 1 to 4.
 struct KindTexts {
   std::string_view no_ticket, no_station, not_served, question, animation;
 };
-const KindTexts kKinds[games::kTicketKinds] = {
+const KindTexts kKinds[screens::kTicketKinds] = {
     {"Sie besitzen keinen Gutschein fuer ein Flugticket", "Hier gibt es keinen Flughafen",
      "Dorthin fliegen wir nicht !", "Wollen Sie sich dem Detektiv, ", "flugani"},
     {"Sie besitzen keinen Gutschein fuer ein Bahnticket", "Hier gibt es keinen Bahnhof",
@@ -55,24 +59,24 @@ void Animate(doorkit::Door& door, TicketKind kind) {
   if (door.Animation()) door.ShowGraph(Texts(kind).animation);
 }
 
-void DrawDestinations(doorkit::Door& door, const games::DestinationBlock& block, TicketKind kind) {
+void DrawDestinations(doorkit::Door& door, const screens::DestinationBlock& block, TicketKind kind) {
   for (int row = kList.row; row <= screens::LastRow(kList); ++row) {
     door.MoveCursor(kList.column, row);
-    door.SetForeground(14);
+    door.SetForeground(kYellow);
     door.Write("[   ] [");
     door.MoveCursor(kList.column + 7, row);
-    door.SetForeground(10);
+    door.SetForeground(kLightGreen);
     door.WriteRun('.', 20);
-    door.SetForeground(14);
+    door.SetForeground(kYellow);
     door.Write("]");
   }
-  door.SetForeground(10);
-  for (int i = 0; i < games::kMaxDestinations; ++i) {
+  door.SetForeground(kLightGreen);
+  for (int i = 0; i < screens::kMaxDestinations; ++i) {
     const int town = block.Of(kind)[static_cast<std::size_t>(i)];
     door.MoveCursor(kList.column + 1, kList.row + i);
     door.Write(town);
     door.MoveCursor(kList.column + 7, kList.row + i);
-    door.Write(games::TownName(town));
+    door.Write(screens::TownName(town));
   }
 }
 
@@ -80,8 +84,8 @@ int AskDestination(doorkit::Door& door) {
   ToMessageLine(door);
   door.Write("In welche Stadt moechten sie reisen  ?");
   door.MoveCursor(kDestination.column, kDestination.row);
-  door.SetForeground(14);
-  door.SetBackground(0);
+  door.SetForeground(kYellow);
+  door.SetBackground(kBlack);
   std::string typed;
   door.EditLine(typed, kDestination.width, "0123456789", "\r", '.');
   ClearMessageLine(door);
@@ -95,7 +99,7 @@ void Warning(doorkit::Door& door) {
   door.MoveCursor(kMessage.column, kMessage.row);
   door.WriteLn("Ist auch besser so :-) doch ACHTUNG !!!" + std::string(25, ' '));
   NextKey(door);
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   door.MoveCursor(kMessage.column, kMessage.row);
   door.WriteLn("...wenn sie sich nicht freiwillig stellen wenn sie nicht mehr ");
   NextKey(door);
@@ -107,13 +111,13 @@ void Warning(doorkit::Door& door) {
 enum class Answer { kYes, kNo, kNone };
 
 Answer AskSurrender(doorkit::Door& door, TicketKind kind, const std::string& detective) {
-  door.SetForeground(138);
+  door.SetForeground(Blinking(kLightGreen));
   door.MoveCursor(kMessage.column, kMessage.row);
   door.Write(Texts(kind).question);
   door.WriteData(detective);
   door.WriteLn(" ergeben ?");
   door.MoveCursor(kSurrender.column, kSurrender.row);
-  door.SetForeground(140);
+  door.SetForeground(Blinking(kLightRed));
   std::string answer = "N";
   door.EditLine(answer, kSurrender.width, "JNjn", "\r", ' ');
   if (answer == "N" || answer == "n") return Answer::kNo;
@@ -158,12 +162,12 @@ void CompleteMove(doorkit::Door& door, const games::Game& game, MoveChoice choic
 /// Keys 1 to 4. Returns whether the menu asks for a new key.
 bool Travel(doorkit::Door& door, const games::Game& game, int slot, const std::string& caller_name, TicketKind kind) {
   const games::GameSlot& player = game.Slot(slot);
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   if (player.Tickets(kind) == 0) {
     Flash(door, Texts(kind).no_ticket);
     return false;
   }
-  const games::DestinationBlock block = games::Destinations(player.town);
+  const screens::DestinationBlock block = screens::Destinations(player.town);
   if (!block.HasStation(kind)) {
     Flash(door, Texts(kind).no_station);
     return true;

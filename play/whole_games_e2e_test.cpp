@@ -296,7 +296,7 @@ TEST_F(WholeGames, EscapeAfter25MovesWithMrXOnTwoNodes) {
   ASSERT_TRUE(eva.WaitReady());
   EXPECT_TRUE(ScreenReads(eva.screen(), 8, 14, blocks[0][2]));
   EXPECT_TRUE(ScreenReads(eva.screen(), 19, 54, blocks[24][2]));
-  EXPECT_TRUE(ScreenReads(eva.screen(), 19, 59, std::string(games::TownName(std::stoi(blocks[24][2])))));
+  EXPECT_TRUE(ScreenReads(eva.screen(), 19, 59, std::string(screens::TownName(std::stoi(blocks[24][2])))));
   eva.Type("x");
   second->Type("q");
   second->Type("q");
@@ -346,7 +346,7 @@ TEST_F(WholeGames, SurrenderToADetective) {
   const std::string town = log.substr(from, log.find(".\r\n", from) - from);
   int concerned = 0;
   for (int k = 2; k <= 6 && concerned == 0; ++k)
-    if (games::TownName(game.Slot(k).town) == town) concerned = k;
+    if (screens::TownName(game.Slot(k).town) == town) concerned = k;
   ASSERT_NE(concerned, 0) << town;
   CheckEnd(ScoresFromTheFiles(Ending::kSurrender, concerned), games::RuleLine() + "\r\nGAME OVER\r\n");
   EXPECT_NE(log.find("Otto Wal f\x84hrt nach " + town + ".\r\nOtto Wal ergibt sich am "), std::string::npos);

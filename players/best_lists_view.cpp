@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/not_plain_file.h"
 #include "doorkit/kit/door.h"
@@ -11,6 +12,8 @@
 #include "screens/fields.h"
 
 namespace players {
+
+using namespace doorkit::colours;
 
 using screens::LastColumn;
 using screens::LastRow;
@@ -48,8 +51,8 @@ static_assert(LastRow(kPlaces[1].field) == kPlaces[1].field.row + 10);
 
 // Draws one list into its field; at most ten entries.
 void DrawList(doorkit::Door& door, const std::vector<BestListEntry>& entries, const ListPlace& place) {
-  door.SetBackground(7);
-  door.SetForeground(14);
+  door.SetBackground(kLightGrey);
+  door.SetForeground(kYellow);
   int row = place.field.row;
   const std::size_t name_width = static_cast<std::size_t>(place.score_column - place.field.column);
   const std::size_t score_width = static_cast<std::size_t>(LastColumn(place.field) - place.score_column + 1);

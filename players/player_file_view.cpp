@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/not_plain_file.h"
 #include "doorkit/kit/door.h"
@@ -10,28 +11,31 @@
 #include "doorkit/files/sharedfile.h"
 
 namespace players {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::operator""_cp;
 
 void ShowUnreadable(doorkit::Door& door) {
-  door.SetBackground(0);
-  door.SetForeground(12);
+  door.SetBackground(kBlack);
+  door.SetForeground(kLightRed);
   door.MoveCursor(10, 10);
   door.Write("Die Spielerdatei PLAYERS.DAT kann nicht gelesen werden !"_cp);
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   door.MoveCursor(10, 12);
   door.Write("Bitte informiere den Sysop."_cp);
   door.Pause(3000);
 }
 
 void ShowScanLine(doorkit::Door& door, std::size_t count) {
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   door.MoveCursor(10, 10);
   door.Write("NOW Scanning Player Database : "_cp);
-  door.SetForeground(12);
+  door.SetForeground(kLightRed);
   door.Write(static_cast<long long>(count));
-  door.SetForeground(14);
+  door.SetForeground(kYellow);
   door.WriteLn(" players in file"_cp);
 }
 
@@ -48,16 +52,16 @@ void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSe
     logon = LogOnPlayer(caller_name);
   } catch (const doorkit::NotPlainFile& refused) {
     // Never read or replaced: the sysop has to see to it first.
-    door.SetBackground(0);
-    door.SetForeground(12);
+    door.SetBackground(kBlack);
+    door.SetForeground(kLightRed);
     door.MoveCursor(10, 10);
     doorkit::ReportNotPlainFile(door, refused);
     door.Pause(3000);
     throw doorkit::EndProgram(0, "");
   }  // the lock is dropped before anything is shown
   if (logon.outcome == LogOn::Outcome::kTooLarge) {
-    door.SetBackground(0);
-    door.SetForeground(12);
+    door.SetBackground(kBlack);
+    door.SetForeground(kLightRed);
     door.MoveCursor(10, 10);
     door.Write("Die Spielerdatei PLAYERS.DAT ist zu gross - Informiere Sysop"_cp);
     door.Pause(3000);
@@ -78,7 +82,7 @@ void ScanAtStartup(doorkit::Door& door, const std::string& caller_name, PlayerSe
              "\" but for case or blanks: a host's drop file that writes names otherwise (Synchronet's DORINFO "
              "in capitals) makes a second player; use DOOR32.SYS");
   if (logon.outcome == LogOn::Outcome::kAdded) {
-    door.SetForeground(14);
+    door.SetForeground(kYellow);
     door.MoveCursor(10, 10);
     door.Write("NOW Scanning Player Database : "_cp);
     door.MoveCursor(10, 14);

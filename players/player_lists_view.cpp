@@ -1,11 +1,14 @@
 // Player rankings on the caller's screen.
 #include "players/player_lists_view.h"
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/door.h"
 #include "screens/fields.h"
 
 namespace players {
+
+using namespace doorkit::colours;
 
 using screens::LastColumn;
 using screens::LastRow;
@@ -55,25 +58,25 @@ void DrawPlayerList(doorkit::Door& door, const PlayerSession& session, Role role
   std::vector<ListEntry> entries = ListEntriesFor(ReadPlayers(), role);
   ExchangeSort(entries, kTopRows);
 
-  door.SetBackground(7);
+  door.SetBackground(kLightGrey);
   door.MoveCursor(kTotal.column, kTotal.row);
-  door.SetForeground(2);
+  door.SetForeground(kGreen);
   door.Write("Total : "_cp);
-  door.SetForeground(12);
+  door.SetForeground(kLightRed);
   door.Write(static_cast<long long>(entries.size()));
-  door.SetForeground(2);
+  door.SetForeground(kGreen);
   door.Write(" Players"_cp);
 
   for (std::size_t p = 1; p <= kTopRows && p <= entries.size(); ++p) {
     int row = p == 1 ? kFirst.row : kOthers.row + static_cast<int>(p) - 2;
-    door.SetBackground(7);
+    door.SetBackground(kLightGrey);
     door.SetForeground(RowColour(p));
     DrawRow(door, row, entries[p - 1].name, entries[p - 1].stats);
   }
 
   // The caller's line: the last record of his name in the file as it is now.
   const ListEntry own = CallersEntry(session, role);
-  door.SetForeground(12);
+  door.SetForeground(kLightRed);
   DrawRow(door, kCaller.row, own.name, own.stats);
 }
 

@@ -148,14 +148,14 @@ bool ResultsWaiting(ResultFile target_file) {
   return false;
 }
 
-Entered EnterWaitingResults(doorkit::LockedFile& file, ResultFile target_file) {
+EntryResult EnterWaitingResults(doorkit::LockedFile& file, ResultFile target_file) {
   const Target& target = TargetOf(target_file);
   std::vector<std::string> notes;
   for (std::string& name : doorkit::DirectoryEntries("."))
     if (NoteGame(name, target) != 0) notes.push_back(std::move(name));
   std::sort(notes.begin(), notes.end());
 
-  Entered done;
+  EntryResult done;
   for (const std::string& name : notes) {
     // A game whose step is still being stored: its notes are not yet
     // results (the step may yet be taken back).
@@ -191,7 +191,7 @@ Entered EnterWaitingResults(doorkit::LockedFile& file, ResultFile target_file) {
   return done;
 }
 
-std::optional<Entered> EnterWaitingResults(ResultFile target_file, int* err) {
+std::optional<EntryResult> EnterWaitingResults(ResultFile target_file, int* err) {
   const Target& target = TargetOf(target_file);
   using doorkit::LockedFile;
   int e = 0;

@@ -53,7 +53,7 @@ std::string ResultNoteText(const ResultNote& note);
 uint64_t Fingerprint(std::string_view contents);
 
 /// What entering the waiting notes did.
-struct Entered {
+struct EntryResult {
   int entered = 0;  // results written into the file
   int dropped = 0;  // notes removed without entering: unreadable, or the
                     // file was changed by something that does not enter notes
@@ -67,12 +67,12 @@ bool ResultsWaiting(ResultFile target);
 /// Enters the notes waiting for `target` into `file`, whose lock the caller
 /// holds, and removes them. An I/O error throws doorkit::RuntimeError; the
 /// note then stays and is entered next time.
-Entered EnterWaitingResults(doorkit::LockedFile& file, ResultFile target);
+EntryResult EnterWaitingResults(doorkit::LockedFile& file, ResultFile target);
 
 /// Locks the target's file, enters the waiting notes, lets go. A missing best
 /// list is made (empty, then the results); a missing player file waits.
 /// Returns nullopt when the file cannot be opened (errno in `*err`); a link
 /// or no plain file throws doorkit::NotPlainFile.
-std::optional<Entered> EnterWaitingResults(ResultFile target, int* err = nullptr);
+std::optional<EntryResult> EnterWaitingResults(ResultFile target, int* err = nullptr);
 
 }  // namespace players

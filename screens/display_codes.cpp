@@ -103,7 +103,7 @@ int Place(Number n, int current) {
   return v < 1 ? 1 : v;
 }
 
-// Acts on the door, batching plain bytes into one Emit.
+// Acts on the door, batching plain bytes into one WriteBytes.
 class DoorSink {
  public:
   explicit DoorSink(doorkit::Door& door) : door_(door) {}
@@ -162,7 +162,7 @@ class DoorSink {
 
   void Flush() {
     if (out_.empty()) return;
-    door_.Emit(out_);
+    door_.WriteBytes(out_);
     out_.clear();
   }
 
@@ -224,7 +224,7 @@ void DisplayCodes::Put(doorkit::Door& door, std::string_view text) {
 
 bool DisplayCodes::PassAvatar(unsigned char ch, bool avatar_on) {
   switch (avatar_) {
-    case Avatar::kNone:
+    case Avatar::kOutside:
       if (!avatar_on || !buffer_.empty() || pending_control_ != 0) return false;
       if (ch == 0x16) avatar_ = Avatar::kCommand;
       else if (ch == 0x19) {  // ^Y character count
@@ -247,7 +247,7 @@ bool DisplayCodes::PassAvatar(unsigned char ch, bool avatar_on) {
         case 0x19: avatar_ = Avatar::kPatternLength; return true;
         default: break;
       }
-      avatar_ = args > 0 ? Avatar::kArguments : Avatar::kNone;
+      avatar_ = args > 0 ? Avatar::kArguments : Avatar::kOutside;
       avatar_left_ = args;
       return true;
     }
@@ -256,7 +256,7 @@ bool DisplayCodes::PassAvatar(unsigned char ch, bool avatar_on) {
       avatar_left_ = ch + 1;  // the pattern, then its count
       return true;
     case Avatar::kArguments:
-      if (--avatar_left_ <= 0) avatar_ = Avatar::kNone;
+      if (--avatar_left_ <= 0) avatar_ = Avatar::kOutside;
       return true;
   }
   return false;
@@ -265,7 +265,7 @@ bool DisplayCodes::PassAvatar(unsigned char ch, bool avatar_on) {
 void DisplayCodes::Reset() {
   buffer_.clear();
   pending_control_ = 0;
-  avatar_ = Avatar::kNone;
+  avatar_ = Avatar::kOutside;
   avatar_left_ = 0;
 }
 

@@ -45,7 +45,7 @@ class DisplayCodes : public doorkit::TextFilter {
   std::string buffer_;
   unsigned char pending_control_ = 0;  // 6 or 11 waiting for its character
   // An AVATAR command being passed through: its state and the bytes left.
-  enum class Avatar { kNone, kCommand, kPatternLength, kArguments } avatar_ = Avatar::kNone;
+  enum class Avatar { kOutside, kCommand, kPatternLength, kArguments } avatar_ = Avatar::kOutside;
   int avatar_left_ = 0;
   bool PassAvatar(unsigned char ch, bool avatar_on);
 };

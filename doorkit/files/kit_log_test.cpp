@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "doorkit/testing/file_bytes.h"
 #include "doorkit/testing/in_temp_dir.h"
 
 namespace doorkit {
@@ -27,12 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr DateTime kWhen{2026, 3, 14, 6, 12, 30, 0, 0};
 
-std::string Read(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testing::FileBytes;
 
 // Runs `body` in a child with standard error going to `err_file` and
 // standard input and output elsewhere (as when the caller's line is a
@@ -59,7 +54,7 @@ TEST_F(KitLog, LinesGoOnlyIntoAPlainFile) {
   EXPECT_EQ(KitLogProblem("DOORKIT.LOG"), "");
   AppendKitLog("DOORKIT.LOG", 2, kWhen, "Carrier lost.");
   AppendKitLog("doorkit.log", 3, kWhen, "Time used up.");  // any case of the name
-  EXPECT_EQ(Read("DOORKIT.LOG"), "2026-03-14 12:30:00 node 2 Carrier lost.\n"
+  EXPECT_EQ(FileBytes("DOORKIT.LOG"), "2026-03-14 12:30:00 node 2 Carrier lost.\n"
                                  "2026-03-14 12:30:00 node 3 Time used up.\n");
   EXPECT_EQ(KitLogProblem("DOORKIT.LOG"), "");
 
@@ -83,7 +78,7 @@ TEST_F(KitLog, LinesGoOnlyIntoAPlainFile) {
     AppendKitLog(name, 1, kWhen, "Carrier lost.");
     EXPECT_NE(KitLogProblem(name), "") << c.what;
   }
-  EXPECT_EQ(Read("elsewhere"), "sysop's file\n");
+  EXPECT_EQ(FileBytes("elsewhere"), "sysop's file\n");
   EXPECT_FALSE(fs::exists("nowhere"));
 
   // A FIFO that someone reads gets nothing either.
@@ -106,9 +101,9 @@ TEST_F(KitLog, ALogThatCannotBeWrittenIsToldOnStandardErrorOnce) {
     AppendKitLog(log, 1, kWhen, "Carrier lost.");
   };
   ASSERT_EQ(InChild("err", false, twice), 0);
-  EXPECT_EQ(Read("err"), log + " is a symbolic link or no plain file: the kit's log is not written\n");
+  EXPECT_EQ(FileBytes("err"), log + " is a symbolic link or no plain file: the kit's log is not written\n");
   ASSERT_EQ(InChild("line", true, twice), 0);  // standard error is the caller's line
-  EXPECT_EQ(Read("line"), "");
+  EXPECT_EQ(FileBytes("line"), "");
 }
 
 // A line that does not fit (the disk full a few bytes on) is cut back:
@@ -116,7 +111,7 @@ TEST_F(KitLog, ALogThatCannotBeWrittenIsToldOnStandardErrorOnce) {
 TEST_F(KitLog, ALineThatDoesNotFitIsCutBack) {
   const std::string log = (fs::current_path() / "DOORKIT.LOG").string();
   AppendKitLog(log, 1, kWhen, "Carrier lost.");
-  const std::string first = Read("DOORKIT.LOG");
+  const std::string first = FileBytes("DOORKIT.LOG");
   ASSERT_EQ(InChild("err", false,
                     [&] {
                       signal(SIGXFSZ, SIG_IGN);
@@ -125,9 +120,9 @@ TEST_F(KitLog, ALineThatDoesNotFitIsCutBack) {
                       AppendKitLog(log, 1, kWhen, "Time used up.");
                     }),
             0);
-  EXPECT_EQ(Read("DOORKIT.LOG"), first);
+  EXPECT_EQ(FileBytes("DOORKIT.LOG"), first);
   AppendKitLog("DOORKIT.LOG", 1, kWhen, "Time used up.");
-  EXPECT_EQ(Read("DOORKIT.LOG"), first + "2026-03-14 12:30:00 node 1 Time used up.\n");
+  EXPECT_EQ(FileBytes("DOORKIT.LOG"), first + "2026-03-14 12:30:00 node 1 Time used up.\n");
 }
 
 }  // namespace

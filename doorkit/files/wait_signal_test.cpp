@@ -12,21 +12,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "doorkit/testing/file_bytes.h"
 #include "doorkit/testing/work_dir.h"
 
 namespace doorkit {
 namespace {
 
-std::string Notes(const std::string& log) {
-  std::ifstream in(log);
-  std::stringstream notes;
-  notes << in.rdbuf();
-  return notes.str();
-}
+std::string Notes(const std::string& log) { return testing::FileBytes(log); }
 
 // The seam in a program that is no test's: the descriptor named is the
 // caller's line or something on its way to him. No record goes there, the

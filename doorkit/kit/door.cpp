@@ -73,7 +73,7 @@ void Door::SetDisplayMode(std::string extension, bool animation) {
 
 void Door::Write(std::string_view text) {
   if (filter_) filter_->Put(*this, text);
-  else Emit(text);
+  else WriteBytes(text);
 }
 
 void Door::WriteLn(std::string_view text) {
@@ -83,16 +83,14 @@ void Door::WriteLn(std::string_view text) {
 
 void Door::Write(long long number) { Write(std::to_string(number)); }
 
-void Door::WriteData(std::string_view text) { SendCodes(BlankControls(text)); }
+void Door::WriteData(std::string_view text) { WriteBytes(BlankControls(text)); }
 
-void Door::Emit(std::string_view bytes) { SendCodes(bytes); }
-
-void Door::EmitChar(unsigned char c) {
+void Door::WriteByte(unsigned char c) {
   char ch = static_cast<char>(c);
-  SendCodes(std::string_view(&ch, 1));
+  WriteBytes(std::string_view(&ch, 1));
 }
 
-void Door::SendCodes(std::string_view bytes) {
+void Door::WriteBytes(std::string_view bytes) {
   if (frames_) {
     // Once the caller has stopped a screen file, the rest of it is dropped.
     if (stopped_) return;
@@ -107,19 +105,19 @@ void Door::SendCodes(std::string_view bytes) {
   while (!bytes.empty()) {
     if (stopped_) {
       if (!screen_.InSequence()) return;
-      Output(bytes.substr(0, 1));
+      QueueForLine(bytes.substr(0, 1));
       bytes.remove_prefix(1);
       continue;
     }
     size_t n = bytes.size();
     if (showing_) n = std::min(n, kPollEvery - since_poll_);
-    Output(bytes.substr(0, n));
+    QueueForLine(bytes.substr(0, n));
     bytes.remove_prefix(n);
     if (showing_ && (since_poll_ += n) >= kPollEvery) PollStopKeys();
   }
 }
 
-void Door::Output(std::string_view bytes) {
+void Door::QueueForLine(std::string_view bytes) {
   screen_.Feed(bytes);
   out_.append(bytes);
   bytes_written_ += bytes.size();
@@ -208,7 +206,7 @@ void Door::MoveCursor(int column, int row) {
   column = std::clamp(column, 1, Screen::kColumns);
   row = std::clamp(row, 1, Screen::kRows);
   const int c0 = screen_.column(), r0 = screen_.row();
-  SendCodes(avatar_ ? AvatarMoveCode(c0, r0, column, row) : AnsiMoveCode(c0, r0, column, row));
+  WriteBytes(avatar_ ? AvatarMoveCode(c0, r0, column, row) : AnsiMoveCode(c0, r0, column, row));
 }
 
 void Door::ClearScreen() {
@@ -216,13 +214,13 @@ void Door::ClearScreen() {
   // screen file's own clears draw on: the file goes out as a whole).
   if (frames_ && !showing_ && !AllBlank(screen_)) Flush();
   if (avatar_) {
-    SendCodes("\x0c");  // AVATAR clear: home, attribute 3
+    WriteBytes("\x0c");  // AVATAR clear: home, attribute 3
     return;
   }
   // Colour first, so the clear paints black; 2J homes on BBS terminals, the
   // H is for xterm-like terminals behind hosts that translate to UTF-8.
-  SendCodes(AnsiAttributeCode(screen_.attribute(), 3));
-  SendCodes("\x1b[2J\x1b[H");
+  WriteBytes(AnsiAttributeCode(screen_.attribute(), 3));
+  WriteBytes("\x1b[2J\x1b[H");
 }
 
 void Door::SetForeground(int colour) {
@@ -239,7 +237,7 @@ void Door::SetBackground(int colour) {
 void Door::SetAttribute(int attribute) {
   attribute &= 0xFF;
   const int a = screen_.attribute();
-  SendCodes(avatar_ ? AvatarAttributeCode(a, attribute) : AnsiAttributeCode(a, attribute));
+  WriteBytes(avatar_ ? AvatarAttributeCode(a, attribute) : AnsiAttributeCode(a, attribute));
 }
 
 void Door::WriteRun(unsigned char c, int count) {
@@ -247,11 +245,11 @@ void Door::WriteRun(unsigned char c, int count) {
   if (avatar_) {
     while (count > 3) {
       int n = std::min(count, 255);
-      SendCodes(std::string{kAvtRun, static_cast<char>(c), static_cast<char>(n)});
+      WriteBytes(std::string{kAvtRun, static_cast<char>(c), static_cast<char>(n)});
       count -= n;
     }
   }
-  if (count > 0) SendCodes(CharRun(c, count));
+  if (count > 0) WriteBytes(CharRun(c, count));
 }
 
 std::string Door::CharRun(unsigned char c, int count) {
@@ -261,7 +259,7 @@ std::string Door::CharRun(unsigned char c, int count) {
 void Door::Bell() {
   // A drawn screen has no bell in it: it is sent after the frame.
   if (renderer_) ++bells_;
-  EmitChar(7);
+  WriteByte(7);
 }
 
 std::string Door::GraphPath(std::string_view name) const {
@@ -397,7 +395,7 @@ void Door::RepaintScreen() {
     return;
   }
   std::string image = avatar_ ? screen_.AvatarImage() : screen_.AnsiImage();
-  SendCodes(image);
+  WriteBytes(image);
   Flush();
 }
 
@@ -408,13 +406,13 @@ void Door::CheckTime() {
   if (now - start_ms_ >= static_cast<int64_t>(info_.minutes_left) * 60000) {
     MoveCursor(1, 25);
     SetAttribute(15);
-    Emit("\r\nTime limit exceeded. User disconnected.\r\n");
+    WriteBytes("\r\nTime limit exceeded. User disconnected.\r\n");
     Flush();
     throw CallEnded("Time limit exceeded. User disconnected.");
   }
   if (now - last_key_ms_ >= timings_.idle_limit_ms) {
     SetAttribute(15);
-    Emit("\r\nKeyboard inactivity timeout. User disconnected.\r\n");
+    WriteBytes("\r\nKeyboard inactivity timeout. User disconnected.\r\n");
     Flush();
     throw CallEnded("Keyboard inactivity timeout. User disconnected.");
   }
@@ -524,7 +522,7 @@ int Door::EditLine(std::string& text, int max_length, std::string_view allowed,
   const int column = screen_.column(), row = screen_.row();
   auto draw = [&] {
     MoveCursor(column, row);
-    Emit(text);
+    WriteBytes(text);
     WriteRun(fill, max_length - static_cast<int>(text.size()));
     MoveCursor(column + static_cast<int>(text.size()), row);
   };
@@ -543,7 +541,7 @@ int Door::EditLine(std::string& text, int max_length, std::string_view allowed,
       if (!text.empty()) {
         text.pop_back();
         MoveCursor(column + static_cast<int>(text.size()), row);
-        EmitChar(fill);
+        WriteByte(fill);
         MoveCursor(column + static_cast<int>(text.size()), row);
       }
       continue;
@@ -564,7 +562,7 @@ int Door::EditLine(std::string& text, int max_length, std::string_view allowed,
       continue;
     }
     text.push_back(static_cast<char>(k));
-    EmitChar(static_cast<unsigned char>(k));
+    WriteByte(static_cast<unsigned char>(k));
   }
 }
 

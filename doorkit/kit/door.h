@@ -44,7 +44,7 @@ struct TerminalReport;
 
 /// Sees every text of Write before it reaches the terminal. The door's
 /// display codes are one; it calls back into the Door for colours, moves
-/// and plain output (Door::Emit).
+/// and plain output (Door::WriteBytes).
 class TextFilter {
  public:
   virtual ~TextFilter() = default;
@@ -129,9 +129,11 @@ class Door {
   /// nor wait.
   void WriteData(std::string_view text);
   void SetTextFilter(TextFilter* filter) { filter_ = filter; }
-  /// Sends terminal bytes unchanged (screen files, plain text from a filter).
-  void Emit(std::string_view bytes);
-  void EmitChar(unsigned char c);
+  /// Writes terminal bytes as they are, past the text filter (screen files,
+  /// plain text from a filter, the kit's own codes): into the local screen,
+  /// and straight on the line for a caller who gets no frames.
+  void WriteBytes(std::string_view bytes);
+  void WriteByte(unsigned char c);
 
   /// Cursor to column, row; values above 80 and 25 are cut, below 1 raised.
   void MoveCursor(int column, int row);
@@ -219,9 +221,9 @@ class Door {
  private:
   bool FillInput(int timeout_ms);
   void CheckTime();
-  void SendCodes(std::string_view bytes);
   void PollStopKeys();
-  void Output(std::string_view bytes);
+  /// Appends to what goes on the line at the next flush (no frames).
+  void QueueForLine(std::string_view bytes);
   void SendFrame(bool resting = false);
   /// The screen as the shorter terminal is to show it, the rows to leave
   /// out chosen anew (never `cursor_row`).

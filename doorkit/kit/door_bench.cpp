@@ -7,10 +7,12 @@
 #include <string>
 
 #include "doorkit/kit/door.h"
+#include "doorkit/terminal/colours.h"
 #include "doorkit/testing/fakes.h"
 
 namespace {
 
+using namespace doorkit::colours;
 using doorkit::testing::DoorHarness;
 
 // A game screen's worth of operations: names in player colours, a table of
@@ -21,27 +23,27 @@ void Trace(doorkit::Door& door) {
   for (int slot = 0; slot < 6; ++slot) {
     door.MoveCursor(20, 6 + slot);
     door.SetForeground(colours[slot]);
-    door.SetBackground(7);
+    door.SetBackground(kLightGrey);
     door.Write("Spieler Nummer ");
     door.Write(slot + 1);
     door.MoveCursor(52, 6 + slot);
-    door.SetForeground(1);
+    door.SetForeground(kBlue);
     door.Write("Hamburg");
   }
   for (int row = 13; row <= 16; ++row) {
     door.MoveCursor(22, row);
-    door.SetForeground(15);
-    door.SetBackground(1);
+    door.SetForeground(kWhite);
+    door.SetBackground(kBlue);
     door.Write(row * 3);
     door.MoveCursor(1, row + 5);
     door.SetAttribute(0x1E);
     door.WriteRun(196, 78);
   }
   door.MoveCursor(46, 19);
-  door.SetForeground(4);
-  door.SetBackground(7);
+  door.SetForeground(kRed);
+  door.SetBackground(kLightGrey);
   door.WriteRun(254, 2);
-  door.SetForeground(128 + 14);
+  door.SetForeground(Blinking(kYellow));
   door.MoveCursor(11, 22);
   door.Write("Du bist am Zug !");
 }

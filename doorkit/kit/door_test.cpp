@@ -306,7 +306,7 @@ class PausingFilter : public TextFilter {
   void Put(Door& door, std::string_view text) override {
     for (char c : text) {
       if (c == '\x17') door.Pause(1000);
-      else door.Emit(std::string_view(&c, 1));
+      else door.WriteBytes(std::string_view(&c, 1));
     }
   }
 };

@@ -25,6 +25,7 @@
 
 #include "doorkit/terminal/codes.h"
 #include "doorkit/terminal/cp437.h"
+#include "doorkit/testing/file_bytes.h"
 
 extern char** environ;
 
@@ -861,16 +862,10 @@ DoorInstallation::DoorInstallation(const std::string& built_door_dir, const std:
 }
 
 void DoorInstallation::WriteFile(const std::string& name, std::string_view contents) const {
-  std::ofstream f(fs::path(dir_) / name, std::ios::binary);
-  f.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  WriteFileBytes(fs::path(dir_) / name, contents);
 }
 
-std::string DoorInstallation::ReadFile(const std::string& name) const {
-  std::ifstream f(fs::path(dir_) / name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::string DoorInstallation::ReadFile(const std::string& name) const { return FileBytes(fs::path(dir_) / name); }
 
 std::string DoorInstallation::NodeConfig(int node, int countdown) const {
   return "BOXNAME = Testbox\r\nDROPFILE=DORINFO" + std::to_string(node) + ".DEF\r\nBBSPATH=" + dir_ +

@@ -4,8 +4,8 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "doorkit/testing/file_bytes.h"
 
 namespace doorkit::testing {
 
@@ -140,10 +140,7 @@ Screen DoorHarness::When(std::string_view cp437_text, int nth) const {
   return i < 0 ? Screen() : frames_[static_cast<size_t>(i)];
 }
 
-std::string DoorHarness::Log() const {
-  std::ifstream in(door_->info().log_path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string DoorHarness::Log() const { return FileBytes(door_->info().log_path); }
 
 void DoorHarness::Type(std::string keys) {
   shared_->script.push_back({ScriptedLine::Shared::Step::kKeys, std::move(keys), 0});

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
+#include "doorkit/testing/file_bytes.h"
 #include "doorkit/testing/work_dir.h"
 
 namespace doorkit::testing {
@@ -22,13 +21,8 @@ class InTempDir : public ::testing::Test {
   }
   void TearDown() override { work_.reset(); }
 
-  static std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
+  static std::string ReadFile(const std::string& name) { return FileBytes(name); }
+  static void WriteFile(const std::string& name, const std::string& bytes) { WriteFileBytes(name, bytes); }
   static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
 
   /// The directory (the working directory while the test runs).

@@ -7,12 +7,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "doorkit/testing/file_bytes.h"
 
 namespace doorkit::testing {
 
@@ -34,14 +34,8 @@ class TempDir {
   /// The path of `name` in the directory.
   std::string Path(std::string_view name) const { return (dir_ / name).string(); }
   /// Writes a file (bytes as given) / reads one ("" if there is none).
-  void Write(std::string_view name, std::string_view bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string Read(std::string_view name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  void Write(std::string_view name, std::string_view bytes) const { WriteFileBytes(dir_ / name, bytes); }
+  std::string Read(std::string_view name) const { return FileBytes(dir_ / name); }
 
  private:
   std::filesystem::path dir_;

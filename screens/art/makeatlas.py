@@ -4,7 +4,7 @@
     screens/art/makeatlas.py
 
 Each page lists the towns of one regional map with their destinations by
-plane, train, bus and ship (names and connections from games/towns.cpp).
+plane, train, bus and ship (names and connections from screens/towns.cpp).
 
 The layout, the same on every page of every map: the town's number in
 columns 1-3, its full name in 5-21, then one column per ticket kind in the

@@ -22,7 +22,7 @@ number and name), the towns' labels (number beside the symbol, the name
 beside the number or in the row above or below, never running into another
 label) and the symbols at the marker cells on light grey. Marker positions
 come from screens/screens.cpp, names and train connections from
-games/towns.cpp; this tool only reads them.
+screens/towns.cpp; this tool only reads them.
 
 Plain Python 3, no packages; the build does not run it (the generated
 sources are committed).
@@ -69,7 +69,7 @@ def read_marks():
 
 
 def read_towns():
-    text = open(os.path.join(ROOT, "games", "towns.cpp"), encoding="utf-8").read()
+    text = open(os.path.join(ROOT, "screens", "towns.cpp"), encoding="utf-8").read()
     towns = {}
     pattern = (r'\{"([^"]*)"_cp, \{\{([^}]*)\}, \{([^}]*)\}, \{([^}]*)\}, \{([^}]*)\}\}\},'
                r'\s*// (\d+)')

@@ -23,6 +23,7 @@
 
 #include "config/config.h"
 #include "doorkit/kit/console.h"
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/not_plain_file.h"
 #include "doorkit/base/errors.h"
@@ -39,13 +40,15 @@
 #include "utilities/league/league_config.h"
 
 namespace bull {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::operator""_cp;
 
 constexpr std::string_view kTitle = "Utility VEMOBULL zum Erstellen von Vemo Fang ANSI/ASCII Bulletin";
 constexpr std::string_view kDone = "Utility VEMOBULL beendet";
-constexpr int kYellow = 14, kLightGreen = 10;
 constexpr int kDoneMs = 500;
 
 constexpr char kFull = '\xDB', kUpper = '\xDF', kLower = '\xDC', kRule = '\xC4', kBar = '\xB3';

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "doorkit/files/sharedfile.h"
 #include "doorkit/kit/console.h"
 #include "doorkit/base/errors.h"
+#include "doorkit/testing/file_bytes.h"
 #include "doorkit/testing/fakes.h"
 #include "games/test_support.h"
 #include "utilities/league/packet.h"
@@ -21,6 +21,7 @@ namespace bull {
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::FileBytes;
 
 const std::string kTestData = std::string(VEMO_SOURCE_DIR) + "/utilities/bull/testdata/";
 
@@ -35,12 +36,11 @@ const std::string kDetList =
     "Tim Lau\r\n1100\r\nMax M\x81ller\r\n1000\r\nPia Kern\r\n900\r\nBen Rost\r\n800\r\nAda Pohl\r\n\r\n"
     "Rolf Nau\n0\r\nUta Bock\r\n-50\r\n";
 
-std::string ReadFile(const std::string& path) { return doorkit::ReadWholeFile(path).value_or(""); }
 
 /// Compares with a golden file; VEMO_UPDATE_GOLDEN=1 writes it instead.
 void ExpectGolden(const std::string& name, const std::string& bytes) {
   if (std::getenv("VEMO_UPDATE_GOLDEN")) std::ofstream(kTestData + name, std::ios::binary) << bytes;
-  EXPECT_EQ(bytes, ReadFile(kTestData + name)) << name << " differs from its golden file";
+  EXPECT_EQ(bytes, FileBytes(kTestData + name)) << name << " differs from its golden file";
 }
 
 class BulletinMaker : public games::testing::InTempDir {
@@ -65,12 +65,12 @@ class BulletinMaker : public games::testing::InTempDir {
 TEST_F(BulletinMaker, BulletinsMatchTheirGoldenFilesAndARunAgainGivesTheSameBytes) {
   Install("");
   ASSERT_EQ(Run(), 0);
-  const std::string asc = ReadFile("VEMOBULL.ASC"), ans = ReadFile("VEMOBULL.ANS");
+  const std::string asc = FileBytes("VEMOBULL.ASC"), ans = FileBytes("VEMOBULL.ANS");
   ExpectGolden("VEMOBULL.ASC", asc);
   ExpectGolden("VEMOBULL.ANS", ans);
   ASSERT_EQ(Run(), 0);
-  EXPECT_EQ(ReadFile("VEMOBULL.ASC"), asc);
-  EXPECT_EQ(ReadFile("VEMOBULL.ANS"), ans);
+  EXPECT_EQ(FileBytes("VEMOBULL.ASC"), asc);
+  EXPECT_EQ(FileBytes("VEMOBULL.ANS"), ans);
 }
 
 // What the golden files hold, checked without them: 22 CR LF lines, lines 2
@@ -85,7 +85,7 @@ TEST_F(BulletinMaker, BothBulletinsHaveTwentyTwoLinesOfTheTablesWidth) {
   ASSERT_EQ(Run(), 0);
   for (const char* name : {"VEMOBULL.ASC", "VEMOBULL.ANS"}) {
     SCOPED_TRACE(name);
-    const std::string text = ReadFile(name);
+    const std::string text = FileBytes(name);
     ASSERT_TRUE(text.ends_with("\r\n"));
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
@@ -192,7 +192,7 @@ TEST_F(BulletinMaker, AReaderOfTheOldBulletinKeepsItWhole) {
   ASSERT_EQ(Run(), 0);
   const std::string old{std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()};
   EXPECT_EQ(old, std::string(5000, 'o'));
-  EXPECT_EQ(ReadFile("VEMOBULL.ANS").substr(0, 3), " \r\n");
+  EXPECT_EQ(FileBytes("VEMOBULL.ANS").substr(0, 3), " \r\n");
 }
 
 TEST_F(BulletinMaker, MissingListIsReportedAndShownAsDots) {
@@ -204,7 +204,7 @@ TEST_F(BulletinMaker, MissingListIsReportedAndShownAsDots) {
             "Datei VEMOFANG.DET nicht gefunden !!\n"
             "Bitte Verzeichnis überprüfen!\n"
             "Utility VEMOBULL beendet\n");
-  const std::string asc = ReadFile("VEMOBULL.ASC");
+  const std::string asc = FileBytes("VEMOBULL.ASC");
   EXPECT_NE(asc.find("\xB3 \xB3 \xB3........................   .... \xB3\xB3"), std::string::npos);
   EXPECT_EQ(clock_.slept_ms(), 0);  // no terminal: no waits
 }
@@ -235,7 +235,7 @@ struct Outcome {
 Outcome RunProgram() {
   if (!fs::exists("vemobull")) fs::copy_file(std::string(VEMO_BINARY_DIR) + "/door/vemobull", "vemobull");
   const int status = std::system("./vemobull >out.txt 2>err.txt </dev/null");
-  Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile("out.txt"), ReadFile("err.txt")};
+  Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileBytes("out.txt"), FileBytes("err.txt")};
   fs::remove("out.txt");
   fs::remove("err.txt");
   return o;
@@ -256,7 +256,7 @@ TEST_F(BulletinMaker, ProgramEndsUnattendedWithItsExitCode) {
   EXPECT_EQ(no_dir.code, 3);
   EXPECT_EQ(no_dir.err, "VEMOBULL: BULLPATH nowhere names no directory (Runtime error 3)\n");
   // The log beside the program says the same, in the program's words.
-  const std::string log = ReadFile("DOORKIT.LOG");
+  const std::string log = FileBytes("DOORKIT.LOG");
   EXPECT_NE(log.find(" VEMOBULL: BULLPATH nowhere names no directory (Runtime error 3)\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("door"), std::string::npos) << log;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/not_plain_file.h"
 #include "doorkit/kit/door.h"
@@ -13,10 +14,13 @@
 #include "doorkit/files/sharedfile.h"
 #include "games/directory.h"
 #include "games/journal.h"
-#include "games/towns.h"
+#include "screens/towns.h"
 #include "utilities/sysop/sysop_console.h"
 
 namespace edit {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::Door;
@@ -35,8 +39,6 @@ constexpr std::size_t kMessageWidth = 63;
 
 // Where the game overview writes and which colours it uses.
 constexpr int kGridColumn = 17, kGridRow = 6, kGridLastRow = 9, kGridStep = 3, kGridWrapColumn = 77;
-constexpr int kYellow = 14, kLightGreen = 10, kLightRed = 12, kLightBlue = 9, kWhite = 15;
-constexpr int kLightRedBlinking = 140, kYellowBlinking = 142;
 
 using sysop::At;
 
@@ -64,7 +66,7 @@ int ReadNumberLine(Door& door, int max_length) {
     }
     if (key >= '0' && key <= '9' && static_cast<int>(text.size()) < max_length) {
       text.push_back(static_cast<char>(key));
-      door.EmitChar(static_cast<unsigned char>(key));
+      door.WriteByte(static_cast<unsigned char>(key));
     }
   }
   return doorkit::Int16FromText(text);
@@ -75,7 +77,7 @@ void ShowOverview(Door& door) {
   door.ClearScreen();
   door.SetForeground(kYellow);
   At(door, 2, 2, kTitle);
-  door.SetForeground(kLightRedBlinking);
+  door.SetForeground(Blinking(kLightRed));
   At(door, 2, 4, kChecking);
   const games::GameFilesOnDisk on_disk;
   int column = kGridColumn, row = kGridRow;
@@ -83,7 +85,7 @@ void ShowOverview(Door& door) {
     if (on_disk.Has(n, games::GamePart::kRecord)) {
       door.MoveCursor(column, row);
       door.SetForeground(kYellow);
-      door.SetBackground(0);
+      door.SetBackground(kBlack);
       door.Write(static_cast<long long>(n));
       column += kGridStep;
       if (column == kGridWrapColumn && row < kGridLastRow) {
@@ -95,7 +97,7 @@ void ShowOverview(Door& door) {
     door.SetForeground(kLightGreen);
     door.Write(kMarker);
   }
-  door.SetBackground(0);
+  door.SetBackground(kBlack);
   At(door, 2, 4, kChecking);
   At(door, 10, 19, "Gegen sie Nummer des Spieles ein :");
   At(door, 10, 20, "Eingabe 0 fuer ENDE");
@@ -103,8 +105,8 @@ void ShowOverview(Door& door) {
 
 // Step 2: the game number, typed between "> <".
 int AskGameNumber(Door& door) {
-  door.SetForeground(kLightRedBlinking);
-  door.SetBackground(0);
+  door.SetForeground(Blinking(kLightRed));
+  door.SetBackground(kBlack);
   At(door, 45, 19, ">");
   At(door, 48, 19, "<");
   door.MoveCursor(46, 19);
@@ -130,7 +132,7 @@ std::optional<OpenedGame> LoadGame(Door& door, int number) {
     } catch (const doorkit::NotPlainFile& refused) {
       door.MoveCursor(11, 22);
       door.SetForeground(kLightBlue);
-      door.SetBackground(0);
+      door.SetBackground(kBlack);
       doorkit::ReportNotPlainFile(door, refused);
       sysop::ShowFor(door, 2000);
       return std::nullopt;
@@ -147,7 +149,7 @@ std::optional<OpenedGame> LoadGame(Door& door, int number) {
   }
   door.MoveCursor(11, 22);
   door.SetForeground(kLightBlue);
-  door.SetBackground(0);
+  door.SetBackground(kBlack);
   door.Write("Dieses Spiel gibt es nicht ! ");
   sysop::ShowFor(door, 1000);
   door.MoveCursor(11, 22);
@@ -181,8 +183,8 @@ void DrawSlots(Door& door, const games::Game& game) {
     number(4, slot.move);
     number(5, slot.town);
     door.MoveCursor(column, r0 + 6);
-    door.WriteData(games::TownName(slot.town));
-    for (int k = 0; k < games::kTicketKinds; ++k) number(7 + k, slot.tickets[static_cast<std::size_t>(k)]);
+    door.WriteData(screens::TownName(slot.town));
+    for (int k = 0; k < screens::kTicketKinds; ++k) number(7 + k, slot.tickets[static_cast<std::size_t>(k)]);
     number(11, slot.score);
   }
 }
@@ -193,7 +195,7 @@ int ShowGame(Door& door, const games::Game& game) {
   door.SetForeground(kWhite);
   At(door, 1, 23, "Geben Sie Nr. des Spielers ein, den sie editieren wollen");
   At(door, 1, 24, "Bedenke !! Name nur GROSS BUCHSTABEN ..sonst nur Zahlen");
-  door.SetForeground(kYellowBlinking);
+  door.SetForeground(Blinking(kYellow));
   At(door, 70, 24, "<  >");
   door.MoveCursor(71, 24);
   return ReadNumberLine(door, 2);
@@ -202,7 +204,7 @@ int ShowGame(Door& door, const games::Game& game) {
 // A line at the foot of the game screen, shown for two seconds.
 void Tell(Door& door, std::string_view line) {
   door.MoveCursor(1, 24);
-  door.SetForeground(kYellowBlinking);
+  door.SetForeground(Blinking(kYellow));
   door.Write(sysop::Padded(line, kMessageWidth));
   sysop::ShowFor(door, 2000);
 }
@@ -229,7 +231,7 @@ std::optional<GameSlot> EditSlot(Door& door, const games::Game& game, int s) {
   }
   slot.move = static_cast<int8_t>(std::max(move, -128));
   const int town = number(5, slot.town, 3);  // checked before it goes into its byte
-  if (town > games::kTownCount) {
+  if (town > screens::kTownCount) {
     Tell(door, "ORT Nr. darf nicht groesser 189 sein");
     return std::nullopt;
   }
@@ -238,7 +240,7 @@ std::optional<GameSlot> EditSlot(Door& door, const games::Game& game, int s) {
     return std::nullopt;
   }
   slot.town = static_cast<uint8_t>(town);
-  for (int k = 0; k < games::kTicketKinds; ++k) {
+  for (int k = 0; k < screens::kTicketKinds; ++k) {
     auto& count = slot.tickets[static_cast<std::size_t>(k)];
     count = static_cast<uint8_t>(std::clamp(number(7 + k, count, 2), 0, 255));
   }
@@ -276,12 +278,12 @@ void OfferToWriteBack(Door& door, const OpenedGame& opened) {
   }
   const std::string slots = std::to_string(whole.size() / games::kSlotSize);
   At(door, 1, 24, sysop::Padded("Ganz neu schreiben: Slots 1-" + slots + ", Rest weg (J/N) ?", 63));
-  door.SetForeground(kYellowBlinking);
+  door.SetForeground(Blinking(kYellow));
   At(door, 70, 24, "<  >");
   door.MoveCursor(71, 24);
   door.DropTypedAhead();  // only a key typed for the question answers it
   const int key = doorkit::UpcaseLetter(static_cast<unsigned char>(door.GetKeyFrom("jJnN")));
-  door.EmitChar(static_cast<unsigned char>(key));
+  door.WriteByte(static_cast<unsigned char>(key));
   if (key != 'J') return;
   const std::string told = sysop::SaveUnderLock(
       door, "VEMOEDIT", opened.game.files.dat, "Spiel wurde inzwischen geaendert - bitte neu laden",

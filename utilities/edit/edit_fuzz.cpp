@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       while (kept < slot.name.size() && kept < shown.size() && slot.name[kept] == shown[kept]) ++kept;
       if (slot.name.find_first_not_of(capitals, kept) != std::string::npos) std::abort();
     }
-    if (slot.move > games::kGameOverMove || slot.town < 1 || slot.town > games::kTownCount) std::abort();
+    if (slot.move > games::kGameOverMove || slot.town < 1 || slot.town > screens::kTownCount) std::abort();
   }
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "doorkit/kit/console.h"
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/base/errors.h"
 #include "doorkit/files/paths.h"
@@ -28,13 +29,15 @@
 #include "games/journal.h"
 
 namespace kill_tool {
+
+using namespace doorkit::colours;
+
 namespace {
 
 constexpr std::string_view kTitle = "Maintenance Utility VEMOKILL zum Loeschen beendeter Spiele";
 constexpr std::string_view kChecking = "Checking for existing Games";
 constexpr std::string_view kChecked = "Games checked !";
 constexpr std::string_view kDone = "Maintenance Utility VEMOKILL beendet";
-constexpr int kYellow = 14, kBlinkingLightRed = 140, kLightGreen = 10, kBlack = 0;
 constexpr int kGridColumn = 17, kGridRow = 6, kGridStep = 3, kGridWrap = 77, kGridLastRow = 9;
 // Damaged games are named one to a row below the deletions' row; from the
 // last row on, each covers the one before (the plain output and the log
@@ -111,7 +114,7 @@ int RunGameRemover(doorkit::Console& console, const std::function<void(const std
   for (int n = 1; n <= games::kMaxGameNumber; ++n) {
     if (!disk.Has(n, games::GamePart::kRecord)) continue;
     console.MoveCursor(2, 4);
-    console.SetForeground(kBlinkingLightRed);
+    console.SetForeground(Blinking(kLightRed));
     console.WriteLn(kChecking);
     console.Delay(100);
 
@@ -135,12 +138,12 @@ int RunGameRemover(doorkit::Console& console, const std::function<void(const std
       console.MoveCursor(2, damaged_row);
       console.SetForeground(kYellow);
       console.Write("Spiel ");
-      console.SetForeground(kBlinkingLightRed);
+      console.SetForeground(Blinking(kLightRed));
       console.Write(digits);
       console.SetForeground(kYellow);
       console.WriteLn(damaged ? " ist beschaedigt - nicht geloescht" : " ist keine normale Datei - nicht geloescht");
       if (damaged)
-        log(games::FilesOf(n).dat + " is no whole game record (" + games::DamageText(*bytes) +
+        log(games::FilesOf(n).dat + " is damaged (" + games::DamageText(*bytes) +
             "): the finished game is not deleted; repair it with vemoedit or move its files aside");
       else
         log(disk.Name(n, games::GamePart::kRecord) +
@@ -153,7 +156,7 @@ int RunGameRemover(doorkit::Console& console, const std::function<void(const std
     console.MoveCursor(2, 10);
     console.SetForeground(kYellow);
     console.Write("Geloescht wird : Spiel ");
-    console.SetForeground(kBlinkingLightRed);
+    console.SetForeground(Blinking(kLightRed));
     console.WriteLn(games::FilesOf(n).digits.substr(2));
     console.Delay(1000);
     RemoveGame(disk, n);

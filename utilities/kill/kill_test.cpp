@@ -118,11 +118,11 @@ TEST_F(GameRemover, FinishedGamesWithDamagedRecordsAreNamed) {
             "Games checked !\n"
             "Maintenance Utility VEMOKILL beendet\n");
   EXPECT_EQ(log_,
-            "GAME0002.DAT is no whole game record (slot 2 numbered 5): the finished game is not deleted; "
+            "GAME0002.DAT is damaged (slot 2 numbered 5): the finished game is not deleted; "
             "repair it with vemoedit or move its files aside\n"
-            "GAME0003.DAT is no whole game record (7 slots): the finished game is not deleted; "
+            "GAME0003.DAT is damaged (7 slots): the finished game is not deleted; "
             "repair it with vemoedit or move its files aside\n"
-            "GAME0004.DAT is no whole game record (3 stray bytes): the finished game is not deleted; "
+            "GAME0004.DAT is damaged (3 stray bytes): the finished game is not deleted; "
             "repair it with vemoedit or move its files aside\n");
 
   // On a terminal each stands on a row of its own, below the deletions' row.

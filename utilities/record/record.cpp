@@ -8,11 +8,15 @@
 #include "doorkit/kit/door.h"
 #include "doorkit/base/numbers.h"
 #include "doorkit/files/sharedfile.h"
+#include "doorkit/terminal/colours.h"
 #include "players/player_file.h"
 #include "players/results.h"
 #include "utilities/sysop/sysop_console.h"
 
 namespace record {
+
+using namespace doorkit::colours;
+
 namespace {
 
 using doorkit::Door;
@@ -29,7 +33,6 @@ constexpr int kPlayersPerPage = 20;
 constexpr int kDoublePressMs = 500;
 constexpr int kNumberField = 5;
 constexpr int kValueColumn = 34;
-constexpr int kYellow = 14, kLightGreen = 10, kLightRed = 12, kWhite = 15, kLightRedBlinking = 140;
 
 // Each label is 33 characters: the value follows at column 34.
 constexpr std::string_view kNumberLabel = "Spieler Nr.                    : ";
@@ -92,10 +95,10 @@ int ListPlayers(Door& door, bool& paged) {
   door.ClearScreen();
   door.SetForeground(kYellow);
   At(door, 2, 2, kTitle);
-  door.SetForeground(kLightRedBlinking);
+  door.SetForeground(Blinking(kLightRed));
   At(door, 2, 4, kChecking);
   door.SetForeground(kLightGreen);
-  door.SetBackground(0);
+  door.SetBackground(kBlack);
   At(door, 2, 4, kChecking);
   door.MoveCursor(1, 5);
   const std::string file = ReadPlayerFile(door);

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "doorkit/base/clock.h"
+#include "doorkit/terminal/colours.h"
 #include "doorkit/terminal/cp437.h"
 #include "doorkit/kit/not_plain_file.h"
 #include "doorkit/kit/door.h"
@@ -23,6 +24,9 @@
 #include "doorkit/files/wait_signal.h"
 
 namespace sysop {
+
+using namespace doorkit::colours;
+
 namespace {
 
 constexpr int kMinColumns = 80;
@@ -188,9 +192,9 @@ void At(doorkit::Door& door, int column, int row, std::string_view text) {
 
 void ShowEnding(doorkit::Door& door, std::string_view title, std::string_view program) {
   door.ClearScreen();
-  door.SetForeground(14);  // yellow
+  door.SetForeground(kYellow);  // yellow
   At(door, 2, 2, title);
-  door.SetForeground(10);  // light green
+  door.SetForeground(kLightGreen);  // light green
   At(door, 2, 20, "Utility " + std::string(program) + " beendet");
   door.Pause(1000);
 }

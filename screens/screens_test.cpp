@@ -10,21 +10,21 @@
 #include <set>
 #include <sstream>
 
-#include "doorkit/files/sharedfile.h"
 #include "doorkit/terminal/screen.h"
-#include "games/towns.h"
+#include "doorkit/testing/file_bytes.h"
 #include "screens/fields.h"
 #include "screens/picture.h"
+#include "screens/towns.h"
 
 namespace screens {
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::FileBytes;
 
 const fs::path kSourceDir = fs::path(VEMO_SOURCE_DIR) / "screens" / "src";
 const fs::path kCommittedDir = fs::path(VEMO_SOURCE_DIR) / "GRAPH";
 
-std::string ReadAll(const fs::path& path) { return doorkit::ReadWholeFile(path.string()).value_or(""); }
 
 // The bytes without the one-second pauses (display code 23) of the
 // animations and the waits for Enter (code 1) between pages, which the door
@@ -129,11 +129,11 @@ TEST(ScreenFiles, MatchSourcesFieldsAndEachOther) {
     fs::path source = kSourceDir / (std::string(s.screen) + ".scr");
     ASSERT_TRUE(fs::exists(source)) << source;
     Picture p;
-    ASSERT_NO_THROW(p = BuildScreen(s.screen, ReadAll(source)));
+    ASSERT_NO_THROW(p = BuildScreen(s.screen, FileBytes(source)));
     std::string ans = EncodeAnsi(p), avt = EncodeAvatar(p);
-    EXPECT_EQ(ReadAll(kCommittedDir / (std::string(s.screen) + ".ANS")), ans)
+    EXPECT_EQ(FileBytes(kCommittedDir / (std::string(s.screen) + ".ANS")), ans)
         << "GRAPH/" << s.screen << ".ANS is not what its source gives";
-    EXPECT_EQ(ReadAll(kCommittedDir / (std::string(s.screen) + ".AVT")), avt)
+    EXPECT_EQ(FileBytes(kCommittedDir / (std::string(s.screen) + ".AVT")), avt)
         << "GRAPH/" << s.screen << ".AVT is not what its source gives";
     EXPECT_LT(avt.size(), ans.size());
     bool animated = std::any_of(p.steps.begin(), p.steps.end(), [](const Step& x) { return !x.new_page; });
@@ -237,7 +237,7 @@ TEST(ScreenFiles, LabelsLeaveABlankBeforeTheDoorsText) {
   const std::set<std::pair<std::string_view, std::string_view>> separators = {
       {"gamer1", "month"}, {"gamer1", "year"}, {"gamer1", "minute"}};
   for (const auto& s : kScreens) {
-    Picture p = BuildScreen(s.screen, ReadAll(kSourceDir / (std::string(s.screen) + ".scr")));
+    Picture p = BuildScreen(s.screen, FileBytes(kSourceDir / (std::string(s.screen) + ".scr")));
     for (const auto& f : s.fields) {
       if (f.column == 1 || separators.count({s.screen, f.name})) continue;
       for (int r = f.row; r < f.row + f.height; ++r) {
@@ -255,7 +255,7 @@ TEST(ScreenFiles, AnimationsHoldTheirLastFrame) {
   for (const auto& s : kScreens) {
     if (s.fields.data() != kAnimationFields) continue;
     SCOPED_TRACE(std::string(s.screen));
-    Picture p = BuildScreen(s.screen, ReadAll(kSourceDir / (std::string(s.screen) + ".scr")));
+    Picture p = BuildScreen(s.screen, FileBytes(kSourceDir / (std::string(s.screen) + ".scr")));
     ASSERT_GE(p.steps.size(), 2u);
     EXPECT_GE(p.steps.back().pauses, 1);
     EXPECT_EQ(p.steps.back().grid, p.steps[p.steps.size() - 2].grid);
@@ -484,15 +484,15 @@ TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
   struct Column {
     const char* heading;
     int column, width;
-    games::TicketKind kind;
+    TicketKind kind;
   };
-  const Column columns[] = {{"Flug", 24, 9, games::TicketKind::kPlane},
-                            {"Bahn", 35, 15, games::TicketKind::kTrain},
-                            {"Bus", 53, 19, games::TicketKind::kBus},
-                            {"Schiff", 74, 7, games::TicketKind::kShip}};
+  const Column columns[] = {{"Flug", 24, 9, TicketKind::kPlane},
+                            {"Bahn", 35, 15, TicketKind::kTrain},
+                            {"Bus", 53, 19, TicketKind::kBus},
+                            {"Schiff", 74, 7, TicketKind::kShip}};
   for (int map = 1; map <= 8; ++map) {
     SCOPED_TRACE("atlas" + std::to_string(map));
-    auto pages = RenderPages(ReadAll(kCommittedDir / ("atlas" + std::to_string(map) + ".ANS")));
+    auto pages = RenderPages(FileBytes(kCommittedDir / ("atlas" + std::to_string(map) + ".ANS")));
     std::map<int, int> seen;
     for (const doorkit::Screen& page : pages) {
       for (const Column& c : columns)
@@ -505,7 +505,7 @@ TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
         if (number.find_first_not_of(' ') == std::string::npos || !std::isdigit(number[2])) continue;
         int town = std::stoi(number);
         ++seen[town];
-        std::string name(games::TownName(town));
+        std::string name(TownName(town));
         EXPECT_EQ(page.Text(row, 5, static_cast<int>(name.size())), name) << "town " << town;
         for (const Column& c : columns) {
           std::string list;
@@ -514,7 +514,7 @@ TEST(Atlas, ListsEveryTownsDestinationsInFixedColumns) {
             list += " " + page.Text(r, c.column, c.width);
           }
           std::vector<int> want;
-          const games::DestinationBlock block = games::Destinations(town);
+          const DestinationBlock block = Destinations(town);
           for (int d : block.Of(c.kind))
             if (d != 0) want.push_back(d);
           EXPECT_EQ(Numbers(list), want) << "town " << town << " " << c.heading;
@@ -542,10 +542,10 @@ bool IsLetter(unsigned char ch) {
 // below, within a few columns of its marker, standing on its own (no letter
 // or digit touching it, so no two names read as one).
 MapView ReadMap(int map) {
-  MapView view{Render(ReadAll(kCommittedDir / ("karte" + std::to_string(map) + ".ANS")), false), {}, {}};
+  MapView view{Render(FileBytes(kCommittedDir / ("karte" + std::to_string(map) + ".ANS")), false), {}, {}};
   for (int t = FirstTownOfMap(map); t <= LastTownOfMap(map); ++t) {
     const TownMark& m = kTownMarks[t - 1];
-    std::string name(games::TownName(t));
+    std::string name(TownName(t));
     int n = static_cast<int>(name.size());
     bool found = false;
     for (int row = m.row - 1; row <= m.row + 1 && !found; ++row) {
@@ -613,7 +613,7 @@ TEST(Maps, RailwaysJoinOnlyStationsAndMissNamesAndMarkers) {
           std::pair<int, int> next{c + dc[d], r + dr[d]};
           if (marker_town.count(next)) {
             int town = marker_town[next];
-            EXPECT_TRUE(games::Destinations(town).HasStation(games::TicketKind::kTrain))
+            EXPECT_TRUE(Destinations(town).HasStation(TicketKind::kTrain))
                 << "a line ends at " << town << ", which has no station";
             parent[root({c, r})] = root(next);
           }
@@ -623,9 +623,9 @@ TEST(Maps, RailwaysJoinOnlyStationsAndMissNamesAndMarkers) {
         }
       }
     for (int a = FirstTownOfMap(map); a <= LastTownOfMap(map); ++a) {
-      const games::DestinationBlock block = games::Destinations(a);
-      for (int b : block.Of(games::TicketKind::kTrain)) {
-        if (b == 0 || MapOfTown(b) != map || !games::Destinations(b).HasStation(games::TicketKind::kTrain))
+      const DestinationBlock block = Destinations(a);
+      for (int b : block.Of(TicketKind::kTrain)) {
+        if (b == 0 || MapOfTown(b) != map || !Destinations(b).HasStation(TicketKind::kTrain))
           continue;
         std::pair<int, int> pa{kTownMarks[a - 1].column, kTownMarks[a - 1].row};
         std::pair<int, int> pb{kTownMarks[b - 1].column, kTownMarks[b - 1].row};
@@ -645,9 +645,9 @@ TEST(Maps, BusAndShipLinesJoinTheirTownsOnly) {
   struct Kind {
     const char* name;
     int colour;
-    games::TicketKind kind;
+    TicketKind kind;
   };
-  const Kind kinds[] = {{"bus", 14, games::TicketKind::kBus}, {"ship", 15, games::TicketKind::kShip}};
+  const Kind kinds[] = {{"bus", 14, TicketKind::kBus}, {"ship", 15, TicketKind::kShip}};
   const std::set<unsigned char> rails = {0xC4, 0xB3, 0xC0, 0xD9, 0xDA, 0xBF, 0xC3, 0xB4, 0xC2, 0xC1, 0xC5};
   int ship_lines = 0;
   for (int map = 1; map <= 8; ++map) {
@@ -702,16 +702,16 @@ TEST(Maps, BusAndShipLinesJoinTheirTownsOnly) {
           int t = todo.back();
           todo.pop_back();
           if (!reached.insert(t).second) continue;
-          const games::DestinationBlock block = games::Destinations(t);
+          const DestinationBlock block = Destinations(t);
           for (int u : towns)
-            if (block.IsDestination(kind.kind, u) || games::Destinations(u).IsDestination(kind.kind, t))
+            if (block.IsDestination(kind.kind, u) || Destinations(u).IsDestination(kind.kind, t))
               todo.push_back(u);
         }
         EXPECT_EQ(reached, towns) << "a line joins towns without that connection";
       }
-      if (kind.kind != games::TicketKind::kShip) continue;
+      if (kind.kind != TicketKind::kShip) continue;
       for (int a = FirstTownOfMap(map); a <= LastTownOfMap(map); ++a) {
-        const games::DestinationBlock block = games::Destinations(a);
+        const DestinationBlock block = Destinations(a);
         for (int b : block.Of(kind.kind)) {
           if (b == 0 || MapOfTown(b) != map || b < a) continue;
           ++ship_lines;

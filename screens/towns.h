@@ -8,13 +8,11 @@
 
 #include "screens/fields.h"
 
-namespace games {
+namespace screens {
 
 /// The four kinds of ticket, always in this order (travel-menu keys 1 to 4).
 enum class TicketKind { kPlane = 0, kTrain = 1, kBus = 2, kShip = 3 };
 
-// The number of towns is the screens' (their markers are drawn there).
-using screens::kTownCount;
 inline constexpr int kTicketKinds = 4;
 inline constexpr int kMaxDestinations = 5;
 
@@ -37,4 +35,4 @@ struct DestinationBlock {
 /// The destination block of `town`; all zero outside 1-189.
 DestinationBlock Destinations(int town);
 
-}  // namespace games
+}  // namespace screens

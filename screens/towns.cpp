@@ -3,13 +3,13 @@
 // Each town has up to five destinations per ticket kind, ascending, filled
 // from the front. Most connections are listed from both ends; a few are
 // listed from one end only and can be travelled that way only.
-#include "games/towns.h"
+#include "screens/towns.h"
 
 #include <array>
 
 #include "doorkit/terminal/cp437.h"
 
-namespace games {
+namespace screens {
 namespace {
 
 using doorkit::operator""_cp;
@@ -241,4 +241,4 @@ bool DestinationBlock::IsDestination(TicketKind kind, int town) const {
   return false;
 }
 
-}  // namespace games
+}  // namespace screens

@@ -1,4 +1,4 @@
-#include "games/towns.h"
+#include "screens/towns.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "doorkit/terminal/cp437.h"
 
-namespace games {
+namespace screens {
 namespace {
 
 using doorkit::operator""_cp;
@@ -120,4 +120,4 @@ TEST(Towns, Lookups) {
 }
 
 }  // namespace
-}  // namespace games
+}  // namespace screens
