@@ -663,7 +663,7 @@ class Board {
   void Problem(const std::string& what) { problems_.push_back(what); }
   /// The last `lines` lines of the kit's log.
   std::string LogTail(int lines) const {
-    const std::string log = testing::ReadBytes(dir_ + "/DOORKIT.LOG");
+    const std::string log = testing::FileBytes(dir_ + "/DOORKIT.LOG");
     std::size_t at = log.size();
     for (int n = 0; n <= lines && at > 0; ++n) at = log.rfind('\n', at - 1) == std::string::npos ? 0 : log.rfind('\n', at - 1);
     return log.substr(at);
