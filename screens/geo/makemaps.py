@@ -837,7 +837,7 @@ def route_rails(edges, labels, marks, water_cells, river_cells=frozenset()):
 DIRS8 = [(1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (1, -1), (-1, 1), (-1, -1)]
 
 
-def route_dots(edges, labels, marks, cell_cost, avoid, rails, longest=None):
+def route_dots(edges, labels, marks, cell_cost, avoid, rails, longest=None, keep_off=frozenset()):
     """Dotted lines (bus, ship) between markers, a cell at a time in any of
     eight directions and as straight as the way allows (a bend costs), never
     over a label's cell (symbol, number, name) or another marker, nor over a
@@ -897,6 +897,9 @@ def route_dots(edges, labels, marks, cell_cost, avoid, rails, longest=None):
         if longest is not None and len(path) - 1 > crow + 3:
             left_out.append((a, b))
             continue
+        if len(set(path[1:-1]) & keep_off) > 1:  # it would run along a river
+            left_out.append((a, b))
+            continue
         # A cell between two vertical steps takes a colon, so that a line
         # up or down the screen is as dense as one across it.
         for before, cell, after in zip(path, path[1:], path[2:]):
@@ -923,6 +926,11 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
         classes = [[LAND] * COLS for _ in range(2 * MAP_ROWS)]
         mountain = [[0] * COLS for _ in range(2 * MAP_ROWS)]
     drawing.apply(classes, mountain, marks)
+    if os.path.exists(os.path.join(HERE, f"touch{k}.txt")):
+        # Rivers touched in by hand count like drawn ones: the rails cross
+        # them and the names keep off them.
+        drawing.features |= {(x + 1, y // 2 + 1) for y, row in enumerate(classes)
+                             for x in range(COLS) if row[x] == RIVER}
 
     grid = [[(" ", 0x07) for _ in range(COLS)] for _ in range(25)]
     grounds = {}
@@ -973,8 +981,10 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
                                    avoid=set(), rails=set(links))
     near_ships = {(c + dx, r + dy) for c, r in ships for dx, dy in DIRS8} | set(ships)
     buses, more, skipped = route_dots(kind_edges("bus"), labels, marks,
-                                      lambda cell: (4.0 if cell in wet else 0.0) + (2.5 if cell in links else 0),
-                                      avoid=near_ships, rails=set(links), longest=BUS_REACH)
+                                      lambda cell: (4.0 if cell in wet else 0.0) + (2.5 if cell in links else 0) +
+                                      (1.5 if cell in drawing.features else 0),
+                                      avoid=near_ships, rails=set(links), longest=BUS_REACH,
+                                      keep_off=drawing.features | wet if k == 8 else frozenset())
     for a, b in missing:
         print(f"karte{k}: no way for the ferry line {a}-{b}", file=sys.stderr)
     print(f"karte{k}: {len(kind_edges('ship'))} ferry lines, bus lines "
