@@ -873,6 +873,75 @@ def knast():
     write("knast", ["Capture, second screen: Mr. X behind the bars of a prison window."], c)
 
 
+def gambler():
+    c = Canvas(0)
+    # The slot machine, its reels where the door writes them (glyphs in
+    # rows 3 to 5 from columns 36, 45, 54, 63 and 72 on black, the stop
+    # prompts on row 8 from columns 35, 44, 53, 62 and 71 on light grey): a
+    # blue cabinet from row 2 to 10 beside the header bar, the lever on its
+    # right, on a dark stand.
+    c.rect(33, 2, 76, 19, 1)
+    top = "╔" + "═" * 42 + "╗"
+    c.put(34, 2, top, 0x1B)
+    for k in range(5):
+        left = 35 + 9 * k
+        c.put(left, 2, "╤════╤", 0x1B)
+        for r in range(3, 6):
+            c.put(left, r, "│", 0x1F)
+            c.put(left + 1, r, "    ", 0x00)
+            c.put(left + 5, r, "│", 0x1F)
+        c.put(left, 6, "└────┘", 0x1F)
+        c.put(left, 8, "      ", 0x77)
+    for r in range(3, 10):
+        c.put(34, r, "║", 0x1B)
+        c.put(77, r, "║", 0x1B)
+    c.put(34, 7, "╟" + "─" * 42 + "╢", 0x1B)
+    c.put(42, 7, " V E M O - J A C K P O T ", 0x1E)
+    for col in (37, 40, 71, 74):
+        c.put(col, 7, "■", 0x1C)
+    c.put(37, 9, "Taste drücken, wenn <S>top blinkt", 0x1B)
+    c.put(34, 10, "╚" + "═" * 42 + "╝", 0x1B)
+    # The lever: a red knob on its rod, the socket in the cabinet's side.
+    c.put(79, 2, "▄▄", 0x0C)
+    c.put(79, 3, "▀▀", 0x0C)
+    for r in range(4, 7):
+        c.put(79, r, "▐", 0x07)
+    c.put(79, 7, "▄▄", 0x08)
+    c.put(79, 8, "▀▀", 0x08)
+    # How to play, beside the machine.
+    c.put(2, 4, "Einsatz:", 0x03)
+    c.put(11, 4, "1 Busticket", 0x0E)
+    c.put(2, 6, "Fünf Walzen, jede hält", 0x03)
+    c.put(2, 7, "an, sobald du eine", 0x03)
+    c.put(2, 8, "Taste drückst.", 0x03)
+    c.put(2, 10, "B", 0x0E)
+    c.put(4, 10, "spielen", 0x0F)
+    c.put(15, 10, "Q", 0x0E)
+    c.put(17, 10, "lieber nicht", 0x0F)
+    c.put(2, 12, "Nur ein Spiel, bis etwas", 0x08)
+    c.put(2, 13, "Neues im Fahrtenbuch steht.", 0x08)
+    # The prize table below the machine, right of the win animation (rows
+    # 15 to 19, columns 1 to 54) and above the door's answer in row 22.
+    c.box(56, 13, 25, 9, 0x03, title="Gewinnplan", title_attr=0x0E)
+    c.put(58, 14, "Walzen", 0x08)
+    c.put(70, 14, "Gewinn", 0x08)
+    prizes = [("00000-05000", "Ort Mr.X", 0x0F, "*"), ("05001-15000", "1 Schiff", 0x0A, ""),
+              ("15001-30000", "1 Flug", 0x0C, ""), ("30001-50000", "1 Bahn", 0x09, ""),
+              ("50001-99999", "Bus zurück", 0x0E, "")]
+    for k, (band, prize, attr, star) in enumerate(prizes):
+        c.put(58, 15 + k, band, 0x07)
+        c.put(70, 15 + k, prize, attr)
+        if star:
+            c.put(70 + len(prize), 15 + k, star, 0x0E)
+    c.put(58, 20, "* und der Bus zurück", 0x08)
+    write("gambler", ["The slot machine: five reels (glyphs in rows 3 to 5 from columns 36, 45,",
+                      "54, 63 and 72, on black), the \"<S>top\" prompts on row 8 from columns 35,",
+                      "44, 53, 62 and 71 (blanked on light grey), the win animation in rows 15 to",
+                      "19 from column 1 to 54, \"CHECKING\" at column 35 of row 18 and the messages",
+                      "on row 22; the prize table right of the win animation."], c,
+          ["header 30 Gewinnspiel | VEMO-Jackpot", "shadow 34 2 44 9"])
+
+
 if __name__ == "__main__":
     title()
     gewonnen()
@@ -884,6 +953,7 @@ if __name__ == "__main__":
     busani()
     shipani()
     knast()
+    gambler()
     notkopf()
     logkopf()
     top10("top10det", "Top 10 der Detektive | Die besten Spürnasen", magnifier, "The detectives")
