@@ -942,6 +942,80 @@ def gambler():
           ["header 30 Gewinnspiel | VEMO-Jackpot", "shadow 34 2 44 9"])
 
 
+def bestlist():
+    c = Canvas(0)
+    # Two tables on a light grey board, rows 5 to 21: Mr. X's best on the
+    # left (names at column 7, scores at 33), the detectives' on the right
+    # (44 and 70), places 1 on row 8 and 2 to 10 on rows 10 to 18; rows 20
+    # and 21 stay blank for a message about a missing list.
+    c.rect(0, 8, 79, 41, 7)
+    heads = [(2, 39, "Die besten Unbekannten", 7, 33), (41, 39, "Die besten Detektive", 44, 70)]
+    for left, width, title, name_col, score_col in heads:
+        c.box(left, 5, width, 15, 0x71, title=title, title_attr=0x70)
+        c.put(name_col, 6, "Name", 0x71)
+        c.put(score_col, 6, "Punkte", 0x71)
+        c.put(left + 1, 7, "─" * (width - 2), 0x78)
+        c.put(left, 7, "├", 0x71)
+        c.put(left + width - 1, 7, "┤", 0x71)
+        # The places in badges in front of the names, in the colours the
+        # door writes their names in: gold for the best, then cyan, blue
+        # and dark blue.
+        badges = {1: 0x6E, 2: 0x3F, 3: 0x3F, 4: 0x3F, 5: 0x1F, 6: 0x1F, 7: 0x1F, 8: 0x17, 9: 0x17, 10: 0x17}
+        for place, attr in badges.items():
+            row = 8 if place == 1 else 8 + place
+            c.put(name_col - 2, row, f"{place:>2}", attr)
+    c.put(2, 4, "Wer am meisten Punkte in einem Spiel holte, steht oben.", 0x03)
+    key_prompt(c, 23)
+    write("bestlist", ["The all-time best lists: Mr. X on the left (names at column 7, scores at",
+                       "column 33), the detectives on the right (44 and 70), rows 8 and 10 to 18,",
+                       "on light grey; rows 20 and 21 take a message about a missing list."], c,
+          ["header 79 Die Bestenlisten aller Zeiten"])
+
+
+def endgame():
+    c = Canvas(0)
+    # Mr. X's moves in two tables: move, ticket (the door writes the word on
+    # black at column 6 or 46), town number and name on light grey (columns
+    # 14 and 19, or 54 and 59); moves 1-12 on rows 8-19, 13-25 on rows 7-19.
+    # The ticket column is a dark band through each table, its head in it.
+    c.rect(58, 0, 76, 3, 7)                     # the game's number, row 2
+    c.put(61, 2, "Spiel Nr.", 0x71)
+    for left, width, first, top in ((1, 37, 1, 8), (41, 37, 13, 7)):
+        c.rect(left - 1, 6, left + width - 2, 39, 7)
+        c.box(left, 4, width, 17, 0x71)
+        band = left + 4                          # columns band .. band + 6
+        c.rect(band - 1, 8, band + 5, 37, 0)
+        c.put(band, 4, "┬" + "─" * 5 + "┬", 0x71)
+        c.put(band, 20, "┴" + "─" * 5 + "┴", 0x71)
+        for r in range(5, 20):
+            c.put(band, r, "│", 0x71 if r == 6 else 0x08)
+            c.put(band + 6, r, "│", 0x71 if r == 6 else 0x08)
+        c.put(band, 6, "┼", 0x71)
+        c.put(band + 6, 6, "┼", 0x71)
+        c.put(left + 1, 5, "Zug", 0x71)
+        c.put(band + 1, 5, "Ticket", 0x0E)
+        c.put(left + 12, 5, "Nr.", 0x71)
+        c.put(left + 17, 5, "Stadt", 0x71)
+        c.put(left + 1, 6, "───", 0x71)
+        c.put(band + 1, 6, "─────", 0x08)
+        c.put(band + 7, 6, "─" * (width - 12), 0x71)
+        c.put(left, 6, "├", 0x71)
+        c.put(left + width - 1, 6, "┤", 0x71)
+        for k in range(13 if first == 13 else 12):
+            c.put(left + 1, top + k, f"{first + k:>2}", 0x71)
+    c.put(2, 22, "FLUG", 0x0C)
+    c.put(8, 22, "BAHN", 0x09)
+    c.put(14, 22, "BUS", 0x0E)
+    c.put(19, 22, "BONUS", 0x0A)
+    c.put(25, 22, "= Schiff", 0x03)
+    key_prompt(c)
+    write("endgame", ["After the game: the door writes the game number at column 70 of row 2 and",
+                      "every move of Mr. X: ticket word on black at column 6 (moves 1-12, rows",
+                      "8-19) or 46 (moves 13-25, rows 7-19), town number and name on light grey",
+                      "at columns 14 and 19 or 54 and 59."], c,
+          ["header 58 Spielende | Alle Züge von Mr. X", "shadow 1 4 37 17", "shadow 41 4 37 17"])
+
+
 if __name__ == "__main__":
     title()
     gewonnen()
@@ -954,6 +1028,8 @@ if __name__ == "__main__":
     shipani()
     knast()
     gambler()
+    bestlist()
+    endgame()
     notkopf()
     logkopf()
     top10("top10det", "Top 10 der Detektive | Die besten Spürnasen", magnifier, "The detectives")
