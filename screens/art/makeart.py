@@ -183,7 +183,7 @@ def write(name, comment, canvas, after=()):
         f.write("\n".join(out) + "\n")
 
 
-HOLD = 2  # seconds the last frame stays before the door goes on
+HOLD = 1  # seconds the last frame stays before the door goes on
 
 
 def write_animation(name, comment, base, frames):
@@ -536,8 +536,9 @@ def umtausch():
 
 # ---- the vehicle animations and the prison ---------------------------------
 #
-# Each animation is a scene and four frames, one second apart, in which the
-# vehicle moves on; row 20 is a grey band (the door writes the capture line
+# Each animation is a scene and seven frames, one second apart (a screen
+# file pauses in whole seconds), in which the vehicle moves on about twelve
+# columns a step; row 20 is a grey band (the door writes the capture line
 # there) and row 22 holds the caption.
 
 def sky(c, bands, top=0):
@@ -583,7 +584,9 @@ def flugani():
     for x in range(80):
         top = hills[(x // 8) % len(hills)]
         c.rect(x, top, x, 31, 2)
-    for x0, h in ((30, 5), (33, 8), (36, 4), (40, 6), (43, 3)):
+    # The town on the far shore left of the runway's start, clear of the
+    # plane's way up, so that it stays whole behind it.
+    for x0, h in ((3, 5), (6, 8), (9, 4), (13, 6), (16, 3)):
         c.rect(x0, 30 - h, x0 + 2, 31, 8)
         for wy in range(31 - h, 31, 2):
             c.pixel(x0 + 1, wy, 14)
@@ -609,7 +612,8 @@ def flugani():
     c.rect(0, 42, 79, 49, 0)
     c.centre(22, "Guten Flug! Ihre Maschine ist gestartet.", 0x0F)
     frames = []
-    for x, yy, gear in ((-2, 27, True), (18, 22, True), (36, 14, False), (54, 4, False)):
+    for x, yy, gear in ((22, 27, True), (28, 26, True), (34, 23, True), (40, 19, False), (46, 14, False),
+                        (52, 9, False), (58, 4, False)):
         f = c.copy()
         f.blit(x, yy, PLANE, PLANE_COLOURS)
         if gear:
@@ -707,7 +711,7 @@ def zugani():
     c.rect(0, 42, 79, 49, 0)
     c.centre(22, "Bitte einsteigen, der Zug fährt ab!", 0x0F)
     frames = []
-    for front in (30, 54, 78, 102):
+    for front in range(30, 103, 12):
         f = c.copy()
         for k, (length, nose) in enumerate(((28, False), (28, False), (30, True))):
             train_car(f, front - 88 + 29 * k, 28, length, nose)
@@ -765,7 +769,7 @@ def busani():
     c.rect(0, 42, 79, 49, 0)
     c.centre(22, "Der Bus fährt ab - bitte festhalten!", 0x0F)
     frames = []
-    for x in (-18, 6, 30, 54):
+    for x in range(-18, 55, 12):
         f = c.copy()
         f.blit(x, 24, BUS, {"Y": 14, "c": 3, "d": 8, "k": 0, "w": 7, "W": 15})
         for i, ch in enumerate(" VEMOFANG-LINIE "):  # the line's name on its side
@@ -815,7 +819,7 @@ def shipani():
     c.rect(0, 42, 79, 49, 0)
     c.centre(22, "Leinen los - die Fähre legt ab!", 0x0F)
     frames = []
-    for x in (-14, 10, 32, 54):
+    for x in (-14, -3, 8, 20, 31, 43, 54):
         f = c.copy()
         f.blit(x, 26, SHIP, {"W": 15, "w": 7, "c": 1, "r": 12, "k": 0, "R": 4, "d": 8})
         for dx, dy in ((-1, -1), (-2, -2), (-4, -3)):  # smoke
@@ -949,21 +953,27 @@ def bestlist():
     # (44 and 70), places 1 on row 8 and 2 to 10 on rows 10 to 18; rows 20
     # and 21 stay blank for a message about a missing list.
     c.rect(0, 8, 79, 41, 7)
-    heads = [(2, 39, "Die besten Unbekannten", 7, 33), (41, 39, "Die besten Detektive", 44, 70)]
-    for left, width, title, name_col, score_col in heads:
-        c.box(left, 5, width, 15, 0x71, title=title, title_attr=0x70)
+    # One table, the two lists side by side with a rule between them.
+    c.box(2, 5, 78, 15, 0x71, title="Die besten Unbekannten", title_attr=0x70)
+    c.put(41, 5, " Die besten Detektive ", 0x70)
+    c.put(3, 7, "─" * 76, 0x78)
+    c.put(2, 7, "├", 0x71)
+    c.put(79, 7, "┤", 0x71)
+    for r in range(6, 19):
+        c.put(40, r, "│", 0x71)
+    c.put(40, 5, "┬", 0x71)
+    c.put(40, 7, "┼", 0x71)
+    c.put(40, 19, "┴", 0x71)
+    for name_col, score_col in ((7, 33), (44, 70)):
         c.put(name_col, 6, "Name", 0x71)
         c.put(score_col, 6, "Punkte", 0x71)
-        c.put(left + 1, 7, "─" * (width - 2), 0x78)
-        c.put(left, 7, "├", 0x71)
-        c.put(left + width - 1, 7, "┤", 0x71)
-        # The places in badges in front of the names, in the colours the
-        # door writes their names in: gold for the best, then cyan, blue
-        # and dark blue.
+        # The places in badges in front of the names, a blank from them, in
+        # the colours the door writes their names in: gold for the best,
+        # then cyan, blue and dark blue.
         badges = {1: 0x6E, 2: 0x3F, 3: 0x3F, 4: 0x3F, 5: 0x1F, 6: 0x1F, 7: 0x1F, 8: 0x17, 9: 0x17, 10: 0x17}
         for place, attr in badges.items():
             row = 8 if place == 1 else 8 + place
-            c.put(name_col - 2, row, f"{place:>2}", attr)
+            c.put(name_col - 3, row, f"{place:>2}", attr)
     c.put(2, 4, "Wer am meisten Punkte in einem Spiel holte, steht oben.", 0x03)
     key_prompt(c, 23)
     write("bestlist", ["The all-time best lists: Mr. X on the left (names at column 7, scores at",
@@ -979,7 +989,7 @@ def endgame():
     # 14 and 19, or 54 and 59); moves 1-12 on rows 8-19, 13-25 on rows 7-19.
     # The ticket column is a dark band through each table, its head in it.
     c.rect(58, 0, 76, 3, 7)                     # the game's number, row 2
-    c.put(61, 2, "Spiel Nr.", 0x71)
+    c.put(60, 2, "Spiel Nr.", 0x71)
     for left, width, first, top in ((1, 37, 1, 8), (41, 37, 13, 7)):
         c.rect(left - 1, 6, left + width - 2, 39, 7)
         c.box(left, 4, width, 17, 0x71)
