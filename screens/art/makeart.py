@@ -269,23 +269,47 @@ def gewonnen():
     c = Canvas(1)
     c.rect(0, 0, 79, 21, 1)
     c.banner("ENTKOMMEN", 2, [15, 15, 11, 11, 10, 10, 2], shadow=0)
-    # Evening sea with the sun going down behind a palm island.
-    c.disc(62, 27, 6, 14)
+    # Evening sea with the sun going down behind a palm island: the glow
+    # over the horizon, the sun half sunk with its path on the water, a
+    # sand island and a palm with a full crown. Every stroke is at least
+    # two pixels long, so no lone half cell stands anywhere.
+    c.rect(0, 24, 79, 25, Texture("░", 13, 1))
+    c.rect(0, 26, 79, 27, Texture("▒", 13, 1))
+    c.rect(0, 28, 79, 29, Texture("▓", 12, 5))
+    c.disc(60, 29.5, 6.5, 14)
+    c.rect(52, 28, 68, 29, 14)
     c.rect(0, 30, 79, 39, 1)
-    for x in range(0, 80, 7):
-        c.pixel(x + (x // 7) % 3, 32 + (x // 7) % 4, 9)
-        c.pixel(x + 3, 36 + (x // 7) % 3, 9)
-    c.rect(50, 28, 79, 29, 9)
-    c.disc(24, 34, 9, 14)
-    c.rect(0, 33, 79, 39, 1)
-    c.rect(16, 29, 32, 32, 6)
-    c.rect(13, 31, 35, 33, 14)
-    for i, (x, y) in enumerate(((24, 30), (24, 28), (25, 26), (25, 24), (26, 22), (27, 20))):
+    for y, x0, x1 in ((31, 53, 67), (33, 55, 65), (35, 56, 63), (37, 57, 62), (39, 58, 61)):
+        c.rect(x0, y, x1, y, 14 if y < 34 else 12 if y < 38 else 6)
+    for y, xs in ((31, (3, 22, 40, 72)), (33, (9, 44, 75)), (35, (1, 36, 70)), (37, (14, 45, 74)), (39, (6, 30, 48, 68))):
+        for x in xs:
+            c.rect(x, y, x + 3, y, 9)
+    # The island.
+    for y, x0, x1 in ((32, 18, 30), (33, 15, 33), (34, 13, 35), (35, 11, 37)):
+        c.rect(x0, y, x1, y, 14)
+    c.rect(11, 36, 37, 36, 6)
+    c.rect(8, 37, 40, 37, 9)
+    # The palm: a trunk that leans and curves, fronds that droop from the top.
+    trunk = [(24, 33), (24, 32), (24, 31), (25, 30), (25, 29), (25, 28), (26, 27), (26, 26), (27, 25), (27, 24),
+             (28, 23), (28, 22), (29, 21)]
+    for x, y in trunk:
         c.pixel(x, y, 6)
-        c.pixel(x, y + 1, 6)
-    for dx, dy in ((-6, 1), (-4, 0), (-2, -1), (0, -1), (2, -1), (4, 0), (6, 1), (-5, 2), (5, 2), (-7, 3), (7, 3)):
-        c.pixel(27 + dx, 19 + dy, 10)
-        c.pixel(27 + dx, 20 + dy, 2)
+        if y > 27:
+            c.pixel(x + 1, y, 6)
+    top_x, top_y = 29, 20
+    for direction, length, rise, droop, colour in ((-1, 12, 0.9, 0.11, 2), (-1, 10, 1.4, 0.2, 10), (-1, 7, 1.7, 0.32, 10),
+                                                   (1, 12, 0.8, 0.1, 2), (1, 10, 1.3, 0.19, 10), (1, 7, 1.8, 0.33, 10),
+                                                   (-1, 5, 1.0, 0.05, 10), (1, 5, 1.1, 0.05, 2), (-1, 9, 0.4, 0.07, 10),
+                                                   (1, 9, 0.3, 0.07, 10)):
+        for t in range(1, length + 1):
+            x = top_x + direction * t
+            y = top_y - rise * t + droop * t * t
+            c.pixel(x, int(round(y)), colour)
+            if t < length:
+                c.pixel(x, int(round(y)) + 1, 2 if colour == 10 else 10)
+    c.rect(28, 19, 30, 21, 10)
+    c.rect(27, 21, 28, 22, 6)
+    c.rect(30, 21, 31, 22, 6)
     c.rect(0, 40, 79, 49, 0)
     c.centre(21, "Mr. X hat 25 Züge überstanden und setzt sich in die Südsee ab!", 0x0F)
     c.centre(22, "Die Detektive haben das Nachsehen.", 0x0B)
