@@ -485,8 +485,8 @@ def top10(name, title, emblem, who):
     # columns 1 to 79 and rows 6 to 22. The door writes the player count in
     # row 7, the best on row 9, places 2 to 10 on rows 11 to 19 and the
     # caller on row 21, from column 4 to 78 (fields.h).
-    c.rect(0, 10, 78, 43, 7)
-    c.box(1, 6, 79, 17, 0x71, title="Rangliste", title_attr=0x70)
+    c.rect(2, 10, 78, 43, 7)
+    c.box(3, 6, 77, 17, 0x71, title="Rangliste", title_attr=0x70)
     heads = [(1, "Pl"), (4, "Name"), (33, "Bester"), (43, "Tiefster"), (53, "Spiele"), (60, "Punkte"),
              (71, "Schnitt")]
     for col, text in heads:
@@ -494,21 +494,22 @@ def top10(name, title, emblem, who):
     c.put(42, 7, "nach dem Schnitt der Punkte je Spiel", 0x78)
     # First place has a row of its own, between two gold rules, and a gold
     # badge; the others wear the colours the door writes them in.
-    c.put(3, 8, "▄" * 76, 0x76)
-    c.put(3, 10, "▀" * 76, 0x76)
-    # The places stand in the frame's left edge, a blank from the names.
+    c.put(4, 8, "▄" * 75, 0x76)
+    c.put(4, 10, "▀" * 75, 0x76)
+    # The places stand in tabs outside the frame's left edge, which keeps
+    # them a cell from the names.
     c.put(1, 9, " 1", 0x6E)
     badges = {2: 0x3F, 3: 0x3F, 4: 0x3F, 5: 0x1B, 6: 0x1B, 7: 0x1B, 8: 0x17, 9: 0x17, 10: 0x17}
     for place, attr in badges.items():
         c.put(1, 9 + place, f"{place:>2}", attr)
-    c.put(2, 20, "─" * 77, 0x78)
+    c.put(4, 20, "─" * 75, 0x78)
     c.put(1, 21, "Du", 0x4F)
     emblem(c, 63, 0)
     key_prompt(c)
     write(name, [f"{who}' ranking: the door writes the player count at column 4 of row 7,",
                  "the ten best on rows 9 and 11 to 19 and the caller on row 21 (columns 4,",
                  "33, 43, 53, 60 and 71), all on light grey, in a framed table."], c,
-          [f"header 60 {title}", "shadow 1 6 79 17"])
+          [f"header 60 {title}", "shadow 3 6 77 17"])
 
 
 def umtausch():
