@@ -623,7 +623,15 @@ BG = {WATER: 1, LAND: 2, ABROAD: 0, RIVER: None}
 
 
 def cell_of(top, bottom, mtop, mbottom, y):
-    """Character and attribute of a map cell from its two pixels."""
+    """Character and attribute of a map cell from its two pixels. The land
+    abroad shows only as whole shaded cells: half a cell of it beside land
+    or water would be a flat grey bar, so there the other half fills the
+    cell (a border moves by at most a pixel)."""
+    if (top == ABROAD) != (bottom == ABROAD):
+        if top == ABROAD:
+            top, mtop = bottom, mbottom
+        else:
+            bottom, mbottom = top, mtop
     if top == bottom and top != RIVER:
         if mtop and mbottom:
             high = min(mtop, mbottom) == 2
