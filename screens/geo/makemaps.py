@@ -1102,7 +1102,7 @@ def make_overview(marks, coords, mask, germany):
     region whose nearest town it is nearest to."""
     grid = [[(" ", 0x03) for _ in range(COLS)] for _ in range(25)]
     west, east, south, north = 5.7, 15.2, 47.2, 55.1
-    top, rows = 5, 20  # rows 5-24, 40 pixels
+    top, rows = 4, 22  # rows 4-25, 44 pixels: as tall as the screen allows under the header
     k = math.cos(math.radians(51.2))
     scale = (2 * rows) / (north - south)
     width = int(round((east - west) * k * scale))
@@ -1141,10 +1141,12 @@ def make_overview(marks, coords, mask, germany):
             else:
                 cell = ("▀", ((b & 7) << 4) | t)
             grid[top - 1 + r][left + x] = cell
+    # Every region's number the same way: white in a black badge at the
+    # region's centre (the light regions could not take it on their colour).
     for m, (sx, sy, n) in sums.items():
         c = left + sx // n + 1
         r = top + (sy // n) // 2
-        grid[r - 1][c - 1] = (str(m), (REGION[m] & 7) << 4 | 15 if REGION[m] < 8 else 0x0F)
+        grid[r - 1][c - 1] = (str(m), 0x0F)
     # The list beside the map; the header is the generator's (see below).
     for r in range(1, 4):
         put(grid, 1, r, " " * COLS, 0x03)
@@ -1153,13 +1155,11 @@ def make_overview(marks, coords, mask, germany):
     for m in range(1, 9):
         r = 3 + 2 * m
         colour = REGION[m]
-        put(grid, 2, r, "██", colour if colour >= 8 else colour | 8 if colour != 7 else 0x07)
-        put(grid, 2, r, "█", colour)
-        put(grid, 3, r, "█", colour)
-        put(grid, 5, r, f"Karte {m}", 0x0E)
-        put(grid, 13, r, TITLES[m], 0x0F)
+        put(grid, 1, r, "██", colour)
+        put(grid, 4, r, f"Karte {m}", 0x0E)
+        put(grid, 12, r, TITLES[m], 0x0F)
         lo, hi = ranges[m]
-        put(grid, 13, r + 1, f"Städte {lo} bis {hi}", 0x03)
+        put(grid, 12, r + 1, f"Städte {lo} bis {hi}", 0x03)
     put(grid, 2, 22, "Im Spiel: 1-8 zeigt eine Karte,", 0x03)
     put(grid, 2, 23, "Umschalt+1 bis 8 eine Atlasseite.", 0x03)
     put(grid, 2, 25, "─ Taste drücken ─", 0x0E)
