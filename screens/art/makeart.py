@@ -538,9 +538,13 @@ def umtausch():
     # wooden counter top.
     c.rect(3, 30, 44, 31, 1)
     c.box(4, 15, 42, 3, 0x07, title="Schalter", title_attr=0x0F)
-    c.rect(1, 34, 48, 35, Texture("▓", 6, 0))
-    c.rect(1, 36, 48, 36, 6)
-    c.rect(2, 37, 47, 37, 8)
+    # The counter under the window: its top edge, the wooden front in
+    # planks and the shadow it casts on the floor.
+    c.rect(2, 35, 47, 35, 7)
+    c.rect(3, 36, 46, 38, 6)
+    for x in range(6, 46, 6):
+        c.rect(x, 36, x, 38, 0)
+    c.rect(4, 39, 47, 39, 8)
     c.put(4, 21, "Ein Umtausch ist kein Zug -", 0x07)
     c.put(4, 22, "danach darfst du noch reisen.", 0x07)
     # The four kinds of ticket, stubs fanned out on the right in their
