@@ -929,10 +929,10 @@ def gambler():
         c.put(34, r, "║", 0x1B)
         c.put(77, r, "║", 0x1B)
     c.put(34, 7, "╟" + "─" * 42 + "╢", 0x1B)
-    c.put(42, 7, " V E M O - J A C K P O T ", 0x1E)
+    c.put(43, 7, " V E M O - J A C K P O T ", 0x1E)
     for col in (37, 40, 71, 74):
         c.put(col, 7, "■", 0x1C)
-    c.put(37, 9, "Taste drücken, wenn <S>top blinkt", 0x1B)
+    c.put(39, 9, "Taste drücken, wenn <S>top blinkt", 0x1B)
     c.put(34, 10, "╚" + "═" * 42 + "╝", 0x1B)
     # The lever: a red knob on its rod, the socket in the cabinet's side.
     c.put(79, 2, "▄▄", 0x0C)
