@@ -984,7 +984,7 @@ def bestlist():
     c.rect(0, 8, 79, 41, 7)
     # One table, the two lists side by side with a rule between them.
     c.box(2, 5, 78, 15, 0x71, title="Die besten Unbekannten", title_attr=0x70)
-    c.put(41, 5, " Die besten Detektive ", 0x70)
+    c.put(42, 5, " Die besten Detektive ", 0x70)
     c.put(3, 7, "─" * 76, 0x78)
     c.put(2, 7, "├", 0x71)
     c.put(79, 7, "┤", 0x71)
