@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the title, the game-end screens, the vehicle animations, the heads
-of the logbook and message book, the rankings and the ticket exchange
-(screens/src/*.scr) as pictures.
+of the logbook and message book, the rankings, the best lists, the end-game
+table, the ticket exchange and the slot machine (screens/src/*.scr) as
+pictures.
 
     screens/art/makeart.py
 
