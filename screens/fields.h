@@ -159,7 +159,7 @@ inline constexpr Field kGamblerFields[] = {
     {"reel4", 3, 63, 4, 0, 3}, {"reel5", 3, 72, 4, 0, 3},
     {"stop1", 8, 35, 6, 7},    {"stop2", 8, 44, 6, 7},    {"stop3", 8, 53, 6, 7},
     {"stop4", 8, 62, 6, 7},    {"stop5", 8, 71, 6, 7},
-    {"win", 15, 1, 79, 0, 5},  // the win animation, five lines
+    {"win", 15, 1, 54, 0, 5},  // the win animation: five lines of 12 blanks and 42 cells
     {"checking", 18, 35, 8, 0},
     {"message", 22, 2, 77, 0},
 };

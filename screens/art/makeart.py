@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the title, the game-end screens, the vehicle animations, the heads
-of the logbook and message book, the rankings and the ticket exchange
-(screens/src/*.scr) as pictures.
+of the logbook and message book, the rankings, the best lists, the end-game
+table, the ticket exchange and the slot machine (screens/src/*.scr) as
+pictures.
 
     screens/art/makeart.py
 
@@ -183,7 +184,7 @@ def write(name, comment, canvas, after=()):
         f.write("\n".join(out) + "\n")
 
 
-HOLD = 2  # seconds the last frame stays before the door goes on
+HOLD = 1  # seconds the last frame stays before the door goes on
 
 
 def write_animation(name, comment, base, frames):
@@ -269,23 +270,47 @@ def gewonnen():
     c = Canvas(1)
     c.rect(0, 0, 79, 21, 1)
     c.banner("ENTKOMMEN", 2, [15, 15, 11, 11, 10, 10, 2], shadow=0)
-    # Evening sea with the sun going down behind a palm island.
-    c.disc(62, 27, 6, 14)
+    # Evening sea with the sun going down behind a palm island: the glow
+    # over the horizon, the sun half sunk with its path on the water, a
+    # sand island and a palm with a full crown. Every stroke is at least
+    # two pixels long, so no lone half cell stands anywhere.
+    c.rect(0, 24, 79, 25, Texture("░", 13, 1))
+    c.rect(0, 26, 79, 27, Texture("▒", 13, 1))
+    c.rect(0, 28, 79, 29, Texture("▓", 12, 5))
+    c.disc(60, 29.5, 6.5, 14)
+    c.rect(52, 28, 68, 29, 14)
     c.rect(0, 30, 79, 39, 1)
-    for x in range(0, 80, 7):
-        c.pixel(x + (x // 7) % 3, 32 + (x // 7) % 4, 9)
-        c.pixel(x + 3, 36 + (x // 7) % 3, 9)
-    c.rect(50, 28, 79, 29, 9)
-    c.disc(24, 34, 9, 14)
-    c.rect(0, 33, 79, 39, 1)
-    c.rect(16, 29, 32, 32, 6)
-    c.rect(13, 31, 35, 33, 14)
-    for i, (x, y) in enumerate(((24, 30), (24, 28), (25, 26), (25, 24), (26, 22), (27, 20))):
+    for y, x0, x1 in ((31, 53, 67), (33, 55, 65), (35, 56, 63), (37, 57, 62), (39, 58, 61)):
+        c.rect(x0, y, x1, y, 14 if y < 34 else 12 if y < 38 else 6)
+    for y, xs in ((31, (3, 22, 40, 72)), (33, (9, 44, 75)), (35, (1, 36, 70)), (37, (14, 45, 74)), (39, (6, 30, 48, 68))):
+        for x in xs:
+            c.rect(x, y, x + 3, y, 9)
+    # The island.
+    for y, x0, x1 in ((32, 18, 30), (33, 15, 33), (34, 13, 35), (35, 11, 37)):
+        c.rect(x0, y, x1, y, 14)
+    c.rect(11, 36, 37, 36, 6)
+    c.rect(8, 37, 40, 37, 9)
+    # The palm: a trunk that leans and curves, fronds that droop from the top.
+    trunk = [(24, 33), (24, 32), (24, 31), (25, 30), (25, 29), (25, 28), (26, 27), (26, 26), (27, 25), (27, 24),
+             (28, 23), (28, 22), (29, 21)]
+    for x, y in trunk:
         c.pixel(x, y, 6)
-        c.pixel(x, y + 1, 6)
-    for dx, dy in ((-6, 1), (-4, 0), (-2, -1), (0, -1), (2, -1), (4, 0), (6, 1), (-5, 2), (5, 2), (-7, 3), (7, 3)):
-        c.pixel(27 + dx, 19 + dy, 10)
-        c.pixel(27 + dx, 20 + dy, 2)
+        if y > 27:
+            c.pixel(x + 1, y, 6)
+    top_x, top_y = 29, 20
+    for direction, length, rise, droop, colour in ((-1, 12, 0.9, 0.11, 2), (-1, 10, 1.4, 0.2, 10), (-1, 7, 1.7, 0.32, 10),
+                                                   (1, 12, 0.8, 0.1, 2), (1, 10, 1.3, 0.19, 10), (1, 7, 1.8, 0.33, 10),
+                                                   (-1, 5, 1.0, 0.05, 10), (1, 5, 1.1, 0.05, 2), (-1, 9, 0.4, 0.07, 10),
+                                                   (1, 9, 0.3, 0.07, 10)):
+        for t in range(1, length + 1):
+            x = top_x + direction * t
+            y = top_y - rise * t + droop * t * t
+            c.pixel(x, int(round(y)), colour)
+            if t < length:
+                c.pixel(x, int(round(y)) + 1, 2 if colour == 10 else 10)
+    c.rect(28, 19, 30, 21, 10)
+    c.rect(27, 21, 28, 22, 6)
+    c.rect(30, 21, 31, 22, 6)
     c.rect(0, 40, 79, 49, 0)
     c.centre(21, "Mr. X hat 25 Züge überstanden und setzt sich in die Südsee ab!", 0x0F)
     c.centre(22, "Die Detektive haben das Nachsehen.", 0x0B)
@@ -461,8 +486,8 @@ def top10(name, title, emblem, who):
     # columns 1 to 79 and rows 6 to 22. The door writes the player count in
     # row 7, the best on row 9, places 2 to 10 on rows 11 to 19 and the
     # caller on row 21, from column 4 to 78 (fields.h).
-    c.rect(0, 10, 78, 43, 7)
-    c.box(1, 6, 79, 17, 0x71, title="Rangliste", title_attr=0x70)
+    c.rect(2, 10, 78, 43, 7)
+    c.box(3, 6, 77, 17, 0x71, title="Rangliste", title_attr=0x70)
     heads = [(1, "Pl"), (4, "Name"), (33, "Bester"), (43, "Tiefster"), (53, "Spiele"), (60, "Punkte"),
              (71, "Schnitt")]
     for col, text in heads:
@@ -470,21 +495,22 @@ def top10(name, title, emblem, who):
     c.put(42, 7, "nach dem Schnitt der Punkte je Spiel", 0x78)
     # First place has a row of its own, between two gold rules, and a gold
     # badge; the others wear the colours the door writes them in.
-    c.put(3, 8, "▄" * 76, 0x76)
-    c.put(3, 10, "▀" * 76, 0x76)
-    # The places stand in the frame's left edge, a blank from the names.
+    c.put(4, 8, "▄" * 75, 0x76)
+    c.put(4, 10, "▀" * 75, 0x76)
+    # The places stand in tabs outside the frame's left edge, which keeps
+    # them a cell from the names.
     c.put(1, 9, " 1", 0x6E)
     badges = {2: 0x3F, 3: 0x3F, 4: 0x3F, 5: 0x1B, 6: 0x1B, 7: 0x1B, 8: 0x17, 9: 0x17, 10: 0x17}
     for place, attr in badges.items():
         c.put(1, 9 + place, f"{place:>2}", attr)
-    c.put(2, 20, "─" * 77, 0x78)
+    c.put(4, 20, "─" * 75, 0x78)
     c.put(1, 21, "Du", 0x4F)
     emblem(c, 63, 0)
     key_prompt(c)
     write(name, [f"{who}' ranking: the door writes the player count at column 4 of row 7,",
                  "the ten best on rows 9 and 11 to 19 and the caller on row 21 (columns 4,",
                  "33, 43, 53, 60 and 71), all on light grey, in a framed table."], c,
-          [f"header 60 {title}", "shadow 1 6 79 17"])
+          [f"header 60 {title}", "shadow 3 6 77 17"])
 
 
 def umtausch():
@@ -513,9 +539,13 @@ def umtausch():
     # wooden counter top.
     c.rect(3, 30, 44, 31, 1)
     c.box(4, 15, 42, 3, 0x07, title="Schalter", title_attr=0x0F)
-    c.rect(1, 34, 48, 35, Texture("▓", 6, 0))
-    c.rect(1, 36, 48, 36, 6)
-    c.rect(2, 37, 47, 37, 8)
+    # The counter under the window: its top edge, the wooden front in
+    # planks and the shadow it casts on the floor.
+    c.rect(2, 35, 47, 35, 7)
+    c.rect(3, 36, 46, 38, 6)
+    for x in range(6, 46, 6):
+        c.rect(x, 36, x, 38, 0)
+    c.rect(4, 39, 47, 39, 8)
     c.put(4, 21, "Ein Umtausch ist kein Zug -", 0x07)
     c.put(4, 22, "danach darfst du noch reisen.", 0x07)
     # The four kinds of ticket, stubs fanned out on the right in their
@@ -536,8 +566,9 @@ def umtausch():
 
 # ---- the vehicle animations and the prison ---------------------------------
 #
-# Each animation is a scene and four frames, one second apart, in which the
-# vehicle moves on; row 20 is a grey band (the door writes the capture line
+# Each animation is a scene and seven frames, one second apart (a screen
+# file pauses in whole seconds), in which the vehicle moves on about twelve
+# columns a step; row 20 is a grey band (the door writes the capture line
 # there) and row 22 holds the caption.
 
 def sky(c, bands, top=0):
@@ -583,7 +614,9 @@ def flugani():
     for x in range(80):
         top = hills[(x // 8) % len(hills)]
         c.rect(x, top, x, 31, 2)
-    for x0, h in ((30, 5), (33, 8), (36, 4), (40, 6), (43, 3)):
+    # The town on the far shore left of the runway's start, clear of the
+    # plane's way up, so that it stays whole behind it.
+    for x0, h in ((3, 5), (6, 8), (9, 4), (13, 6), (16, 3)):
         c.rect(x0, 30 - h, x0 + 2, 31, 8)
         for wy in range(31 - h, 31, 2):
             c.pixel(x0 + 1, wy, 14)
@@ -609,7 +642,8 @@ def flugani():
     c.rect(0, 42, 79, 49, 0)
     c.centre(22, "Guten Flug! Ihre Maschine ist gestartet.", 0x0F)
     frames = []
-    for x, yy, gear in ((-2, 27, True), (18, 22, True), (36, 14, False), (54, 4, False)):
+    for x, yy, gear in ((22, 27, True), (28, 26, True), (34, 23, True), (40, 19, False), (46, 14, False),
+                        (52, 9, False), (58, 4, False)):
         f = c.copy()
         f.blit(x, yy, PLANE, PLANE_COLOURS)
         if gear:
@@ -707,7 +741,7 @@ def zugani():
     c.rect(0, 42, 79, 49, 0)
     c.centre(22, "Bitte einsteigen, der Zug fährt ab!", 0x0F)
     frames = []
-    for front in (30, 54, 78, 102):
+    for front in range(30, 103, 12):
         f = c.copy()
         for k, (length, nose) in enumerate(((28, False), (28, False), (30, True))):
             train_car(f, front - 88 + 29 * k, 28, length, nose)
@@ -765,7 +799,7 @@ def busani():
     c.rect(0, 42, 79, 49, 0)
     c.centre(22, "Der Bus fährt ab - bitte festhalten!", 0x0F)
     frames = []
-    for x in (-18, 6, 30, 54):
+    for x in range(-18, 55, 12):
         f = c.copy()
         f.blit(x, 24, BUS, {"Y": 14, "c": 3, "d": 8, "k": 0, "w": 7, "W": 15})
         for i, ch in enumerate(" VEMOFANG-LINIE "):  # the line's name on its side
@@ -815,7 +849,7 @@ def shipani():
     c.rect(0, 42, 79, 49, 0)
     c.centre(22, "Leinen los - die Fähre legt ab!", 0x0F)
     frames = []
-    for x in (-14, 10, 32, 54):
+    for x in (-14, -3, 8, 20, 31, 43, 54):
         f = c.copy()
         f.blit(x, 26, SHIP, {"W": 15, "w": 7, "c": 1, "r": 12, "k": 0, "R": 4, "d": 8})
         for dx, dy in ((-1, -1), (-2, -2), (-4, -3)):  # smoke
@@ -873,6 +907,155 @@ def knast():
     write("knast", ["Capture, second screen: Mr. X behind the bars of a prison window."], c)
 
 
+def gambler():
+    c = Canvas(0)
+    # The slot machine, its reels where the door writes them (glyphs in
+    # rows 3 to 5 from columns 36, 45, 54, 63 and 72 on black, the stop
+    # prompts on row 8 from columns 35, 44, 53, 62 and 71 on light grey): a
+    # blue cabinet from row 2 to 10 beside the header bar, the lever on its
+    # right, on a dark stand.
+    c.rect(33, 2, 76, 19, 1)
+    top = "╔" + "═" * 42 + "╗"
+    c.put(34, 2, top, 0x1B)
+    for k in range(5):
+        left = 35 + 9 * k
+        c.put(left, 2, "╤════╤", 0x1B)
+        for r in range(3, 6):
+            c.put(left, r, "│", 0x1F)
+            c.put(left + 1, r, "    ", 0x00)
+            c.put(left + 5, r, "│", 0x1F)
+        c.put(left, 6, "└────┘", 0x1F)
+        c.put(left, 8, "      ", 0x77)
+    for r in range(3, 10):
+        c.put(34, r, "║", 0x1B)
+        c.put(77, r, "║", 0x1B)
+    c.put(34, 7, "╟" + "─" * 42 + "╢", 0x1B)
+    c.put(43, 7, " V E M O - J A C K P O T ", 0x1E)
+    for col in (37, 40, 71, 74):
+        c.put(col, 7, "■", 0x1C)
+    c.put(39, 9, "Taste drücken, wenn <S>top blinkt", 0x1B)
+    c.put(34, 10, "╚" + "═" * 42 + "╝", 0x1B)
+    # The lever: a red knob on its rod, the socket in the cabinet's side.
+    c.put(79, 2, "▄▄", 0x0C)
+    c.put(79, 3, "▀▀", 0x0C)
+    for r in range(4, 7):
+        c.put(79, r, "▐", 0x07)
+    c.put(79, 7, "▄▄", 0x08)
+    c.put(79, 8, "▀▀", 0x08)
+    # How to play, beside the machine.
+    c.put(2, 4, "Einsatz:", 0x03)
+    c.put(11, 4, "1 Busticket", 0x0E)
+    c.put(2, 6, "Fünf Walzen, jede hält", 0x03)
+    c.put(2, 7, "an, sobald du eine", 0x03)
+    c.put(2, 8, "Taste drückst.", 0x03)
+    c.put(2, 10, "B", 0x0E)
+    c.put(4, 10, "spielen", 0x0F)
+    c.put(15, 10, "Q", 0x0E)
+    c.put(17, 10, "lieber nicht", 0x0F)
+    c.put(2, 12, "Nur ein Spiel, bis etwas", 0x08)
+    c.put(2, 13, "Neues im Fahrtenbuch steht.", 0x08)
+    # The prize table below the machine, right of the win animation (rows
+    # 15 to 19, columns 1 to 54) and above the door's answer in row 22.
+    c.box(56, 13, 25, 9, 0x03, title="Gewinnplan", title_attr=0x0E)
+    c.put(58, 14, "Walzen", 0x08)
+    c.put(70, 14, "Gewinn", 0x08)
+    prizes = [("00000-05000", "Ort Mr.X", 0x0F, "*"), ("05001-15000", "1 Schiff", 0x0A, ""),
+              ("15001-30000", "1 Flug", 0x0C, ""), ("30001-50000", "1 Bahn", 0x09, ""),
+              ("50001-99999", "Bus zurück", 0x0E, "")]
+    for k, (band, prize, attr, star) in enumerate(prizes):
+        c.put(58, 15 + k, band, 0x07)
+        c.put(70, 15 + k, prize, attr)
+        if star:
+            c.put(70 + len(prize), 15 + k, star, 0x0E)
+    c.put(58, 20, "* und der Bus zurück", 0x08)
+    write("gambler", ["The slot machine: five reels (glyphs in rows 3 to 5 from columns 36, 45,",
+                      "54, 63 and 72, on black), the \"<S>top\" prompts on row 8 from columns 35,",
+                      "44, 53, 62 and 71 (blanked on light grey), the win animation in rows 15 to",
+                      "19 from column 1 to 54, \"CHECKING\" at column 35 of row 18 and the messages",
+                      "on row 22; the prize table right of the win animation."], c,
+          ["header 30 Gewinnspiel | VEMO-Jackpot", "shadow 34 2 44 9"])
+
+
+def bestlist():
+    c = Canvas(0)
+    # Two tables on a light grey board, rows 5 to 21: Mr. X's best on the
+    # left (names at column 7, scores at 33), the detectives' on the right
+    # (44 and 70), places 1 on row 8 and 2 to 10 on rows 10 to 18; rows 20
+    # and 21 stay blank for a message about a missing list.
+    c.rect(0, 8, 79, 41, 7)
+    # One table, the two lists side by side with a rule between them.
+    c.box(2, 5, 78, 15, 0x71, title="Die besten Unbekannten", title_attr=0x70)
+    c.put(42, 5, " Die besten Detektive ", 0x70)
+    c.put(3, 7, "─" * 76, 0x78)
+    c.put(2, 7, "├", 0x71)
+    c.put(79, 7, "┤", 0x71)
+    for r in range(6, 19):
+        c.put(40, r, "│", 0x71)
+    c.put(40, 5, "┬", 0x71)
+    c.put(40, 7, "┼", 0x71)
+    c.put(40, 19, "┴", 0x71)
+    for name_col, score_col in ((7, 33), (44, 70)):
+        c.put(name_col, 6, "Name", 0x71)
+        c.put(score_col, 6, "Punkte", 0x71)
+        # The places in badges in front of the names, a blank from them, in
+        # the colours the door writes their names in: gold for the best,
+        # then cyan, blue and dark blue.
+        badges = {1: 0x6E, 2: 0x3F, 3: 0x3F, 4: 0x3F, 5: 0x1F, 6: 0x1F, 7: 0x1F, 8: 0x17, 9: 0x17, 10: 0x17}
+        for place, attr in badges.items():
+            row = 8 if place == 1 else 8 + place
+            c.put(name_col - 3, row, f"{place:>2}", attr)
+    c.put(2, 4, "Wer am meisten Punkte in einem Spiel holte, steht oben.", 0x03)
+    key_prompt(c, 23)
+    write("bestlist", ["The all-time best lists: Mr. X on the left (names at column 7, scores at",
+                       "column 33), the detectives on the right (44 and 70), rows 8 and 10 to 18,",
+                       "on light grey; rows 20 and 21 take a message about a missing list."], c,
+          ["header 79 Die Bestenlisten aller Zeiten"])
+
+
+def endgame():
+    c = Canvas(0)
+    # Mr. X's moves in two tables: move, ticket (the door writes the word on
+    # black at column 6 or 46), town number and name on light grey (columns
+    # 14 and 19, or 54 and 59); moves 1-12 on rows 8-19, 13-25 on rows 7-19.
+    # The ticket column is a dark band through each table, its head in it.
+    c.rect(58, 0, 76, 3, 7)                     # the game's number, row 2
+    c.put(60, 2, "Spiel Nr.", 0x71)
+    for left, width, first, top in ((1, 37, 1, 8), (41, 37, 13, 7)):
+        c.rect(left - 1, 6, left + width - 2, 39, 7)
+        c.box(left, 4, width, 17, 0x71)
+        band = left + 4                          # columns band .. band + 6
+        c.rect(band - 1, 8, band + 5, 37, 0)
+        c.put(band, 4, "┬" + "─" * 5 + "┬", 0x71)
+        c.put(band, 20, "┴" + "─" * 5 + "┴", 0x71)
+        for r in range(5, 20):
+            c.put(band, r, "│", 0x71 if r == 6 else 0x08)
+            c.put(band + 6, r, "│", 0x71 if r == 6 else 0x08)
+        c.put(band, 6, "┼", 0x71)
+        c.put(band + 6, 6, "┼", 0x71)
+        c.put(left + 1, 5, "Zug", 0x71)
+        c.put(band + 1, 5, "Ticket", 0x0E)
+        c.put(left + 12, 5, "Nr.", 0x71)
+        c.put(left + 17, 5, "Stadt", 0x71)
+        c.put(left + 1, 6, "───", 0x71)
+        c.put(band + 1, 6, "─────", 0x08)
+        c.put(band + 7, 6, "─" * (width - 12), 0x71)
+        c.put(left, 6, "├", 0x71)
+        c.put(left + width - 1, 6, "┤", 0x71)
+        for k in range(13 if first == 13 else 12):
+            c.put(left + 1, top + k, f"{first + k:>2}", 0x71)
+    c.put(2, 22, "FLUG", 0x0C)
+    c.put(8, 22, "BAHN", 0x09)
+    c.put(14, 22, "BUS", 0x0E)
+    c.put(19, 22, "BONUS", 0x0A)
+    c.put(25, 22, "= Schiff", 0x03)
+    key_prompt(c)
+    write("endgame", ["After the game: the door writes the game number at column 70 of row 2 and",
+                      "every move of Mr. X: ticket word on black at column 6 (moves 1-12, rows",
+                      "8-19) or 46 (moves 13-25, rows 7-19), town number and name on light grey",
+                      "at columns 14 and 19 or 54 and 59."], c,
+          ["header 58 Spielende | Alle Züge von Mr. X", "shadow 1 4 37 17", "shadow 41 4 37 17"])
+
+
 if __name__ == "__main__":
     title()
     gewonnen()
@@ -884,6 +1067,9 @@ if __name__ == "__main__":
     busani()
     shipani()
     knast()
+    gambler()
+    bestlist()
+    endgame()
     notkopf()
     logkopf()
     top10("top10det", "Top 10 der Detektive | Die besten Spürnasen", magnifier, "The detectives")

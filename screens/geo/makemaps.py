@@ -623,7 +623,15 @@ BG = {WATER: 1, LAND: 2, ABROAD: 0, RIVER: None}
 
 
 def cell_of(top, bottom, mtop, mbottom, y):
-    """Character and attribute of a map cell from its two pixels."""
+    """Character and attribute of a map cell from its two pixels. The land
+    abroad shows only as whole shaded cells: half a cell of it beside land
+    or water would be a flat grey bar, so there the other half fills the
+    cell (a border moves by at most a pixel)."""
+    if (top == ABROAD) != (bottom == ABROAD):
+        if top == ABROAD:
+            top, mtop = bottom, mbottom
+        else:
+            bottom, mbottom = top, mtop
     if top == bottom and top != RIVER:
         if mtop and mbottom:
             high = min(mtop, mbottom) == 2
@@ -837,7 +845,7 @@ def route_rails(edges, labels, marks, water_cells, river_cells=frozenset()):
 DIRS8 = [(1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (1, -1), (-1, 1), (-1, -1)]
 
 
-def route_dots(edges, labels, marks, cell_cost, avoid, rails, longest=None):
+def route_dots(edges, labels, marks, cell_cost, avoid, rails, longest=None, keep_off=frozenset()):
     """Dotted lines (bus, ship) between markers, a cell at a time in any of
     eight directions and as straight as the way allows (a bend costs), never
     over a label's cell (symbol, number, name) or another marker, nor over a
@@ -897,6 +905,9 @@ def route_dots(edges, labels, marks, cell_cost, avoid, rails, longest=None):
         if longest is not None and len(path) - 1 > crow + 3:
             left_out.append((a, b))
             continue
+        if len(set(path[1:-1]) & keep_off) > 1:  # it would run along a river
+            left_out.append((a, b))
+            continue
         # A cell between two vertical steps takes a colon, so that a line
         # up or down the screen is as dense as one across it.
         for before, cell, after in zip(path, path[1:], path[2:]):
@@ -923,6 +934,11 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
         classes = [[LAND] * COLS for _ in range(2 * MAP_ROWS)]
         mountain = [[0] * COLS for _ in range(2 * MAP_ROWS)]
     drawing.apply(classes, mountain, marks)
+    if os.path.exists(os.path.join(HERE, f"touch{k}.txt")):
+        # Rivers touched in by hand count like drawn ones: the rails cross
+        # them and the names keep off them.
+        drawing.features |= {(x + 1, y // 2 + 1) for y, row in enumerate(classes)
+                             for x in range(COLS) if row[x] == RIVER}
 
     grid = [[(" ", 0x07) for _ in range(COLS)] for _ in range(25)]
     grounds = {}
@@ -973,8 +989,10 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
                                    avoid=set(), rails=set(links))
     near_ships = {(c + dx, r + dy) for c, r in ships for dx, dy in DIRS8} | set(ships)
     buses, more, skipped = route_dots(kind_edges("bus"), labels, marks,
-                                      lambda cell: (4.0 if cell in wet else 0.0) + (2.5 if cell in links else 0),
-                                      avoid=near_ships, rails=set(links), longest=BUS_REACH)
+                                      lambda cell: (4.0 if cell in wet else 0.0) + (2.5 if cell in links else 0) +
+                                      (1.5 if cell in drawing.features else 0),
+                                      avoid=near_ships, rails=set(links), longest=BUS_REACH,
+                                      keep_off=drawing.features | wet if k == 8 else frozenset())
     for a, b in missing:
         print(f"karte{k}: no way for the ferry line {a}-{b}", file=sys.stderr)
     print(f"karte{k}: {len(kind_edges('ship'))} ferry lines, bus lines "
@@ -1084,7 +1102,7 @@ def make_overview(marks, coords, mask, germany):
     region whose nearest town it is nearest to."""
     grid = [[(" ", 0x03) for _ in range(COLS)] for _ in range(25)]
     west, east, south, north = 5.7, 15.2, 47.2, 55.1
-    top, rows = 5, 20  # rows 5-24, 40 pixels
+    top, rows = 4, 22  # rows 4-25, 44 pixels: as tall as the screen allows under the header
     k = math.cos(math.radians(51.2))
     scale = (2 * rows) / (north - south)
     width = int(round((east - west) * k * scale))
@@ -1123,10 +1141,12 @@ def make_overview(marks, coords, mask, germany):
             else:
                 cell = ("▀", ((b & 7) << 4) | t)
             grid[top - 1 + r][left + x] = cell
+    # Every region's number the same way: white in a black badge at the
+    # region's centre (the light regions could not take it on their colour).
     for m, (sx, sy, n) in sums.items():
         c = left + sx // n + 1
         r = top + (sy // n) // 2
-        grid[r - 1][c - 1] = (str(m), (REGION[m] & 7) << 4 | 15 if REGION[m] < 8 else 0x0F)
+        grid[r - 1][c - 1] = (str(m), 0x0F)
     # The list beside the map; the header is the generator's (see below).
     for r in range(1, 4):
         put(grid, 1, r, " " * COLS, 0x03)
@@ -1135,13 +1155,11 @@ def make_overview(marks, coords, mask, germany):
     for m in range(1, 9):
         r = 3 + 2 * m
         colour = REGION[m]
-        put(grid, 2, r, "██", colour if colour >= 8 else colour | 8 if colour != 7 else 0x07)
-        put(grid, 2, r, "█", colour)
-        put(grid, 3, r, "█", colour)
-        put(grid, 5, r, f"Karte {m}", 0x0E)
-        put(grid, 13, r, TITLES[m], 0x0F)
+        put(grid, 1, r, "██", colour)
+        put(grid, 4, r, f"Karte {m}", 0x0E)
+        put(grid, 12, r, TITLES[m], 0x0F)
         lo, hi = ranges[m]
-        put(grid, 13, r + 1, f"Städte {lo} bis {hi}", 0x03)
+        put(grid, 12, r + 1, f"Städte {lo} bis {hi}", 0x03)
     put(grid, 2, 22, "Im Spiel: 1-8 zeigt eine Karte,", 0x03)
     put(grid, 2, 23, "Umschalt+1 bis 8 eine Atlasseite.", 0x03)
     put(grid, 2, 25, "─ Taste drücken ─", 0x0E)
