@@ -21,14 +21,35 @@ using Cells = std::array<Cell, kColumns * kRows>;
 
 int Index(int column, int row) { return (row - 1) * kColumns + column - 1; }
 
-// Rows compare whole: a row of a Screen is 80 cells in a row of memory.
+// Glyphs that draw nothing: a cell of one shows only its background.
+bool Blank(unsigned char ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
+
+// Whether two cells look the same on the terminal: a glyph in its colour,
+// a blank on its background (its foreground and blink show nothing).
+bool Looks(const Cell& a, const Cell& b) {
+  return a == b || (Blank(a.ch) && Blank(b.ch) && ((a.attr ^ b.attr) & 0x70) == 0);
+}
+
+// Rows compare whole (a row of a Screen is 80 cells in a row of memory),
+// then cell by cell where the bytes differ.
 static_assert(sizeof(Cell) == 2);
 bool SameRow(const Cells& want, int want_row, const Screen& shown, int shown_row) {
-  return std::memcmp(&want[static_cast<size_t>(Index(1, want_row))], &shown.At(1, shown_row),
-                     sizeof(Cell) * kColumns) == 0;
+  const Cell* w = &want[static_cast<size_t>(Index(1, want_row))];
+  const Cell* s = &shown.At(1, shown_row);
+  if (std::memcmp(w, s, sizeof(Cell) * kColumns) == 0) return true;
+  for (int c = 0; c < kColumns; ++c)
+    if (!Looks(w[c], s[c])) return false;
+  return true;
 }
 
 bool OnBlack(int attr) { return (attr & 0x70) == 0; }
+
+// The colour writing `cell` takes from colour `from`: -1 (none) for a
+// blank on the background `from` has.
+int ColourFor(const Cell& cell, int from, bool from_known) {
+  if (from_known && Blank(cell.ch) && ((from ^ cell.attr) & 0x70) == 0) return -1;
+  return cell.attr;
+}
 
 // The terminal as a frame goes on: where its cursor is (and whether that is
 // certain) and its colour (and whether that is).
@@ -86,9 +107,15 @@ class Drafter {
 
   size_t GlyphSize(unsigned char c) const { return avatar_ && !AvatarGlyphByte(c) ? 3 : 1; }
 
+  // The colour a cell needs, where it needs one.
+  void ColourOf(const Cell& cell) {
+    const int a = ColourFor(cell, d_.end.attr, d_.end.attr_known);
+    if (a >= 0) Attribute(a);
+  }
+
   // One cell at the cursor (a cell AVATAR cannot show is a blank already).
   void Glyph(const Cell& cell) {
-    Attribute(cell.attr);
+    ColourOf(cell);
     const char c = static_cast<char>(cell.ch);
     Advance(1);
     if (avatar_ && !AvatarGlyphByte(cell.ch)) Emit(std::string{'\x19', c, '\x01'});
@@ -97,7 +124,7 @@ class Drafter {
 
   // `count` copies of a cell (AVATAR), on the cursor's row.
   void Run(const Cell& cell, int count) {
-    Attribute(cell.attr);
+    ColourOf(cell);
     Advance(count);
     Emit(AvatarRun(cell.ch, count));
   }
@@ -107,7 +134,7 @@ class Drafter {
   size_t WayTo(int column, int row) const {
     const Cursor& c = d_.end;
     if (c.wrap_row != 0 && c.wrap_row + 1 == row && column == 1) return 0;
-    return MoveCode(column, row).size();
+    return MoveSize(column, row);
   }
 
   void EraseToEnd() { Emit(avatar_ ? std::string_view("\x16\x07", 2) : std::string_view("\x1b[K")); }
@@ -133,13 +160,13 @@ class Drafter {
     if (to_write && c.wrap_row != 0 && c.wrap_row + 1 == row && column == 1) return;  // the glyph goes there
     // Each way with the colour change the cell there then needs (none
     // where the cursor is only to stand there).
-    const int next = to_write ? want[Index(column, row)].attr : -1;
-    size_t best = MoveCode(column, row).size() + AttributeSize(c.attr, c.attr_known, next);
+    const Cell* next = to_write ? &want[Index(column, row)] : nullptr;
+    size_t best = MoveSize(column, row) + (next ? AttributeSize(c.attr, c.attr_known, ColourFor(*next, c.attr, c.attr_known)) : 0);
     int best_from = 0;       // 0: the move
     bool best_moves = false;  // a move to best_from first
     auto consider = [&](int from, bool moves) {
       if (from < 1 || from >= column) return;
-      const size_t move = moves ? MoveCode(from, row).size() : 0;
+      const size_t move = moves ? MoveSize(from, row) : 0;
       if (move >= best) return;
       const size_t cost = move + RewriteCost(from, column, row, want, best - move, next);
       if (cost < best) {
@@ -176,23 +203,24 @@ class Drafter {
       const Cell& cell = want[Index(x, row)];
       int n = 1;
       if (avatar_)
-        while (x + n < to && want[Index(x + n, row)] == cell) ++n;
+        while (x + n < to && Looks(want[Index(x + n, row)], cell)) ++n;
       if (n < 4) n = 1;
       sink(cell, n);
       x += n;
     }
   }
-  size_t RewriteCost(int from, int to, int row, const Cells& want, size_t enough, int next) const {
+  size_t RewriteCost(int from, int to, int row, const Cells& want, size_t enough, const Cell* next) const {
     size_t cost = 0;
     int attr = d_.end.attr;
     bool known = d_.end.attr_known;
     Stretch(from, to, row, want, [&](const Cell& cell, int n) {
       if (cost >= enough) return;
-      cost += AttributeSize(attr, known, cell.attr) + (n > 1 ? AvatarRun(cell.ch, n).size() : GlyphSize(cell.ch));
-      attr = cell.attr;
-      known = true;
+      const int a = ColourFor(cell, attr, known);
+      cost += AttributeSize(attr, known, a) +
+              (n > 1 ? static_cast<size_t>(AvatarRunLength(cell.ch, n)) : GlyphSize(cell.ch));
+      if (a >= 0) attr = a, known = true;
     });
-    return cost + AttributeSize(attr, known, next);
+    return cost + (next ? AttributeSize(attr, known, ColourFor(*next, attr, known)) : 0);
   }
   void Rewrite(int from, int to, int row, const Cells& want) {
     Stretch(from, to, row, want, [&](const Cell& cell, int n) {
@@ -224,6 +252,12 @@ class Drafter {
     const Cursor& c = d_.end;
     const int from = c.known ? c.column : 0;
     return avatar_ ? AvatarMoveCode(from, c.row, column, row) : AnsiMoveCode(from, c.row, column, row);
+  }
+  size_t MoveSize(int column, int row) const {
+    const Cursor& c = d_.end;
+    const int from = c.known ? c.column : 0;
+    return static_cast<size_t>(avatar_ ? AvatarMoveLength(from, c.row, column, row)
+                                       : AnsiMoveLength(from, c.row, column, row));
   }
 
   bool avatar_;
@@ -274,7 +308,7 @@ class Planner {
       d.draft().end = Cursor{1, 1, true, 3, false, 0, last_};
       d.Emit("\x0c");
     } else {
-      d.Attribute(MostCommonBlank());
+      d.ColourOf(Cell{' ', static_cast<unsigned char>(MostCommonBlank())});
       Cursor& c = d.draft().end;
       c = Cursor{1, 1, false, c.attr, true, 0, last_};  // xterm-like terminals do not home on 2J
       d.Emit("\x1b[2J");
@@ -300,18 +334,25 @@ class Planner {
     int n = 0;
     for (int r = 1; r <= last_; ++r)
       if (!SameRow(want_, r, work_, r))
-        for (int c = 1; c <= kColumns; ++c) n += !(want_[Index(c, r)] == work_.At(c, r));
+        for (int c = 1; c <= kColumns; ++c) n += !Looks(want_[Index(c, r)], work_.At(c, r));
     return n;
   }
 
  private:
   const Cell& Want(int column, int row) const { return want_[Index(column, row)]; }
 
+  // The colour of the background most blanks are to have: of the blanks on
+  // it, the colour most have.
   int MostCommonBlank() const {
+    std::array<int, 8> on{};
     std::array<int, 256> count{};
     for (const Cell& c : want_)
-      if (c.ch == ' ') ++count[c.attr];
-    return static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+      if (Blank(c.ch)) ++on[(c.attr >> 4) & 7], ++count[c.attr];
+    const int bg = static_cast<int>(std::max_element(on.begin(), on.end()) - on.begin());
+    int best = bg << 4 | 7;
+    for (int a = 0; a < 256; ++a)
+      if (((a >> 4) & 7) == bg && count[a] > count[best]) best = a;
+    return best;
   }
 
   void Commit(const Draft& d) {
@@ -324,7 +365,7 @@ class Planner {
   }
 
   // Whether the row's erase can make this cell (a blank in the row's tail).
-  bool Erasable(const Cell& cell) const { return cell.ch == ' ' && (!avatar_ || OnBlack(cell.attr)); }
+  bool Erasable(const Cell& cell) const { return Blank(cell.ch) && (!avatar_ || OnBlack(cell.attr)); }
 
   // The last cell of the screen, whose writing would scroll: written at
   // column 79 and pushed right by the cell of column 79, inserted before it
@@ -332,12 +373,12 @@ class Planner {
   // where it can.
   void DrawCorner() {
     const Cell& want = Want(kColumns, last_);
-    if (want == work_.At(kColumns, last_) || Erasable(want)) return;
+    if (Looks(want, work_.At(kColumns, last_)) || Erasable(want)) return;
     Drafter d(avatar_, out_.end);
     const Cell& before = Want(kColumns - 1, last_);
     d.MoveTo(kColumns - 1, last_);
     d.Glyph(want);
-    d.Attribute(before.attr);
+    d.ColourOf(before);
     // The insert as one piece: a frame cut inside it would leave the
     // terminal inserting. AVATAR's insert mode ends with the next command.
     std::string insert = avatar_ ? std::string("\x16\x05\x16\x09") : std::string("\b\x1b[@");
@@ -378,7 +419,7 @@ class Planner {
         // Equal cells that follow go as one run.
         int n = 1;
         while (k + 1 < later.size() && later[k + 1] == i + n && (i + n) % kColumns != 0 &&
-               want_[static_cast<size_t>(i + n)] == want) {
+               Looks(want_[static_cast<size_t>(i + n)], want)) {
           ++n;
           ++k;
         }
@@ -401,10 +442,10 @@ class Planner {
     int tail = kColumns + 1;
     const Cell tail_cell = Want(kColumns, r);
     if (Erasable(tail_cell))
-      while (tail > 1 && Want(tail - 1, r) == tail_cell) --tail;
+      while (tail > 1 && Looks(Want(tail - 1, r), tail_cell)) --tail;
     int first_changed = 0, last_changed = 0, first_in_tail = 0;
     for (int c = 1; c <= kColumns; ++c) {
-      if (Want(c, r) == work_.At(c, r)) continue;
+      if (Looks(Want(c, r), work_.At(c, r))) continue;
       if (first_changed == 0) first_changed = c;
       last_changed = c;
       if (c >= tail && first_in_tail == 0) first_in_tail = c;
@@ -412,7 +453,7 @@ class Planner {
     // The last cell of the screen, a blank to change, only an erase makes
     // (any other goes in sideways after the rows).
     const bool must_erase =
-        r == last_ && !(Want(kColumns, last_) == work_.At(kColumns, last_)) && Erasable(Want(kColumns, last_));
+        r == last_ && !Looks(Want(kColumns, last_), work_.At(kColumns, last_)) && Erasable(Want(kColumns, last_));
     Draft best;
     bool have = false;
     // Each draft with the way on to the next row that changes: one that
@@ -421,7 +462,7 @@ class Planner {
     for (int r2 = r + 1; r2 <= last_ && next_row == 0; ++r2)
       if (!SameRow(want_, r2, work_, r2))
         for (int c = 1; c <= kColumns; ++c)
-          if (!(Want(c, r2) == work_.At(c, r2))) {
+          if (!Looks(Want(c, r2), work_.At(c, r2))) {
             next_column = c;
             next_row = r2;
             break;
@@ -454,7 +495,7 @@ class Planner {
       Cell blank;
       for (int c = first_changed; c <= kColumns; ++c) {
         const Cell& w = Want(c, r);
-        if (!Erasable(w) || w == work_.At(c, r)) continue;
+        if (!Erasable(w) || Looks(w, work_.At(c, r))) continue;
         if (++blanks[w.attr] > most) {
           most = blanks[w.attr];
           blank = w;
@@ -479,10 +520,10 @@ class Planner {
       }
       if (most >= 6) {
         int to = std::min(last_changed, limit);
-        while (to < limit && Want(to + 1, r) == under) ++to;
+        while (to < limit && Looks(Want(to + 1, r), under)) ++to;
         int from = first_changed;
         consider({from, to, under, false});
-        while (from < to && !(Want(from, r) == under)) ++from;
+        while (from < to && !Looks(Want(from, r), under)) ++from;
         if (from != first_changed) consider({from, to, under, false});
       }
     }
@@ -502,13 +543,13 @@ class Planner {
       if (c == under.from) {
         d.Reach(c, r, want_);
         if (d.cursor().wrap_row && under.erase) d.MoveTo(c, r);  // the erase needs the cursor's place
-        d.Attribute(under.cell.attr);
+        d.ColourOf(under.cell);
         if (under.erase) d.EraseToEnd();
         else d.Run(under.cell, under.to - c + 1);
       }
       if (c > limit) break;
       const Cell& want = Want(c, r);
-      if (want == shown(c)) continue;
+      if (Looks(want, shown(c))) continue;
       if (later && under.from && c >= under.from && c <= under.to && want.attr != under.cell.attr) {
         later->push_back(Index(c, r));
         continue;
@@ -519,10 +560,10 @@ class Planner {
         // an underlay still to come.
         const int end = under.from && c < under.from ? under.from - 1 : limit;
         int n = 1;
-        for (int k = 1; c + k <= end && Want(c + k, r) == want; ++k)
-          if (!(Want(c + k, r) == shown(c + k))) n = k + 1;
+        for (int k = 1; c + k <= end && Looks(Want(c + k, r), want); ++k)
+          if (!Looks(Want(c + k, r), shown(c + k))) n = k + 1;
         // A run of 10 or 13 would be cut in two: one cell more where that cell is to be the same.
-        if ((n == 10 || n == 13) && c + n <= end && Want(c + n, r) == want) ++n;
+        if ((n == 10 || n == 13) && c + n <= end && Looks(Want(c + n, r), want)) ++n;
         if (n >= 4) {
           d.Run(want, n);
           c += n - 1;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/terminal/codes.h"
+#include "doorkit/testing/looks_same.h"
 #include "doorkit/testing/qodem_screen.h"
 #include "doorkit/testing/host_bytes.h"
 
@@ -69,7 +70,7 @@ Cell Showable(Cell cell, bool avatar) {
 ::testing::AssertionResult SameScreen(const Screen& shown, const Screen& want, bool avatar = false) {
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c)
-      if (!(shown.At(c, r) == Showable(want.At(c, r), avatar)))
+      if (!testing::LooksSame(shown.At(c, r), Showable(want.At(c, r), avatar)))
         return ::testing::AssertionFailure() << "cell " << c << "," << r << " shows " << int(shown.At(c, r).ch)
                                              << "/" << int(shown.At(c, r).attr) << ", not " << int(want.At(c, r).ch)
                                              << "/" << int(want.At(c, r).attr) << "\n"
@@ -235,6 +236,9 @@ TEST(Frame, TheShortestCodes) {
     for (const auto& [at, cell] : c.to) At(to, at.first, at.second) = cell;
     FrameRenderer r(c.avatar);
     Send(r, r.Render(Build(from)));
+    // AVATAR: the colour known again (the first frame's clear leaves it
+    // unknown, and a blank screen needs none), grey.
+    if (c.avatar) r.Sent("\x16\x01\x07", Frame::Cut{3, true, true});
     const Screen want = Build(to, c.cursor.first, c.cursor.second);
     const Frame f = r.Render(want);
     EXPECT_EQ(f.bytes, c.bytes) << c.what;
