@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -230,9 +231,9 @@ const char* WipedText(const Screen& s) {
 /// terminal not known) to `now`, in microseconds (the best of three).
 double PlannerMicroseconds(const Screen* shown, const Screen& now, bool avatar) {
   double best = 1e30;
+  doorkit::FrameRenderer r(avatar);
+  if (shown) r.Sent(avatar ? shown->AvatarImage() : shown->AnsiImage(), doorkit::Frame::Cut{0, true, true});
   for (int k = 0; k < 3; ++k) {
-    doorkit::FrameRenderer r(avatar);
-    if (shown) r.Sent(avatar ? shown->AvatarImage() : shown->AnsiImage(), doorkit::Frame::Cut{0, true, true});
     const auto start = std::chrono::steady_clock::now();
     const doorkit::Frame f = r.Render(now, now.column(), now.row());
     const auto end = std::chrono::steady_clock::now();
@@ -240,6 +241,18 @@ double PlannerMicroseconds(const Screen* shown, const Screen& now, bool avatar) 
     best = std::min(best, std::chrono::duration<double, std::micro>(end - start).count());
   }
   return best;
+}
+
+/// Bytes as C escapes, for reading.
+std::string Escaped(std::string_view bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    char buffer[8];
+    if (c >= 0x20 && c < 0x7F && c != '\\') out += ch;
+    else std::snprintf(buffer, sizeof buffer, "\\x%02x", c), out += buffer;
+  }
+  return out;
 }
 
 /// Whether text follows a ^L at the start of `written` before any colour.
@@ -354,6 +367,7 @@ class Line {
     Screen previous;  // the terminal after the previous frame
     int64_t last_ms = 0;
     size_t first_chunk_at = std::string::npos;  // segment offset where writing after the previous frame began
+    size_t stood_at = 0;  // the line's bytes up to the last frame that stood
     auto close_last = [&](bool stands) {
       if (frames_.empty() || frames_.size() <= first_frame_) return;
       FrameFigures& f = frames_.back();
@@ -362,10 +376,17 @@ class Line {
         if (const char* text = WipedText(previous)) f.wiped = text;
         return;
       }
-      f.optimal = bench::OptimalFrame(stood_known ? &stood : nullptr, true, true, previous, previous.column(), previous.row(),
-                                      f.avatar).size();
+      const std::string optimal = bench::OptimalFrame(stood_known ? &stood : nullptr, true, true, previous,
+                                                      previous.column(), previous.row(), f.avatar);
+      f.optimal = optimal.size();
+      // VEMO_LINE_SHOW=<frame number> prints what the door sent for it (since
+      // the last frame that stood) and the optimum, C-escaped.
+      if (const char* show = std::getenv("VEMO_LINE_SHOW"); show && std::atoi(show) == static_cast<int>(frames_.size()))
+        std::printf("frame %zu\n  door:    %s\n  optimum: %s\n", frames_.size(),
+                    Escaped(std::string_view(h.sent()).substr(stood_at, sent - stood_at)).c_str(), Escaped(optimal).c_str());
       stood = previous;
       stood_known = true;
+      stood_at = sent;
     };
     door.SetFrameObserver([&](const Screen& now) {
       // The frame before stood if time passed (a pause, a wait) or it was
@@ -595,6 +616,8 @@ void BM_LineWholeGame(benchmark::State& state) {
     Line line(avatar);
     WholeGame(line);
     line.Counters(state);
+    // VEMO_LINE_FRAMES=1 prints every frame of the game as well.
+    if (std::getenv("VEMO_LINE_FRAMES")) line.Print("A whole game");
     line.PrintKinds(pause ? "A whole game (pause after animations)" : "A whole game");
   }
   state.SetLabel(std::string(avatar ? "AVATAR" : "ANSI") + (pause ? ", pause after animations" : ""));
