@@ -611,7 +611,16 @@ class Planner {
     const int n_erases = static_cast<int>(erases.size());
     // first_on[bg][c]: the colour of the first cell from column c on whose
     // background is bg (-1: none).
+    // glyph_on[bg][c]: the same for the first glyph (not a blank).
     std::vector<int> first_on(static_cast<size_t>(8 * (kColumns + 2)), -1);
+    std::vector<int> glyph_on(static_cast<size_t>(8 * (kColumns + 2)), -1);
+    for (int bg = 0; bg < 8; ++bg)
+      if (blank_bg[bg])
+        for (int c = kColumns; c >= 1; --c) {
+          const Cell& w = Want(c, r);
+          glyph_on[static_cast<size_t>(bg * (kColumns + 2) + c)] =
+              ((w.attr >> 4) & 7) == bg && !Blank(w.ch) ? w.attr : glyph_on[static_cast<size_t>(bg * (kColumns + 2) + c + 1)];
+        }
     for (int bg = 0; bg < 8; ++bg)
       if (on_bg[bg])
         for (int c = kColumns; c >= 1; --c) {
@@ -805,11 +814,14 @@ class Planner {
               const Cell& w = Want(c, r);
               const int attr = colours[static_cast<size_t>(a)];
               // The colours the cell may be written in.
-              int options[3];
+              int options[4];
               int n_options = 0;
               if (Blank(w.ch)) {
                 if (attr >= 0 && ((attr ^ w.attr) & 0x70) == 0) options[n_options++] = a;
                 options[n_options++] = index_of(w.attr);
+                // The colour of the next glyph on this background.
+                const int glyph = glyph_on[static_cast<size_t>(((w.attr >> 4) & 7) * (kColumns + 2) + c)];
+                if (glyph >= 0 && glyph != w.attr) options[n_options++] = index_of(glyph);
                 if (attr >= 0 && index_of((attr & 0x8F) | (w.attr & 0x70)) >= 0)
                   options[n_options++] = index_of((attr & 0x8F) | (w.attr & 0x70));
               } else {
