@@ -71,8 +71,9 @@ struct Best {
 
 class Encoder {
  public:
-  Encoder(const Screen& target, int column, int row, bool avatar)
-      : avatar_(avatar), column_(column), row_(row) {
+  Encoder(const Screen& target, int column, int row, bool avatar, Rules rules)
+      : avatar_(avatar), black_(avatar || rules.erase_on_black), no_22_(rules.no_sgr_22),
+        end_attr_(rules.end_attribute), column_(column), row_(row) {
     for (int i = 0; i < kCells; ++i) want_[i] = Showable(target.At(Column(i), Row(i)), avatar);
     // The backgrounds an erase may make.
     std::array<bool, 8> blank_on{};
@@ -81,7 +82,7 @@ class Encoder {
     erase_index_.fill(0);
     erases_.push_back(-1);
     for (int b = 0; b < 8; ++b)
-      if (blank_on[b] && (!avatar_ || b == 0)) {
+      if (blank_on[b] && (!black_ || b == 0)) {
         erase_index_[b] = static_cast<int>(erases_.size());
         erases_.push_back(b);
       }
@@ -101,6 +102,7 @@ class Encoder {
     attrs_.assign(1, -1);  // index 0: not known
     for (const Cell& w : want_) add(w.attr);
     for (const Start& s : starts) add(s.attr);
+    add(end_attr_);
     const size_t base = attrs_.size();
     for (size_t k = 1; k < base; ++k)
       for (size_t e = 1; e < erases_.size(); ++e) add((attrs_[k] & 0x8F) | (erases_[e] << 4));
@@ -162,7 +164,7 @@ class Encoder {
       const uint32_t cost = static_cast<uint32_t>(s.prefix.size());
       const int c0 = s.flag == kKnown ? s.after.column() : 0, r0 = s.after.row();
       if (first == kCells) {
-        const uint32_t total = cost + static_cast<uint32_t>(MoveLength(c0, r0, column_, row_));
+        const uint32_t total = cost + EndColour(a) + static_cast<uint32_t>(MoveLength(c0, r0, column_, row_));
         if (total < best.cost) best = Best{total, -1 - static_cast<int32_t>(k), false, {}};
         continue;
       }
@@ -278,12 +280,14 @@ class Encoder {
       const Cell& corner = want_[kCorner];
       const Cell& before = want_[kCorner - 1];
       out += AttributeCode(attr, corner.attr) + Glyph(corner.ch) + AttributeCode(corner.attr, before.attr);
+      attr = before.attr;
       out += avatar_ ? "\x16\x05\x16\x09" : "\b\x1b[@";
       out += Glyph(before.ch);
       if (avatar_) out += "\x16\x05";
       column = avatar_ ? kColumns - 1 : kColumns;
       row = kRows;
     }
+    if (end_attr_ >= 0) out += AttributeCode(attr, end_attr_);
     out += MoveCode(column, row, column_, row_);
     return out;
   }
@@ -305,7 +309,11 @@ class Encoder {
   }
   std::string AttributeCode(int from, int to) const {
     if (from == to) return {};
-    return avatar_ ? doorkit::AvatarAttributeCode(from, to) : doorkit::AnsiAttributeCode(from, to);
+    if (avatar_) return doorkit::AvatarAttributeCode(from, to);
+    // Without SGR 22 and 25: from a colour bright or blinking where `to` is not, a reset.
+    if (no_22_ && from >= 0 && (((from & 8) && !(to & 8)) || ((from & 0x80) && !(to & 0x80))))
+      return doorkit::AnsiAttributeCode(-1, to);
+    return doorkit::AnsiAttributeCode(from, to);
   }
   int MoveLength(int c0, int r0, int c, int r) const {
     return avatar_ ? doorkit::AvatarMoveLength(c0, r0, c, r) : doorkit::AnsiMoveLength(c0, r0, c, r);
@@ -347,7 +355,7 @@ class Encoder {
     // Done: the rest shows as it is to; the cursor to its place.
     const int row_end = RowEnd(p);
     if (NextBad(e, p) == row_end && (row_end == kCells || first_bad_[row_end] == kCells)) {
-      const uint32_t total = d + static_cast<uint32_t>(MoveLength(c0, row, column_, row_));
+      const uint32_t total = d + EndColour(a) + static_cast<uint32_t>(MoveLength(c0, row, column_, row_));
       if (total < best.cost) best = Best{total, self, false, {}};
     }
     if (f != kUnknown && p != kCorner) {
@@ -374,8 +382,8 @@ class Encoder {
       const int ci = attr_index_[corner.attr], bi = attr_index_[before.attr];
       const uint32_t pair = AttrCost(a, ci) + static_cast<uint32_t>(GlyphLength(corner.ch)) + AttrCost(ci, bi) +
                             (avatar_ ? 6u : 4u) + static_cast<uint32_t>(GlyphLength(before.ch));
-      const uint32_t total =
-          d + pair + static_cast<uint32_t>(MoveLength(avatar_ ? kColumns - 1 : kColumns, kRows, column_, row_));
+      const uint32_t total = d + pair + EndColour(bi) +
+                             static_cast<uint32_t>(MoveLength(avatar_ ? kColumns - 1 : kColumns, kRows, column_, row_));
       if (total < best.cost) best = Best{total, self, true, {}};
     }
     // A move on, over cells that show as they are to, to any cell up to the next that does not.
@@ -391,7 +399,13 @@ class Encoder {
     }
   }
 
+  // The colour change to the colour the frame is to end in.
+  uint32_t EndColour(int a) const { return end_attr_ < 0 ? 0 : AttrCost(a, attr_index_[end_attr_]); }
+
   bool avatar_;
+  bool black_;    // erases on black only
+  bool no_22_;    // no SGR 22 or 25
+  int end_attr_;  // -1: any
   int column_, row_;
   std::array<Cell, kCells> want_{};
   std::vector<int> erases_;  // index 0: none; then backgrounds
@@ -432,14 +446,20 @@ bool ShowsTheSame(const Screen& shown, const Screen& target, bool avatar) {
 }
 
 std::string OptimalFrame(const Screen* shown, bool cursor_known, bool attribute_known, const Screen& target,
-                         int column, int row, bool avatar) {
-  Encoder encoder(target, column, row, avatar);
+                         int column, int row, bool avatar, Rules rules) {
+  Encoder encoder(target, column, row, avatar, rules);
   Screen fresh;
   fresh.SetAvatar(avatar);
   Screen from = shown ? *shown : fresh;
   from.SetAvatar(avatar);
   const bool known = shown && cursor_known;
   const int attr = shown && attribute_known ? shown->attribute() : -1;
+  auto sgr = [&](int old_colour, int colour) {
+    if (rules.no_sgr_22 && old_colour >= 0 &&
+        (((old_colour & 8) && !(colour & 8)) || ((old_colour & 0x80) && !(colour & 0x80))))
+      old_colour = -1;
+    return doorkit::AnsiAttributeCode(old_colour, colour);
+  };
   auto after = [&](const std::string& bytes) {
     Screen s = from;
     s.Feed(bytes);
@@ -467,13 +487,14 @@ std::string OptimalFrame(const Screen* shown, bool cursor_known, bool attribute_
     std::vector<int> colours;
     for (int i = 0; i < kCells; ++i) colours.push_back(target.At(Column(i), Row(i)).attr);
     if (attr >= 0) colours.push_back(attr);
+    if (rules.erase_on_black) blank_on = {true};
     for (int b = 0; b < 8; ++b) {
       if (!blank_on[b]) continue;
       std::vector<Start> group;
       auto add = [&](int a) {
         if (seen[a]) return;
         seen[a] = true;
-        const std::string clear = cr + doorkit::AnsiAttributeCode(attr, a) + "\x1b[2J";
+        const std::string clear = cr + sgr(attr, a) + "\x1b[2J";
         group.push_back(Start{clear, after(clear), kUnknown, a});
       };
       for (int a : colours)
@@ -489,7 +510,7 @@ std::string OptimalFrame(const Screen* shown, bool cursor_known, bool attribute_
         if (a < 0 || (avatar && (a & 0x70))) continue;
         const std::string move = avatar ? doorkit::AvatarMoveCode(known ? from.column() : 0, from.row(), 1, kRows)
                                         : doorkit::AnsiMoveCode(known ? from.column() : 0, from.row(), 1, kRows);
-        const std::string scroll = move + (avatar ? doorkit::AvatarAttributeCode(attr, a) : doorkit::AnsiAttributeCode(attr, a)) +
+        const std::string scroll = move + (avatar ? doorkit::AvatarAttributeCode(attr, a) : sgr(attr, a)) +
                                    std::string(static_cast<size_t>(lines), '\n');
         groups.push_back({Start{scroll, after(scroll), kKnown, a}});
       }

@@ -33,11 +33,22 @@
 
 namespace bench {
 
+struct Rules {
+  /// ANSI erases and clears only on black, as ANSI viewers show them (the
+  /// rule of the screen files); AVATAR always does.
+  bool erase_on_black = false;
+  /// The colour the terminal is to be left in (-1: any).
+  int end_attribute = -1;
+  /// ANSI colours without SGR 22 and 25 (ANSI.SYS knows neither): bright
+  /// and blink go off by a reset only, as in the screen files.
+  bool no_sgr_22 = false;
+};
+
 /// The shortest frame from `shown` (nullptr: not known) to `target`'s cells,
 /// the cursor ending at `column`, `row`, and the bells target has rung
 /// since `shown`.
 std::string OptimalFrame(const doorkit::Screen* shown, bool cursor_known, bool attribute_known,
-                         const doorkit::Screen& target, int column, int row, bool avatar);
+                         const doorkit::Screen& target, int column, int row, bool avatar, Rules rules = {});
 
 /// Whether two screens show the same: glyphs in their colours, blanks
 /// (space, 0, 255, and a byte the terminal takes as a control) on their
