@@ -3,13 +3,23 @@
 // goodbye: title, intro and main menu counted), in ANSI and AVATAR with
 // animations:
 // - BM_LineCall: one caller looks at every screen there is and travels;
-//   every frame is printed with its bytes, the bytes of a greedy shortest
-//   diff of the same change (bench/greedy_diff.h) and their ratio, and for
-//   a screen drawn after a clear what the door wrote for it;
+//   every frame is printed with its bytes, the bytes of the shortest
+//   encoding of the same change (bench/optimal_encoder.h) and their ratio,
+//   the frame planner's time, and for a screen drawn after a clear what the
+//   door wrote for it;
 // - BM_LineWholeGame: six callers play a whole game to Mr. X's escape, one
-//   call per move; the bytes of all calls against the greedy diffs;
-// - BM_LineAnimationPause: the same game with a pause at the end of every
-//   animation (as the animation sources will have it), the bytes again.
+//   call per move, the bytes of all calls against the optimum (and the same
+//   game with a pause at the end of every animation, as the animation
+//   sources will have it);
+// both print door / optimum per kind of frame (menus, game screen, maps,
+// tables, travel, exchange, animations). The optimum is taken of the
+// frames that stand, the ones followed by a pause or a wait for a key: a
+// frame the door flushed only because a clear or a screen file covered it
+// at once counts with the next, and where it showed one of the game's
+// texts that stand for no time (the start-up scan's lines, "ZIEL
+// GECHECKT"), the pair is named apart: those bytes are the game's, not
+// waste. VEMO_LINE_SHOW=<frame> prints what the door sent for a frame and
+// the optimum; VEMO_LINE_FRAMES=1 every frame of the whole game.
 // The AVATAR figures are those of the codes every real host and terminal
 // take (doorkit/terminal/codes.h); `lf_safe_cost_%` is what that subset costs
 // against unrestricted AVATAR, measured by sending the same frames with it.

@@ -1063,20 +1063,28 @@ Frame FrameRenderer::Render(const Screen& target, int column, int row) const {
       if (lines > 0) ways.push_back(kScrolled);
     }
   }
-  bool have = false;
-  Way best_way = kOver;
+  // The shortest of all, and of those drawn row by row, which is planned
+  // again exactly (the layered ways are not: their rows are not drawn whole).
+  bool have = false, have_rows = false;
+  Way rows_way = kOver;
+  size_t rows_size = 0;
   for (const Way way : ways) {
     Draft d;
     if (!plan(way, false, d)) continue;
+    const bool layered = way == kOverLayered || way == kClearedLayered || way == kFreshLayered;
+    if (!layered && (!have_rows || d.bytes.size() < rows_size)) {
+      rows_way = way;
+      rows_size = d.bytes.size();
+      have_rows = true;
+    }
     if (!have || d.bytes.size() < best.bytes.size()) {
       best = std::move(d);
-      best_way = way;
       have = true;
     }
   }
-  if (have && best_way != kOverLayered && best_way != kClearedLayered && best_way != kFreshLayered) {
+  if (have_rows) {
     Draft d;
-    if (plan(best_way, true, d) && d.bytes.size() < best.bytes.size()) best = std::move(d);
+    if (plan(rows_way, true, d) && d.bytes.size() < best.bytes.size()) best = std::move(d);
   }
   if (avatar_) JoinRuns(best);
   Frame frame{std::move(best.bytes), std::move(best.cuts)};
