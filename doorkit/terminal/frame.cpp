@@ -254,7 +254,11 @@ class Drafter {
       c.wrap_row = 0;
     }
     c.column += n;
-    if (c.column > kColumns) {
+    if (c.column > kColumns + 1) {
+      // An AVATAR run on into the next row: the glyphs after column 80 went there.
+      c.column -= kColumns;
+      c.row = std::min(c.row + 1, c.last_row);
+    } else if (c.column > kColumns) {
       // Column 80 was written: wrapped or not, depending on the terminal,
       // until the next glyph.
       c.wrap_row = c.row;
@@ -551,9 +555,12 @@ class Planner {
     }
     // The shortest path over the row's cells, where nothing is left for later.
     if (!later && exact_) {
-      Draft path = RowPath(r, next_column, next_row);
+      uint32_t estimate = 0;
+      Draft path = RowPath(r, next_column, next_row, &estimate);
       size_t cost = path.bytes.size();
-      if (next_row) cost += Drafter(avatar_, path.end).WayTo(next_column, next_row);
+      // A run on into the next row has done part of it: its own count of the way on.
+      if (next_row && path.end.row > r && path.end.known) cost = estimate;
+      else if (next_row) cost += Drafter(avatar_, path.end).WayTo(next_column, next_row);
       if (!have || cost < best_cost) {
         best = std::move(path);
         best_cost = cost;
@@ -573,7 +580,7 @@ class Planner {
   // they are to, and at the end the way on to the next row that changes
   // (`next_column`, `next_row`; 0: none). Column 80 of the last row is left
   // to DrawCorner unless an erase makes it.
-  Draft RowPath(int r, int next_column, int next_row) const {
+  Draft RowPath(int r, int next_column, int next_row, uint32_t* estimate = nullptr) const {
     constexpr uint32_t kNone = UINT32_MAX;
     const Cursor& start = out_.end;
     const int limit = r == last_ ? kColumns - 1 : kColumns;
@@ -730,6 +737,24 @@ class Planner {
     const uint32_t erase_length = avatar_ ? 2 : 3;
     uint32_t best = kNone;
     int32_t best_state = -1;
+    std::pair<int, int> across{0, 0};  // the best ends in a run of this length and colour into the next row
+    // The way on from column `column` of row `row` (known) to the next cell
+    // that is to change there or in a row below.
+    auto way_from = [&](int column, int row) -> uint32_t {
+      int to_column = 0, to_row = 0;
+      for (int c = column; c <= kColumns && !to_row; ++c)
+        if (!Looks(Want(c, row), work_.At(c, row))) to_column = c, to_row = row;
+      for (int r2 = row + 1; r2 <= last_ && !to_row; ++r2)
+        if (!SameRow(want_, r2, work_, r2))
+          for (int c = 1; c <= kColumns; ++c)
+            if (!Looks(Want(c, r2), work_.At(c, r2))) {
+              to_column = c, to_row = r2;
+              break;
+            }
+      if (!to_row) return 0;
+      return static_cast<uint32_t>(avatar_ ? AvatarMoveLength(column, row, to_column, to_row)
+                                           : AnsiMoveLength(column, row, to_column, to_row));
+    };
     auto way_on = [&](int c, bool known) -> uint32_t {
       if (!next_row) return 0;
       if (c > kColumns) return next_row == r + 1 && next_column == 1 ? 0 : static_cast<uint32_t>(
@@ -749,6 +774,7 @@ class Planner {
           if (dist[s] + way_on(c, false) < best) {
             best = dist[s] + way_on(c, false);
             best_state = static_cast<int32_t>(s);
+            across = {0, 0};
           }
         }
         break;
@@ -808,7 +834,7 @@ class Planner {
             const int next_bad = first_bad(e, c);
             if (next_bad > kColumns) {
               const uint32_t total = d + way_on(c, known);
-              if (total < best) best = total, best_state = self;
+              if (total < best) best = total, best_state = self, across = {0, 0};
             }
             if (c <= limit) {
               const Cell& w = Want(c, r);
@@ -842,6 +868,20 @@ class Planner {
                   const int end = c + n;
                   relax(end > kColumns ? at(end, b, e, 1) : at(end, b, e, 0),
                         coloured + static_cast<uint32_t>(AvatarRunLength(w.ch, n)), self, 4, static_cast<uint8_t>(n));
+                }
+                // A run to the end of the row on into the next (never to the
+                // last cell of the screen): the row is done.
+                if (c + most - 1 == kColumns && r < last_) {
+                  const int next_limit = r + 1 == last_ ? kColumns - 1 : kColumns;
+                  for (int m = 1; most + m <= 255 && m <= next_limit && Looks(Want(m, r + 1), cell); ++m) {
+                    const int n = most + m;
+                    const uint32_t total = coloured + static_cast<uint32_t>(AvatarRunLength(w.ch, n)) + way_from(m + 1, r + 1);
+                    if (total < best) {
+                      best = total;
+                      best_state = self;
+                      across = {n, b};
+                    }
+                  }
                 }
               }
             }
@@ -885,6 +925,12 @@ class Planner {
         }
       }
     }
+    if (across.first) {
+      const Cell cell{Want(kColumns, r).ch, static_cast<unsigned char>(colours[static_cast<size_t>(across.second)])};
+      d.Attribute(cell.attr);
+      d.Run(cell, across.first);
+    }
+    if (estimate) *estimate = best;
     return std::move(d.draft());
   }
 
