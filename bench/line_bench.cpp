@@ -29,7 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -237,18 +237,24 @@ const char* WipedText(const Screen& s) {
   return nullptr;
 }
 
-/// The frame planner's time for the change from `shown` (nullptr: a
-/// terminal not known) to `now`, in microseconds (the best of three).
+/// The frame planner's CPU time for the change from `shown` (nullptr: a
+/// terminal not known) to `now`, in microseconds (the best of three; the
+/// thread's CPU clock, so that other work on the machine counts less).
 double PlannerMicroseconds(const Screen* shown, const Screen& now, bool avatar) {
+  auto cpu_us = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+  };
   double best = 1e30;
   doorkit::FrameRenderer r(avatar);
   if (shown) r.Sent(avatar ? shown->AvatarImage() : shown->AnsiImage(), doorkit::Frame::Cut{0, true, true});
   for (int k = 0; k < 3; ++k) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_us();
     const doorkit::Frame f = r.Render(now, now.column(), now.row());
-    const auto end = std::chrono::steady_clock::now();
+    const double end = cpu_us();
     benchmark::DoNotOptimize(f.bytes.data());
-    best = std::min(best, std::chrono::duration<double, std::micro>(end - start).count());
+    best = std::min(best, end - start);
   }
   return best;
 }

@@ -1,6 +1,8 @@
 #include "doorkit/terminal/codes.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -166,7 +168,7 @@ int AvatarHorizontalLength(int c0, int c) {
   return std::min(AvatarStepsLength(c0, c), 1 + AvatarStepsLength(1, c));
 }
 
-int AvatarNearbyLength(int c, int r) {
+int AvatarNearbyLengthOf(int c, int r) {
   if (!LineByte(r) && !LineByte(c)) return 4;
   int best = kNoWay;
   for (int dr = -2; dr <= 2; ++dr)
@@ -176,6 +178,18 @@ int AvatarNearbyLength(int c, int r) {
       best = std::min(best, 4 + 2 * (dr < 0 ? -dr : dr) + 2 * (dc < 0 ? -dc : dc));
     }
   return best;
+}
+
+// The same from a table (every place of the screen).
+int AvatarNearbyLength(int c, int r) {
+  static const auto table = [] {
+    std::array<std::array<int, 81>, 26> t{};
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column) t[row][column] = AvatarNearbyLengthOf(column, row);
+    return t;
+  }();
+  if (r < 1 || r > 25 || c < 1 || c > 80) return AvatarNearbyLengthOf(c, r);
+  return table[static_cast<size_t>(r)][static_cast<size_t>(c)];
 }
 
 }  // namespace
@@ -298,12 +312,26 @@ std::string AvatarRun(unsigned char c, int count) {
   return std::string{kAvtRun, ch, static_cast<char>(count)};
 }
 
-int AvatarRunLength(unsigned char c, int count) {
-  const bool plain = AvatarGlyphByte(c);
+namespace {
+int RunLength(bool plain, int count) {
   if (count <= 0) return 0;
   if (plain && count <= 3) return count;
-  if (LineByte(count)) return AvatarRunLength(c, count - (plain ? 1 : 2)) + AvatarRunLength(c, plain ? 1 : 2);
+  if (LineByte(count)) return RunLength(plain, count - (plain ? 1 : 2)) + RunLength(plain, plain ? 1 : 2);
   return 3;
+}
+}  // namespace
+
+int AvatarRunLength(unsigned char c, int count) {
+  static const auto table = [] {
+    std::array<std::array<uint8_t, 256>, 2> t{};
+    for (int n = 0; n < 256; ++n) {
+      t[0][static_cast<size_t>(n)] = static_cast<uint8_t>(RunLength(false, n));
+      t[1][static_cast<size_t>(n)] = static_cast<uint8_t>(RunLength(true, n));
+    }
+    return t;
+  }();
+  if (count < 0 || count > 255) return RunLength(AvatarGlyphByte(c), count);
+  return table[AvatarGlyphByte(c) ? 1 : 0][static_cast<size_t>(count)];
 }
 
 }  // namespace doorkit

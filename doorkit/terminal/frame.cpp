@@ -740,17 +740,23 @@ class Planner {
     std::pair<int, int> across{0, 0};  // the best ends in a run of this length and colour into the next row
     // The way on from column `column` of row `row` (known) to the next cell
     // that is to change there or in a row below.
-    auto way_from = [&](int column, int row) -> uint32_t {
-      int to_column = 0, to_row = 0;
-      for (int c = column; c <= kColumns && !to_row; ++c)
-        if (!Looks(Want(c, row), work_.At(c, row))) to_column = c, to_row = row;
-      for (int r2 = row + 1; r2 <= last_ && !to_row; ++r2)
+    // (Only from the row below: where a run on into it ends.)
+    std::array<int, kColumns + 2> below_changes{};  // the first column from c on to change in row r + 1, 0: none
+    int later_column = 0, later_row = 0;          // the first cell to change below that row
+    if (avatar_ && r < last_) {
+      for (int c = kColumns; c >= 1; --c)
+        below_changes[static_cast<size_t>(c)] = !Looks(Want(c, r + 1), work_.At(c, r + 1)) ? c : below_changes[static_cast<size_t>(c + 1)];
+      for (int r2 = r + 2; r2 <= last_ && !later_row; ++r2)
         if (!SameRow(want_, r2, work_, r2))
           for (int c = 1; c <= kColumns; ++c)
             if (!Looks(Want(c, r2), work_.At(c, r2))) {
-              to_column = c, to_row = r2;
+              later_column = c, later_row = r2;
               break;
             }
+    }
+    auto way_from = [&](int column, int row) -> uint32_t {
+      int to_column = column <= kColumns ? below_changes[static_cast<size_t>(column)] : 0, to_row = row;
+      if (!to_column) to_column = later_column, to_row = later_row;
       if (!to_row) return 0;
       return static_cast<uint32_t>(avatar_ ? AvatarMoveLength(column, row, to_column, to_row)
                                            : AnsiMoveLength(column, row, to_column, to_row));
@@ -862,12 +868,15 @@ class Planner {
                 const Cell cell{w.ch, static_cast<unsigned char>(colours[static_cast<size_t>(b)])};
                 int most = 1;
                 while (most < 255 && c + most <= limit && Looks(Want(c + most, r), cell)) ++most;
-                for (int n = 2; n <= most; ++n) {
-                  // Runs that end on a cell to change, or as far as they go.
-                  if (n < most && shows(e, c + n - 1)) continue;
-                  const int end = c + n;
-                  relax(end > kColumns ? at(end, b, e, 1) : at(end, b, e, 0),
-                        coloured + static_cast<uint32_t>(AvatarRunLength(w.ch, n)), self, 4, static_cast<uint8_t>(n));
+                // Runs that end on a cell to change, or as far as they go.
+                for (int q = first_bad(e, c + 1);; q = first_bad(e, q + 1)) {
+                  const int n = std::min(q - c + 1, most);
+                  if (n >= 2) {
+                    const int end = c + n;
+                    relax(end > kColumns ? at(end, b, e, 1) : at(end, b, e, 0),
+                          coloured + static_cast<uint32_t>(AvatarRunLength(w.ch, n)), self, 4, static_cast<uint8_t>(n));
+                  }
+                  if (n >= most || q >= kColumns) break;
                 }
                 // A run to the end of the row on into the next (never to the
                 // last cell of the screen): the row is done.
