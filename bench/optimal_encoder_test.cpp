@@ -133,11 +133,8 @@ TEST(OptimalEncoder, ScreenFilesAreWithinFivePercentOfTheShortest) {
     }
     ++files;
     const double ratio = static_cast<double>(bytes.size()) / static_cast<double>(shortest);
-    // The train animation's first picture (the sky and the train on blue,
-    // which no erase makes) the encoder does not bring below 1.06 yet.
-    const double bound = entry.path().filename() == "zugani.ANS" ? 1.065 : 1.05;
-    EXPECT_LE(ratio, bound) << entry.path().filename().string() << ": " << bytes.size() << " bytes, the shortest "
-                            << shortest;
+    EXPECT_LE(ratio, 1.05) << entry.path().filename().string() << ": " << bytes.size() << " bytes, the shortest "
+                           << shortest;
     std::printf("  %-14s %6zu %6zu  %5.3f\n", entry.path().filename().string().c_str(), bytes.size(), shortest, ratio);
   }
   EXPECT_GT(files, 40);
