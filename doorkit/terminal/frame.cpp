@@ -530,7 +530,7 @@ class Planner {
       if (most >= 8 && !(blank == tail_cell && tail <= kColumns && first_changed < tail))
         consider({first_changed, kColumns, blank, true});
     }
-    if (avatar_ && !must_erase && last_changed - first_changed >= 8) {
+    if (avatar_ && !must_erase && last_changed - first_changed >= 8 && quick) {
       // A run of the cell most of the changed stretch is to show, and the
       // rest over it: the background of a panel first, then its texts.
       std::array<int, 256> count{};
@@ -693,6 +693,11 @@ class Planner {
     auto at = [&](int c, int a, int e, int wrapped) {
       return static_cast<size_t>(((c * n_colours + a) * n_erases + e) * 2 + wrapped);
     };
+    // same_run[c]: how many cells from column c on look as column c is to.
+    std::array<int, kColumns + 2> same_run{};
+    for (int c = kColumns; c >= 1; --c)
+      same_run[static_cast<size_t>(c)] =
+          c < kColumns && Looks(Want(c + 1, r), Want(c, r)) ? same_run[static_cast<size_t>(c + 1)] + 1 : 1;
     // The states reached in each column, so that only they are looked at.
     thread_local std::vector<std::vector<uint16_t>> reached;
     reached.resize(kColumns + 2);
@@ -866,8 +871,7 @@ class Planner {
                 relax(c == kColumns ? at(c + 1, b, e, 1) : at(c + 1, b, e, 0), coloured + glyph, self, 3);
                 if (!avatar_) continue;
                 const Cell cell{w.ch, static_cast<unsigned char>(colours[static_cast<size_t>(b)])};
-                int most = 1;
-                while (most < 255 && c + most <= limit && Looks(Want(c + most, r), cell)) ++most;
+                const int most = std::min({255, same_run[static_cast<size_t>(c)], limit - c + 1});
                 // Runs that end on a cell to change, or as far as they go.
                 for (int q = first_bad(e, c + 1);; q = first_bad(e, q + 1)) {
                   const int n = std::min(q - c + 1, most);
