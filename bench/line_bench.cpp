@@ -3,13 +3,23 @@
 // goodbye: title, intro and main menu counted), in ANSI and AVATAR with
 // animations:
 // - BM_LineCall: one caller looks at every screen there is and travels;
-//   every frame is printed with its bytes, the bytes of a greedy shortest
-//   diff of the same change (bench/greedy_diff.h) and their ratio, and for
-//   a screen drawn after a clear what the door wrote for it;
+//   every frame is printed with its bytes, the bytes of the shortest
+//   encoding of the same change (bench/optimal_encoder.h) and their ratio,
+//   the frame planner's time, and for a screen drawn after a clear what the
+//   door wrote for it;
 // - BM_LineWholeGame: six callers play a whole game to Mr. X's escape, one
-//   call per move; the bytes of all calls against the greedy diffs;
-// - BM_LineAnimationPause: the same game with a pause at the end of every
-//   animation (as the animation sources will have it), the bytes again.
+//   call per move, the bytes of all calls against the optimum (and the same
+//   game with a pause at the end of every animation, as the animation
+//   sources will have it);
+// both print door / optimum per kind of frame (menus, game screen, maps,
+// tables, travel, exchange, animations). The optimum is taken of the
+// frames that stand, the ones followed by a pause or a wait for a key: a
+// frame the door flushed only because a clear or a screen file covered it
+// at once counts with the next, and where it showed one of the game's
+// texts that stand for no time (the start-up scan's lines, "ZIEL
+// GECHECKT"), the pair is named apart: those bytes are the game's, not
+// waste. VEMO_LINE_SHOW=<frame> prints what the door sent for a frame and
+// the optimum; VEMO_LINE_FRAMES=1 every frame of the whole game.
 // The AVATAR figures are those of the codes every real host and terminal
 // take (doorkit/terminal/codes.h); `lf_safe_cost_%` is what that subset costs
 // against unrestricted AVATAR, measured by sending the same frames with it.
@@ -19,7 +29,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,7 +39,7 @@
 #include <tuple>
 #include <vector>
 
-#include "bench/greedy_diff.h"
+#include "bench/optimal_encoder.h"
 #include "bench/six_players.h"
 #include "doorkit/base/errors.h"
 #include "doorkit/terminal/frame.h"
@@ -163,7 +175,14 @@ RuleCost RulesCost(Screen s, std::string_view frame) {
 struct FrameFigures {
   std::string screen;      // the screen file last shown, "+" for frames after its first
   size_t sent = 0;         // bytes on the line
-  size_t greedy = 0;       // a greedy diff of the same change
+  // The optimal encoding of the change from the terminal as the last frame
+  // that stood left it to this one (0 for a frame that did not stand: it
+  // counts with the next); see Stands.
+  size_t optimal = 0;
+  bool stands = true;      // seen for a while: a pause or a key wait follows it
+  std::string wiped;       // text it showed that the next frame wiped at once (a rule's cost), "" if none
+  double planner_us = 0;   // the frame planner's time for it
+  bool avatar = false;     // sent in AVATAR
   RuleCost rules;          // AVATAR: what the subset's rules cost in it
   size_t written = 0;      // what the door wrote since the last frame
   size_t after_clear = 0;  // of that, from its last clear on (0: no clear): the screen as written
@@ -173,6 +192,71 @@ struct FrameFigures {
   size_t written_lf_unsafe = 0, written_clear_eol = 0;
   bool written_after_clear_colour = false;
 };
+
+/// The kinds of frames, by the screen file they show.
+std::string KindOf(std::string screen) {
+  screen = screen.substr(0, screen.find(' '));
+  auto starts = [&](const char* p) { return screen.rfind(p, 0) == 0; };
+  if (screen == "gamer1") return "game screen";
+  if (starts("karte") || starts("atlas") || screen == "flugplan") return "maps";
+  if (screen == "gamer2" || screen == "points" || screen == "bestlist" || starts("top10") || screen == "endgame" ||
+      screen == "logkopf" || screen == "notkopf")
+    return "tables";
+  if (screen == "rbuero") return "travel";
+  if (screen == "umtausch") return "exchange";
+  if (screen == "zugani" || screen == "busani" || screen == "flugani" || screen == "shipani") return "animations";
+  if (screen == "title" || screen == "intro" || screen == "main" || screen == "help" || starts("onhelp") ||
+      screen == "sysnote" || screen == "(start)")
+    return "menus";
+  return "other";
+}
+
+/// Texts the door shows for no time: drawn and, with no pause or key
+/// between, wiped (they stay: the game shows them). The frame that draws
+/// them costs the line what the optimum of the standing frames saves.
+const char* WipedText(const Screen& s) {
+  const char* texts[] = {"NOW Scanning", "CHECKING", "ANALYSE :", "ZIEL GECHECKT"};
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    const std::string row = s.RowText(r);
+    for (const char* t : texts)
+      if (row.find(t) != std::string::npos) return t;
+  }
+  return nullptr;
+}
+
+/// The frame planner's CPU time for the change from `shown` (nullptr: a
+/// terminal not known) to `now`, in microseconds (the best of three; the
+/// thread's CPU clock, so that other work on the machine counts less).
+double PlannerMicroseconds(const Screen* shown, const Screen& now, bool avatar) {
+  auto cpu_us = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+  };
+  double best = 1e30;
+  doorkit::FrameRenderer r(avatar);
+  if (shown) r.Sent(avatar ? shown->AvatarImage() : shown->AnsiImage(), doorkit::Frame::Cut{0, true, true});
+  for (int k = 0; k < 3; ++k) {
+    const double start = cpu_us();
+    const doorkit::Frame f = r.Render(now, now.column(), now.row());
+    const double end = cpu_us();
+    benchmark::DoNotOptimize(f.bytes.data());
+    best = std::min(best, end - start);
+  }
+  return best;
+}
+
+/// Bytes as C escapes, for reading.
+std::string Escaped(std::string_view bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    char buffer[8];
+    if (c >= 0x20 && c < 0x7F && c != '\\') out += ch;
+    else std::snprintf(buffer, sizeof buffer, "\\x%02x", c), out += buffer;
+  }
+  return out;
+}
 
 /// Whether text follows a ^L at the start of `written` before any colour.
 bool TextInTheColourOfTheClear(std::string_view written) {
@@ -281,7 +365,43 @@ class Line {
       last_chunk = segment.size();
       segment += bytes;
     });
+    // The terminal as the last standing frame left it: each frame is
+    // measured from there (a frame that did not stand counts with the next).
+    Screen stood;
+    bool stood_known = false;
+    Screen previous;  // the terminal after the previous frame
+    int64_t last_ms = 0;
+    size_t first_chunk_at = std::string::npos;  // segment offset where writing after the previous frame began
+    size_t stood_at = 0;  // the line's bytes up to the last frame that stood
+    auto close_last = [&](bool stands) {
+      if (frames_.empty() || frames_.size() <= first_frame_) return;
+      FrameFigures& f = frames_.back();
+      f.stands = stands;
+      if (!stands) {
+        if (const char* text = WipedText(previous)) f.wiped = text;
+        return;
+      }
+      const std::string optimal = bench::OptimalFrame(stood_known ? &stood : nullptr, true, true, previous,
+                                                      previous.column(), previous.row(), f.avatar);
+      f.optimal = optimal.size();
+      // VEMO_LINE_SHOW=<frame number> prints what the door sent for it (since
+      // the last frame that stood) and the optimum, C-escaped.
+      if (const char* show = std::getenv("VEMO_LINE_SHOW"); show && std::atoi(show) == static_cast<int>(frames_.size()))
+        std::printf("frame %zu\n  door:    %s\n  optimum: %s\n", frames_.size(),
+                    Escaped(std::string_view(h.sent()).substr(stood_at, sent - stood_at)).c_str(), Escaped(optimal).c_str());
+      stood = previous;
+      stood_known = true;
+      stood_at = sent;
+    };
     door.SetFrameObserver([&](const Screen& now) {
+      // The frame before stood if time passed (a pause, a wait) or it was
+      // not flushed for a clear or a screen file that covered it at once.
+      const bool covered = first_chunk_at != std::string::npos &&
+                           (segment.compare(first_chunk_at, 1, "\x0c") == 0 ||
+                            segment.find("\x1b[2J", first_chunk_at) < first_chunk_at + 24 ||
+                            segment.size() - first_chunk_at >= 400);
+      close_last(h.clock().MonotonicMs() != last_ms || !covered ||
+                 std::pair(previous.column(), previous.row()) == doorkit::RestingPlace(previous));
       FrameFigures f;
       const std::string name = names_.Last(segment);
       f.screen = name.empty() ? last_screen + " +" : name;
@@ -297,14 +417,18 @@ class Line {
         f.written_after_clear_colour = TextInTheColourOfTheClear(as_written);
       }
       const bool avatar = door.UsingAvatar();
-      f.greedy = bench::GreedyDiff(known ? &shown : nullptr, true, true, now, now.column(), now.row(), avatar).size();
       if (avatar) f.rules = RulesCost(known ? shown : Screen(), std::string_view(h.sent()).substr(sent - f.sent));
+      f.planner_us = PlannerMicroseconds(known ? &shown : nullptr, now, avatar);
+      f.avatar = avatar;
       frames_.push_back(f);
       shown = now;
+      previous = now;
+      last_ms = h.clock().MonotonicMs();
       known = true;
       segment.clear();
       clear_at = std::string::npos;
       last_chunk = 0;
+      first_chunk_at = 0;
     });
     try {
       frontend::RunDoor(door);
@@ -312,25 +436,58 @@ class Line {
     } catch (const doorkit::CallEnded&) {
     } catch (const doorkit::EndProgram&) {
     }
+    close_last(true);
     door.SetFrameObserver(nullptr);
     door.SetWriteObserver(nullptr);
+    first_frame_ = frames_.size();
     ++calls_;
   }
 
   const std::vector<FrameFigures>& frames() const { return frames_; }
   int calls() const { return calls_; }
   size_t Sent() const { return Sum(&FrameFigures::sent); }
-  size_t Greedy() const { return Sum(&FrameFigures::greedy); }
+  size_t Optimal() const { return Sum(&FrameFigures::optimal); }
+
+  /// The frames from one that stood to the next that stands, as one.
+  struct Group {
+    std::string screen, kind;
+    size_t sent = 0, optimal = 0;
+    std::string wiped;  // the text a frame in it showed for no time, "" if none
+  };
+  std::vector<Group> Groups() const {
+    std::vector<Group> groups;
+    Group g;
+    for (const FrameFigures& f : frames_) {
+      g.sent += f.sent;
+      if (g.wiped.empty()) g.wiped = f.wiped;
+      if (!f.stands) continue;
+      g.screen = f.screen;
+      g.kind = KindOf(f.screen);
+      g.optimal = f.optimal;
+      groups.push_back(std::move(g));
+      g = Group{};
+    }
+    return groups;
+  }
 
   void Counters(benchmark::State& state) const {
     doorkit::testing::LineCounters(state, "", Sent());
-    state.counters["greedy_bytes"] = static_cast<double>(Greedy());
-    state.counters["ratio"] = static_cast<double>(Sent()) / static_cast<double>(std::max<size_t>(Greedy(), 1));
-    double worst = 0;
-    for (const FrameFigures& f : frames_)
-      if (f.greedy > 0) worst = std::max(worst, static_cast<double>(f.sent) / static_cast<double>(f.greedy));
-    state.counters["worst_frame_ratio"] = worst;
+    state.counters["optimal_bytes"] = static_cast<double>(Optimal());
+    state.counters["door/optimum"] = Ratio(Sent(), Optimal());
+    size_t sent = 0, optimal = 0, over = 0, big = 0;
+    for (const Group& g : Groups()) {
+      if (!g.wiped.empty()) continue;
+      sent += g.sent, optimal += g.optimal;
+      if (g.sent >= 100) ++big, over += static_cast<double>(g.sent) > 1.02 * static_cast<double>(g.optimal);
+    }
+    state.counters["door/optimum_unwiped"] = Ratio(sent, optimal);
+    state.counters["frames_over_2%"] = static_cast<double>(over);
+    state.counters["frames_of_100B"] = static_cast<double>(big);
     state.counters["frames"] = static_cast<double>(frames_.size());
+    double us = 0, worst_us = 0;
+    for (const FrameFigures& f : frames_) us += f.planner_us, worst_us = std::max(worst_us, f.planner_us);
+    state.counters["planner_us/frame"] = us / static_cast<double>(std::max<size_t>(frames_.size(), 1));
+    state.counters["planner_us_worst"] = worst_us;
     if (avatar_) {
       // What the subset costs: the frames' codes against the same codes
       // without its rules.
@@ -346,21 +503,48 @@ class Line {
 
   /// Every frame, one line each.
   void Print(const char* what) const {
-    std::printf("\n%s, %s: frame, screen, sent, greedy diff, ratio, written (after its clear)\n", what,
+    std::printf("\n%s, %s: frame, screen, sent, optimum, ratio, planner us, written (after its clear)\n", what,
                 avatar_ ? "AVATAR" : "ANSI");
     int i = 0;
+    size_t group_sent = 0;
     for (const FrameFigures& f : frames_) {
-      const double ratio = f.greedy ? static_cast<double>(f.sent) / static_cast<double>(f.greedy) : 0.0;
-      std::printf("  %3d %-14s %6zu %6zu  %5.3f%s", ++i, f.screen.c_str(), f.sent, f.greedy, ratio,
-                  ratio > 1.02 ? " *" : "  ");
+      group_sent += f.sent;
+      std::printf("  %3d %-14s %6zu", ++i, f.screen.c_str(), f.sent);
+      if (f.stands) {
+        const double ratio = Ratio(group_sent, f.optimal);
+        std::printf(" %6zu  %5.3f%s", f.optimal, ratio, ratio > 1.02 ? " *" : "  ");
+        group_sent = 0;
+      } else {
+        std::printf("  (wiped at once%s%s: counts with the next)", f.wiped.empty() ? "" : ": ", f.wiped.c_str());
+      }
+      std::printf(" %7.1f", f.planner_us);
       if (f.after_clear) std::printf("  %6zu%s", f.after_clear, f.sent > f.after_clear ? " over" : "");
       if (f.after_clear && f.sent > f.after_clear)
         std::printf(": as written %zu codes with 10 or 13, %zu ^V^G%s", f.written_lf_unsafe, f.written_clear_eol,
                     f.written_after_clear_colour ? ", text in the colour ^L leaves" : "");
       std::printf("\n");
     }
-    std::printf("  all: sent %zu, greedy %zu (%.3f)\n", Sent(), Greedy(),
-                static_cast<double>(Sent()) / static_cast<double>(std::max<size_t>(Greedy(), 1)));
+    std::printf("  all: sent %zu, optimum %zu (%.3f)\n", Sent(), Optimal(), Ratio(Sent(), Optimal()));
+  }
+
+  /// Door / optimum per kind of frame, and the frames the game's texts
+  /// make costly, named.
+  void PrintKinds(const char* what) const {
+    std::map<std::string, std::pair<size_t, size_t>> kinds, wiped;
+    size_t sent = 0, optimal = 0;
+    for (const Group& g : Groups()) {
+      auto& [s, o] = (g.wiped.empty() ? kinds[g.kind] : wiped[g.wiped + " (" + g.screen + ")"]);
+      s += g.sent, o += g.optimal;
+      if (g.wiped.empty()) sent += g.sent, optimal += g.optimal;
+    }
+    std::printf("\n%s, %s: kind of frame, sent, optimum, door/optimum\n", what, avatar_ ? "AVATAR" : "ANSI");
+    for (const auto& [kind, f] : kinds)
+      std::printf("  %-40s %8zu %8zu  %5.3f\n", kind.c_str(), f.first, f.second, Ratio(f.first, f.second));
+    std::printf("  %-40s %8zu %8zu  %5.3f\n", "all but the texts below", sent, optimal, Ratio(sent, optimal));
+    std::printf("  drawn and wiped with no pause between, as the game shows them:\n");
+    for (const auto& [kind, f] : wiped)
+      std::printf("  %-40s %8zu %8zu  %5.3f\n", kind.c_str(), f.first, f.second, Ratio(f.first, f.second));
+    std::printf("  %-40s %8zu %8zu  %5.3f\n", "all", Sent(), Optimal(), Ratio(Sent(), Optimal()));
   }
 
  private:
@@ -370,9 +554,12 @@ class Line {
     return n;
   }
 
+  static double Ratio(size_t a, size_t b) { return static_cast<double>(a) / static_cast<double>(std::max<size_t>(b, 1)); }
+
   bool avatar_;
   ScreenNames names_;
   std::vector<FrameFigures> frames_;
+  size_t first_frame_ = 0;  // the first frame of the call under way
   int calls_ = 0;
 };
 
@@ -421,6 +608,7 @@ void BM_LineCall(benchmark::State& state) {
     LookAtEverything(line);
     line.Counters(state);
     line.Print("A call that looks at every screen and travels");
+    line.PrintKinds("A call that looks at every screen and travels");
   }
 }
 BENCHMARK(BM_LineCall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -433,18 +621,9 @@ void BM_LineWholeGame(benchmark::State& state) {
     Line line(avatar);
     WholeGame(line);
     line.Counters(state);
-    // Per screen: the frames of each screen file summed.
-    std::map<std::string, std::pair<size_t, size_t>> by_screen;
-    for (const FrameFigures& f : line.frames()) {
-      auto& [sent, greedy] = by_screen[f.screen];
-      sent += f.sent;
-      greedy += f.greedy;
-    }
-    std::printf("\nA whole game%s, %s: screen, sent, greedy diff, ratio\n", pause ? " (pause after animations)" : "",
-                avatar ? "AVATAR" : "ANSI");
-    for (const auto& [screen, figures] : by_screen)
-      std::printf("  %-16s %8zu %8zu  %5.3f\n", screen.c_str(), figures.first, figures.second,
-                  static_cast<double>(figures.first) / static_cast<double>(std::max<size_t>(figures.second, 1)));
+    // VEMO_LINE_FRAMES=1 prints every frame of the game as well.
+    if (std::getenv("VEMO_LINE_FRAMES")) line.Print("A whole game");
+    line.PrintKinds(pause ? "A whole game (pause after animations)" : "A whole game");
   }
   state.SetLabel(std::string(avatar ? "AVATAR" : "ANSI") + (pause ? ", pause after animations" : ""));
 }

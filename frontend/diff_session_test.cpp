@@ -26,6 +26,7 @@
 #include "doorkit/terminal/frame.h"
 #include "doorkit/terminal/screen.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/testing/looks_same.h"
 #include "doorkit/testing/qodem_screen.h"
 #include "frontend/door_startup.h"
 #include "play/test_planner.h"
@@ -42,12 +43,12 @@ using doorkit::Screen;
 using doorkit::testing::HoldingTerminal;
 using doorkit::testing::WithCrBeforeLf;
 
-// The caller's terminal shows the door's cells, and its cursor stands where
-// the kit put it (`cursor`).
+// The caller's terminal shows the door's cells (a blank on its background),
+// and its cursor stands where the kit put it (`cursor`).
 ::testing::AssertionResult Same(const Screen& caller, const Screen& door, std::pair<int, int> cursor) {
   for (int r = 1; r <= Screen::kRows; ++r)
     for (int c = 1; c <= Screen::kColumns; ++c)
-      if (!(caller.At(c, r) == door.At(c, r)))
+      if (!doorkit::testing::LooksSame(caller.At(c, r), door.At(c, r)))
         return ::testing::AssertionFailure()
                << "cell " << c << "," << r << " shows " << int(caller.At(c, r).ch) << "/" << int(caller.At(c, r).attr)
                << ", the door's " << int(door.At(c, r).ch) << "/" << int(door.At(c, r).attr) << "\ncaller:\n"
@@ -63,15 +64,16 @@ using doorkit::testing::WithCrBeforeLf;
 // some: each of its rows is the next row of the door's screen that shows
 // the same, the cursor on the door's cursor row.
 ::testing::AssertionResult Within(const Screen& caller, const Screen& door, std::pair<int, int> cursor) {
+  auto row_looks = [&](int shown, int row) {
+    for (int c = 1; c <= Screen::kColumns; ++c)
+      if (!doorkit::testing::LooksSame(caller.At(c, shown), door.At(c, row))) return false;
+    return true;
+  };
   int r = 0;
   int cursor_row = 0;
   for (int shown = 1; shown <= caller.rows(); ++shown) {
     bool found = false;
-    while (!found && ++r <= Screen::kRows) found = caller.RowText(shown) == door.RowText(r) && [&] {
-      for (int c = 1; c <= Screen::kColumns; ++c)
-        if (!(caller.At(c, shown) == door.At(c, r))) return false;
-      return true;
-    }();
+    while (!found && ++r <= Screen::kRows) found = row_looks(shown, r);
     if (!found)
       return ::testing::AssertionFailure() << "row " << shown << " of the caller's " << caller.rows()
                                            << " is no later row of the door's screen\ncaller:\n"
@@ -79,7 +81,7 @@ using doorkit::testing::WithCrBeforeLf;
                                            << door.Dump();
     if (r == cursor.second) cursor_row = shown;
   }
-  if (cursor_row == 0 || caller.column() != cursor.first || caller.RowText(caller.row()) != door.RowText(cursor.second))
+  if (cursor_row == 0 || caller.column() != cursor.first || !row_looks(caller.row(), cursor.second))
     return ::testing::AssertionFailure() << "cursor at " << caller.column() << "," << caller.row() << ", not on "
                                          << "the door's " << cursor.first << "," << cursor.second;
   return ::testing::AssertionSuccess();

@@ -872,10 +872,20 @@ void WritePage(Writer& w, const Grid& grid, const Mask& keep) {
 
 std::string Encode(const Picture& p, bool avatar) {
   Writer w(avatar);
-  WritePage(w, p.grid, p.blank);
-  Grid shown = p.grid;
-  for (const Step& s : p.steps) {
+  // A picture that the next frame covers with no pause between, on the
+  // same page, is never seen: only the frame is drawn.
+  auto covered = [&](size_t next) {
+    return next < p.steps.size() && p.steps[next].pauses == 0 && !p.steps[next].new_page;
+  };
+  size_t first = 0;
+  while (covered(first)) ++first;
+  const Grid& page = first == 0 ? p.grid : p.steps[first - 1].grid;
+  WritePage(w, page, p.blank);
+  Grid shown = page;
+  for (size_t i = first; i < p.steps.size(); ++i) {
+    const Step& s = p.steps[i];
     w.out().append(static_cast<size_t>(s.pauses), '\x17');
+    if (!s.new_page && covered(i + 1)) continue;
     if (s.new_page) {
       w.out() += '\x01';
       WritePage(w, s.grid, p.blank);

@@ -1,5 +1,8 @@
 #include "doorkit/terminal/codes.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -127,6 +130,68 @@ std::string AvatarNearby(int c, int r) {
   return *best.Take();
 }
 
+// ---- the same moves, counted ----
+
+constexpr int kNoWay = 1 << 20;
+
+int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+int CsiLength(int n) { return 3 + (n != 1 ? Digits(n) : 0); }
+int LineFeedsLength(int c0, int n) { return (c0 == 1 ? 0 : 1) + n; }
+
+int AnsiAbsoluteLength(int c, int r) {
+  int n = 3;
+  if (r != 1 || c != 1) n += Digits(r);
+  if (c != 1) n += 1 + Digits(c);
+  return n;
+}
+
+int AnsiHorizontalLength(int c0, int c) {
+  if (c == c0) return 0;
+  if (c == 1) return 1;
+  int best = 1 + CsiLength(c - 1);
+  if (c > c0) best = std::min(best, CsiLength(c - c0));
+  if (c < c0) {
+    best = std::min(best, CsiLength(c0 - c));
+    if (c0 - c <= 4) best = std::min(best, c0 - c);
+  }
+  return best;
+}
+
+int AvatarStepsLength(int from, int to) {
+  const int d = to > from ? to - from : from - to;
+  return d > 2 ? kNoWay : 2 * d;
+}
+
+int AvatarHorizontalLength(int c0, int c) {
+  if (c == c0) return 0;
+  if (c == 1) return 1;
+  return std::min(AvatarStepsLength(c0, c), 1 + AvatarStepsLength(1, c));
+}
+
+int AvatarNearbyLengthOf(int c, int r) {
+  if (!LineByte(r) && !LineByte(c)) return 4;
+  int best = kNoWay;
+  for (int dr = -2; dr <= 2; ++dr)
+    for (int dc = -2; dc <= 2; ++dc) {
+      const int r1 = r + dr, c1 = c + dc;
+      if (r1 < 1 || r1 > 25 || c1 < 1 || c1 > 80 || LineByte(r1) || LineByte(c1)) continue;
+      best = std::min(best, 4 + 2 * (dr < 0 ? -dr : dr) + 2 * (dc < 0 ? -dc : dc));
+    }
+  return best;
+}
+
+// The same from a table (every place of the screen).
+int AvatarNearbyLength(int c, int r) {
+  static const auto table = [] {
+    std::array<std::array<int, 81>, 26> t{};
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column) t[row][column] = AvatarNearbyLengthOf(column, row);
+    return t;
+  }();
+  if (r < 1 || r > 25 || c < 1 || c > 80) return AvatarNearbyLengthOf(c, r);
+  return table[static_cast<size_t>(r)][static_cast<size_t>(c)];
+}
+
 }  // namespace
 
 std::string AnsiAttributeCode(int from, int to) {
@@ -206,6 +271,25 @@ std::string AvatarMoveCode(int c0, int r0, int c, int r) {
   return *best.Take();
 }
 
+int AnsiMoveLength(int c0, int r0, int c, int r) {
+  if (c0 == c && r0 == r) return 0;
+  int best = AnsiAbsoluteLength(c, r);
+  if (c0 < 1) return best;
+  if (r == r0) return std::min(best, AnsiHorizontalLength(c0, c));
+  best = std::min(best, CsiLength(r > r0 ? r - r0 : r0 - r) + AnsiHorizontalLength(c0, c));
+  if (r > r0 && r - r0 <= 4) best = std::min(best, LineFeedsLength(c0, r - r0) + AnsiHorizontalLength(1, c));
+  return best;
+}
+
+int AvatarMoveLength(int c0, int r0, int c, int r) {
+  if (c0 == c && r0 == r) return 0;
+  int best = AvatarNearbyLength(c, r);
+  if (c0 < 1) return best;
+  best = std::min(best, AvatarStepsLength(r0, r) + AvatarHorizontalLength(c0, c));
+  if (r > r0 && r - r0 <= 4) best = std::min(best, LineFeedsLength(c0, r - r0) + AvatarHorizontalLength(1, c));
+  return best;
+}
+
 bool AnsiGlyphByte(unsigned char c) {
   return !(c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 0x1B);
 }
@@ -226,6 +310,28 @@ std::string AvatarRun(unsigned char c, int count) {
     return AvatarRun(c, count - (plain ? 1 : 2)) + AvatarRun(c, plain ? 1 : 2);
   }
   return std::string{kAvtRun, ch, static_cast<char>(count)};
+}
+
+namespace {
+int RunLength(bool plain, int count) {
+  if (count <= 0) return 0;
+  if (plain && count <= 3) return count;
+  if (LineByte(count)) return RunLength(plain, count - (plain ? 1 : 2)) + RunLength(plain, plain ? 1 : 2);
+  return 3;
+}
+}  // namespace
+
+int AvatarRunLength(unsigned char c, int count) {
+  static const auto table = [] {
+    std::array<std::array<uint8_t, 256>, 2> t{};
+    for (int n = 0; n < 256; ++n) {
+      t[0][static_cast<size_t>(n)] = static_cast<uint8_t>(RunLength(false, n));
+      t[1][static_cast<size_t>(n)] = static_cast<uint8_t>(RunLength(true, n));
+    }
+    return t;
+  }();
+  if (count < 0 || count > 255) return RunLength(AvatarGlyphByte(c), count);
+  return table[AvatarGlyphByte(c) ? 1 : 0][static_cast<size_t>(count)];
 }
 
 }  // namespace doorkit

@@ -45,6 +45,9 @@ std::string AvatarAttributeCode(int from, int to);
 /// screen); c0 = 0: where the cursor is is not known.
 std::string AnsiMoveCode(int c0, int r0, int c, int r);
 std::string AvatarMoveCode(int c0, int r0, int c, int r);
+/// Their lengths, without building them (for planning).
+int AnsiMoveLength(int c0, int r0, int c, int r);
+int AvatarMoveLength(int c0, int r0, int c, int r);
 
 /// Whether byte `c`, sent as itself, shows as its CP437 glyph (not a control).
 bool AnsiGlyphByte(unsigned char c);
@@ -54,5 +57,7 @@ bool AvatarShowsGlyph(unsigned char c);
 /// `count` (1-255) copies of glyph `c` (which AVATAR shows) on the row:
 /// ^Y runs and plain bytes, whichever is shorter, never a count of 10 or 13.
 std::string AvatarRun(unsigned char c, int count);
+/// Its length.
+int AvatarRunLength(unsigned char c, int count);
 
 }  // namespace doorkit

@@ -125,6 +125,23 @@ TEST(Codes, AvatarRunsNeverCountTenOrThirteen) {
   EXPECT_EQ(AvatarRun(0x19, 13), "\x19\x19\x0b\x19\x19\x02");
 }
 
+// The planner counts moves and runs without building them: the counts are
+// the codes' lengths, from every place (and from nowhere) to every place.
+TEST(Codes, LengthsAreTheCodesLengths) {
+  // From places near the awkward rows and columns (10, 13) and the edges.
+  for (const int r0 : {1, 2, 5, 9, 10, 11, 13, 14, 24, 25})
+    for (const int c0 : {0, 1, 2, 3, 8, 10, 12, 13, 15, 40, 78, 80})
+      for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+          ASSERT_EQ(static_cast<size_t>(AnsiMoveLength(c0, r0, c, r)), AnsiMoveCode(c0, r0, c, r).size())
+              << c0 << "," << r0 << " to " << c << "," << r;
+          ASSERT_EQ(static_cast<size_t>(AvatarMoveLength(c0, r0, c, r)), AvatarMoveCode(c0, r0, c, r).size())
+              << c0 << "," << r0 << " to " << c << "," << r;
+        }
+  for (const unsigned char glyph : {static_cast<unsigned char>('x'), static_cast<unsigned char>(0x1b)})
+    for (int n = 0; n <= 255; ++n) ASSERT_EQ(static_cast<size_t>(AvatarRunLength(glyph, n)), AvatarRun(glyph, n).size());
+}
+
 TEST(Codes, GlyphsTheTerminalsShow) {
   // As themselves; ^V, ^Y and ESC as runs of one; the rest as blanks.
   for (int c = 0; c < 256; ++c) {

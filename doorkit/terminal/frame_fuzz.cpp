@@ -2,8 +2,8 @@
 // into what the terminal was shown and what the door's screen then holds
 // (both fed as terminal bytes); the first byte picks AVATAR (odd) or ANSI,
 // and (bit 1) whether the cursor is to rest at the edge of the picture.
-// Checks: the frame brings the terminal to the door's screen (cells and
-// cursor), never cuts a code in two, carries no byte 10 or 13 inside a
+// Checks: the frame brings the terminal to the door's screen (cells as
+// they look, and cursor), never cuts a code in two, carries no byte 10 or 13 inside a
 // code and an LF only in column 1, shows the same behind a host that puts
 // a CR before every LF and (AVATAR) on qodem, and is empty when sent again.
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include "doorkit/terminal/codes.h"
 #include "doorkit/terminal/frame.h"
+#include "doorkit/testing/looks_same.h"
 #include "doorkit/testing/qodem_screen.h"
 #include "doorkit/testing/host_bytes.h"
 
@@ -25,7 +26,7 @@ bool Same(const doorkit::Screen& a, const doorkit::Screen& b, bool avatar, std::
       doorkit::Cell want = b.At(c, r);
       // Bytes the terminal takes as controls show as blanks.
       if (avatar ? !doorkit::AvatarShowsGlyph(want.ch) : !doorkit::AnsiGlyphByte(want.ch)) want.ch = ' ';
-      if (!(a.At(c, r) == want)) return false;
+      if (!doorkit::testing::LooksSame(a.At(c, r), want)) return false;
     }
   return a.column() == cursor.first && a.row() == cursor.second;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/terminal/codes.h"
+#include "doorkit/testing/looks_same.h"
 #include "doorkit/testing/qodem_screen.h"
 #include "doorkit/testing/host_bytes.h"
 
@@ -69,7 +70,7 @@ Cell Showable(Cell cell, bool avatar) {
 ::testing::AssertionResult SameScreen(const Screen& shown, const Screen& want, bool avatar = false) {
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c)
-      if (!(shown.At(c, r) == Showable(want.At(c, r), avatar)))
+      if (!testing::LooksSame(shown.At(c, r), Showable(want.At(c, r), avatar)))
         return ::testing::AssertionFailure() << "cell " << c << "," << r << " shows " << int(shown.At(c, r).ch)
                                              << "/" << int(shown.At(c, r).attr) << ", not " << int(want.At(c, r).ch)
                                              << "/" << int(want.At(c, r).attr) << "\n"
@@ -206,11 +207,13 @@ TEST(Frame, TheShortestCodes) {
       {"the end of a row becomes blank with one erase (a cell written again is shorter than a column)", false,
        row5_text, row5_short, {1, 1}, "\x1b[5Ht\x1b[K\x1b[H"},
       {"the erase in the colour the row is to have", false, row5_text, row5_text_blue, {1, 1},
-       "\x1b[5;3H\x1b[30;44m\x1b[K\x1b[H"},
+       "\x1b[5;3H\x1b[44m\x1b[K\x1b[H"},  // black on blue and grey on blue look the same
       {"after column 80 the writing goes on in the row below (wrapped at once or held, the next glyph goes there)",
        false, {}, {{{80, 3}, x}, {{5, 4}, x}}, {6, 4}, "\x1b[3;80Hx    x"},
-      {"a move after column 80 is absolute", false, {}, {{{80, 3}, x}, {{60, 4}, x}}, {61, 4},
-       "\x1b[3;80Hx\x1b[4;60Hx"},
+      {"after column 80 no relative move: the writing goes on in the row below (a blank, then a move on from it)",
+       false, {}, {{{80, 3}, x}, {{60, 4}, x}}, {61, 4}, "\x1b[3;80Hx \x1b[58Cx"},
+      {"a move after column 80 is absolute", false, {}, {{{80, 3}, x}, {{60, 5}, x}}, {61, 5},
+       "\x1b[3;80Hx\x1b[5;60Hx"},
       {"the last cell goes in sideways", false, {}, {{{80, 25}, x}}, {1, 1},
        "\x1b[25;79Hx\b\x1b[@ \x1b[H"},
       {"AVATAR: a run; column 10 reached from column 9, its blank written again (no LF in a code)", true, {},
@@ -235,6 +238,9 @@ TEST(Frame, TheShortestCodes) {
     for (const auto& [at, cell] : c.to) At(to, at.first, at.second) = cell;
     FrameRenderer r(c.avatar);
     Send(r, r.Render(Build(from)));
+    // AVATAR: the colour known again (the first frame's clear leaves it
+    // unknown, and a blank screen needs none), grey.
+    if (c.avatar) r.Sent("\x16\x01\x07", Frame::Cut{3, true, true});
     const Screen want = Build(to, c.cursor.first, c.cursor.second);
     const Frame f = r.Render(want);
     EXPECT_EQ(f.bytes, c.bytes) << c.what;

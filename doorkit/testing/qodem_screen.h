@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "doorkit/terminal/screen.h"
+#include "doorkit/testing/looks_same.h"
 
 namespace doorkit::testing {
 
@@ -87,11 +88,8 @@ class QodemScreen {
 /// on its background (the cursor is not compared).
 inline bool VisiblySame(const Screen& a, const Screen& b) {
   for (int r = 1; r <= Screen::kRows; ++r)
-    for (int c = 1; c <= Screen::kColumns; ++c) {
-      const Cell x = a.At(c, r), y = b.At(c, r);
-      auto blank = [](unsigned char ch) { return ch == ' ' || ch == 0 || ch == 0xFF; };
-      if (blank(x.ch) && blank(y.ch) ? (x.attr & 0x70) != (y.attr & 0x70) : !(x == y)) return false;
-    }
+    for (int c = 1; c <= Screen::kColumns; ++c)
+      if (!LooksSame(a.At(c, r), b.At(c, r))) return false;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "doorkit/terminal/screen.h"
+#include "doorkit/testing/looks_same.h"
 
 namespace doorkit::testing {
 
@@ -31,11 +32,11 @@ inline Screen PictureOf(std::string_view file, bool avatar = false) {
 }
 
 /// The screen shows `picture` but for at most `others` cells (the door's
-/// writes over it).
+/// writes over it); a blank shows only its background.
 inline ::testing::AssertionResult ShowsPicture(const Screen& screen, const Screen& picture, int others = 200) {
   int differ = 0;
   for (int r = 1; r <= Screen::kRows; ++r)
-    for (int c = 1; c <= Screen::kColumns; ++c) differ += !(screen.At(c, r) == picture.At(c, r));
+    for (int c = 1; c <= Screen::kColumns; ++c) differ += !LooksSame(screen.At(c, r), picture.At(c, r));
   if (differ <= others) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << differ << " cells differ from the picture\n"
                                        << screen.Dump() << "\nthe picture:\n"
