@@ -35,6 +35,8 @@
 #include "games/gamerecord.h"
 #include "games/logbook.h"
 #include "players/player_record.h"
+#include "play/test_callers.h"
+#include "play/test_planner.h"
 
 namespace {
 
@@ -512,6 +514,104 @@ void BM_StartToMainMenuOnADelayedNetwork(benchmark::State& state) {
               calls[calls.size() / 2]);
 }
 BENCHMARK(BM_StartToMainMenuOnADelayedNetwork)->Arg(0)->Arg(20)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+/// A detective's move on GlusterFS with a network between the mounts and
+/// the server, none (0) or 20 ms one way (20), laid out as for the start
+/// above: from the Enter on the destination to the door's next wait for a
+/// key (the move stored under its lock, the logbook lines, the game screen
+/// drawn again). Game 22 is made Hans Meier's turn (Mr. X one move ahead,
+/// his last move on today's weekday, so no sweep punishes); its files are
+/// put back before each call. Prints the median seconds and the calls that
+/// reached the server per move.
+void BM_MoveOnADelayedNetwork(benchmark::State& state) {
+  const int delay = static_cast<int>(state.range(0));
+  constexpr int kGame = 22;  // running, Hans Meier in slot 3
+  Place place(true, "0 0");
+  if (!place.ok()) {
+    state.SkipWithError(place.why_not().c_str());
+    return;
+  }
+  const BusyInstallation install(80);
+  const fs::path data = place.Install(0)->dir() + "-data";
+  fs::create_directory(data);
+  const games::GameFiles files = games::FilesOf(kGame);
+  games::Game game;
+  games::ParseGameRecord(doorkit::testing::FileBytes(install.dir() + "/" + files.dat), game);
+  game.files = files;
+  doorkit::DateTime today = doorkit::MakeSystemClock()->Now();
+  game.Slot(1).move = static_cast<int8_t>(game.Slot(2).move + 1);
+  WriteFileBytes(fs::path(install.dir()) / files.dat, games::JoinedSlotBytes(game));
+  WriteFileBytes(fs::path(install.dir()) / files.tim,
+                 doorkit::testing::FileBytes(install.dir() + "/" + files.tim) +
+                     games::TravelBlockText(game.Slot(1).move, screens::TicketKind::kBus, game.Slot(1).town, today));
+  WriteFileBytes(fs::path(install.dir()) / files.log,
+                 doorkit::testing::FileBytes(install.dir() + "/" + files.log) +
+                     games::MrXMoveLines(game.Slot(1).move, today, screens::TicketKind::kBus));
+  std::map<std::string, std::string> pristine;
+  for (const auto& entry : fs::directory_iterator(install.dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("GAME") || name == "PLAYERS.DAT" || name.starts_with("VEMOFANG.")) {
+      if (name.starts_with(files.dat.substr(0, 8))) pristine[name] = doorkit::testing::FileBytes(entry.path().string());
+      fs::copy_file(entry.path(), data / name);
+      fs::remove(entry.path());
+    }
+  }
+  if (!place.SetDelay(delay, delay / 4)) {
+    state.SkipWithError("the delay between the mounts and the server cannot be set");
+    return;
+  }
+  const play::testing::Script move = play::testing::MoveScript(play::testing::PlanMove(game, 3, play::testing::Aim::kEscape));
+  std::vector<double> seconds;
+  std::vector<long long> calls;
+  for (auto _ : state) {
+    for (const auto& [name, bytes] : pristine) WriteFileBytes(data / name, bytes);
+    auto c = Caller::Start({.program = install.door(),
+                            .args = {"-N", "1", "-D", install.dir() + "/DORINFO1.DEF", "--no-pause"},
+                            .cwd = data.string()});
+    c->WaitFor("Welche Grafikdarstellung", 0, 0, 60000);
+    c->Type("1");
+    c->WaitFor("Version 1.2", 0, 0, 60000);
+    c->Type("x");
+    ToMainMenu(*c);
+    c->Type("w");
+    c->Type(std::to_string(kGame) + "\r");
+    c->WaitFor(play::testing::kGameMarker, 0, 0, 60000);
+    double took = 0;
+    long long used = 0;
+    for (const play::testing::Burst& b : move) {
+      c->WaitReady(60000);
+      const bool stores = b.stores != play::testing::Stores::kNothing;
+      const long long before = place.ServerCalls();
+      const auto began = std::chrono::steady_clock::now();
+      c->Type(b.keys, 60000);
+      if (!b.expect.empty()) c->WaitFor(b.expect, 0, 0, 60000);
+      if (stores) {
+        c->WaitReady(60000);
+        took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        used = place.ServerCalls() - before;
+      }
+    }
+    if (took == 0) {
+      state.SkipWithError("the move was not made");
+      return;
+    }
+    seconds.push_back(took);
+    calls.push_back(used);
+    state.SetIterationTime(took);
+    c->HangUp();
+    c->WaitExit(60000);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  std::sort(calls.begin(), calls.end());
+  state.counters["median_s"] = seconds[seconds.size() / 2];
+  state.counters["server_calls"] = static_cast<double>(calls[calls.size() / 2]);
+  state.SetLabel("a detective's move, 80 games, GlusterFS, " + std::to_string(delay) + " ms one way");
+  std::printf("a detective's move, 80 games and 500 players, GlusterFS %d ms one way: median %.3f s "
+              "(%.3f-%.3f) of %zu, %lld calls to the server (round trips) a move\n",
+              delay, seconds[seconds.size() / 2], seconds.front(), seconds.back(), seconds.size(),
+              calls[calls.size() / 2]);
+}
+BENCHMARK(BM_MoveOnADelayedNetwork)->Arg(0)->Arg(20)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 /// File-system calls of one start (exec to the main menu's wait for a key)
 /// and of one main-screen pass after it, by strace, with 20, 40 and 80
