@@ -1074,17 +1074,23 @@ class Board {
     // Every step the caller saw done is stored. A door killed in its own
     // step on a game leaves that step's journal for the next start to
     // complete: a step another caller saw done there before it is not
-    // judged by the journal.
+    // judged by the journal. A start-up killed (a call, a sweep) may have
+    // been in any game's step: its tidying completes journals, its sweep
+    // punishes through them.
     std::set<int> killed_in;
-    for (const Done& d : done)
+    bool start_killed = false;
+    for (const Done& d : done) {
       if (d.killed && d.game != 0) killed_in.insert(d.game);
+      start_killed = start_killed || (d.killed && (d.op == Op::kCall || d.op == Op::kSweep));
+    }
     for (const Done& d : done) {
       if (!d.acknowledged || d.game == 0 || games_.count(d.game) == 0) continue;
       const std::string who = nodes_[static_cast<std::size_t>(d.action.node - 1)]->who().Name();
       const std::string what = "node " + std::to_string(d.action.node) + " (" + who + ") " + ActionText(d.action) +
                                " in game " + std::to_string(d.game) + ": ";
       if (JournalPending(d.game)) {
-        if (killed_in.count(d.game) == 0) Problem(what + "a journal is left after a step the caller saw done");
+        if (killed_in.count(d.game) == 0 && !start_killed)
+          Problem(what + "a journal is left after a step the caller saw done");
         continue;
       }
       const games::Game g = Load(d.game);
