@@ -647,7 +647,10 @@ def cell_of(top, bottom, mtop, mbottom, y):
 
 
 def ground(top, bottom):
-    """The background a text over this cell stands on."""
+    """The background a text over this cell stands on: as in cell_of, a cell
+    only half abroad shows its other half."""
+    if (top == ABROAD) != (bottom == ABROAD):
+        top = bottom = bottom if top == ABROAD else top
     for c in (bottom, top):
         if BG[c] is not None:
             return BG[c]
