@@ -647,7 +647,10 @@ def cell_of(top, bottom, mtop, mbottom, y):
 
 
 def ground(top, bottom):
-    """The background a text over this cell stands on."""
+    """The background a text over this cell stands on: as in cell_of, a cell
+    only half abroad shows its other half."""
+    if (top == ABROAD) != (bottom == ABROAD):
+        top = bottom = bottom if top == ABROAD else top
     for c in (bottom, top):
         if BG[c] is not None:
             return BG[c]
@@ -790,7 +793,7 @@ def cheapest_way(start, goal, steps, h, step_cost):
     return came, None
 
 
-def route_rails(edges, labels, marks, water_cells, river_cells=frozenset()):
+def route_rails(edges, labels, marks, water_cells, river_cells=frozenset(), abroad_cells=frozenset()):
     blocked = set()
     text_pads = set()
     for lab in labels.values():
@@ -813,6 +816,8 @@ def route_rails(edges, labels, marks, water_cells, river_cells=frozenset()):
                 c += 0.7
             if nxt in water_cells:
                 c += 2.5
+            elif nxt in abroad_cells:
+                c += 2.5  # a rail line abroad would draw a black bar
             elif nxt in river_cells:
                 c += 1.0  # cross a river, do not follow it
             if nxt in text_pads:
@@ -963,7 +968,8 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
                 edges.add((min(a, b), max(a, b)))
     edges = sorted(edges, key=lambda e: abs(marks[e[0]][1] - marks[e[1]][1]) +
                    abs(marks[e[0]][2] - marks[e[1]][2]))
-    links = route_rails(edges, labels, marks, water_cells, drawing.features)
+    abroad_cells = {cell for cell, bg in grounds.items() if bg == 0}
+    links = route_rails(edges, labels, marks, water_cells, drawing.features, abroad_cells)
     for (c, r), ds in links.items():
         bg = grounds[(c, r)]
         fg = 8 if bg == 0 else 0
@@ -989,7 +995,8 @@ def make_map(k, marks, towns, coords, mask, germany, rivers):
                                    avoid=set(), rails=set(links))
     near_ships = {(c + dx, r + dy) for c, r in ships for dx, dy in DIRS8} | set(ships)
     buses, more, skipped = route_dots(kind_edges("bus"), labels, marks,
-                                      lambda cell: (4.0 if cell in wet else 0.0) + (2.5 if cell in links else 0) +
+                                      lambda cell: (4.0 if cell in wet or cell in abroad_cells else 0.0) +
+                                      (2.5 if cell in links else 0) +
                                       (1.5 if cell in drawing.features else 0),
                                       avoid=near_ships, rails=set(links), longest=BUS_REACH,
                                       keep_off=drawing.features | wet if k == 8 else frozenset())
