@@ -101,7 +101,12 @@ std::optional<std::string> FindPath(const std::string& path) {
   if (p.empty()) return std::nullopt;
   // A name that is there as written needs no walk through its directories
   // (on a network file system each look-up is a round trip).
-  if (p.find("//") == std::string::npos && Exists(p)) return p;
+  const bool looked = p.find("//") == std::string::npos;
+  if (looked && Exists(p)) return p;
+  // The kit's own hidden files in the working directory (journals, the
+  // directory's lock, temporaries) are only ever made with exactly their
+  // names: there is no other case to search the directory for.
+  if (looked && p[0] == '.' && p != "." && p != ".." && p.find('/') == std::string::npos) return std::nullopt;
   std::string result = p[0] == '/' ? "/" : "";
   size_t pos = p[0] == '/' ? 1 : 0;
   while (pos <= p.size()) {
@@ -116,7 +121,9 @@ std::optional<std::string> FindPath(const std::string& path) {
     }
     // `result` is "" or ends in '/': the directory to look in.
     std::string candidate = result + part;
-    if (part != "." && part != ".." && !Exists(candidate)) {
+    // The whole name was just looked up as written: no second look.
+    const bool missing = looked && candidate == p;
+    if (part != "." && part != ".." && (missing || !Exists(candidate))) {
       auto match = MatchInDir(result, part);
       if (!match) return std::nullopt;
       candidate = result + *match;

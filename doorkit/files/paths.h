@@ -17,7 +17,8 @@ std::string NormalizeSeparators(const std::string& path);
 
 /// The existing file or directory whose name matches `path` component by
 /// component without regard to case (an exact match is preferred).
-/// Returns nullopt when none exists.
+/// Returns nullopt when none exists. A hidden name in the working directory
+/// (".GAME0001.JNL": the kit's own files) matches only as written.
 std::optional<std::string> FindPath(const std::string& path);
 
 /// Where `path` should be opened: the existing match when there is one,

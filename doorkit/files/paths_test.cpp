@@ -57,6 +57,15 @@ TEST_F(PathsTest, RelativePaths) {
   EXPECT_EQ(FindPath("./GRAPH"), "./Graph");
 }
 
+TEST_F(PathsTest, TheKitsHiddenFilesMatchOnlyAsWritten) {
+  std::filesystem::current_path(dir_);
+  std::ofstream(".game0001.jnl") << "x";
+  std::ofstream(".GAME0002.JNL") << "x";
+  EXPECT_EQ(FindPath(".GAME0002.JNL"), ".GAME0002.JNL");
+  EXPECT_EQ(FindPath(".GAME0001.JNL"), std::nullopt);
+  EXPECT_EQ(FindPath("players.DAT"), "PLAYERS.DAT");  // a data file in any case, as ever
+}
+
 TEST_F(PathsTest, ResolveKeepsTheNewNameInAFoundDirectory) {
   EXPECT_EQ(ResolvePath(dir_ + "/graph/main.ans"), dir_ + "/Graph/MAIN.ans");
   EXPECT_EQ(ResolvePath(dir_ + "/GRAPH/SUB/GAME0001.DAT"), dir_ + "/Graph/Sub/GAME0001.DAT");
