@@ -533,9 +533,11 @@ class Board {
     if (game_editor) CloseEditor(*game_editor, "<", 19, 48, "0\r", "Utility VEMOEDIT beendet", "VEMOEDIT");
     if (player_editor) CloseEditor(*player_editor, "Spieler Nr. :", 4, 35, "\r", "Utility VEMORECORD beendet", "VEMORECORD");
     // A sweep at the same instant may punish in the game once it is whole
-    // again: then the game's own audit reads the record.
+    // again: then the game's own audit reads the record. Any call's start
+    // may sweep: a Mr. X who moved on a day ahead (a sweep's door plays on
+    // with its calendar) is overdue today after fewer days.
     bool sweeping = false;
-    for (const Done& d : done) sweeping = sweeping || d.op == Op::kSweep;
+    for (const Done& d : done) sweeping = sweeping || d.op == Op::kSweep || d.op == Op::kCall;
     if (repairer) CloseRepair(*repairer, repairing, !sweeping);
     for (const Done& d : done)
       if (d.op == Op::kSweep) WriteConfig(d.action.node, 3);
