@@ -115,9 +115,18 @@ class ScreenParser {
 
   static Cell& CellAt(Screen& s, int column, int row) { return s.cells_[row - 1][column - 1]; }
 
+  // Whole stretches of a row at a time: an AVATAR pattern may repeat a
+  // window's scroll 255 times.
   static void ClearArea(Screen& s, int left, int top, int right, int bottom, Cell blank) {
-    for (int r = top; r <= bottom; ++r)
-      for (int c = left; c <= right; ++c) CellAt(s, c, r) = blank;
+    for (int r = top; r <= bottom; ++r) {
+      auto& row = s.cells_[static_cast<std::size_t>(r - 1)];
+      std::fill(row.begin() + (left - 1), row.begin() + right, blank);
+    }
+  }
+  static void CopyRowStretch(Screen& s, int from_row, int to_row, int left, int right) {
+    const auto& from = s.cells_[static_cast<std::size_t>(from_row - 1)];
+    std::copy(from.begin() + (left - 1), from.begin() + right,
+              s.cells_[static_cast<std::size_t>(to_row - 1)].begin() + (left - 1));
   }
 
   // Moves the window's rows up by n (down for n < 0), blanking the rows that open.
@@ -129,13 +138,11 @@ class ScreenParser {
       return;
     }
     if (n > 0) {
-      for (int r = top; r <= bottom - n; ++r)
-        for (int c = left; c <= right; ++c) CellAt(s, c, r) = CellAt(s, c, r + n);
+      for (int r = top; r <= bottom - n; ++r) CopyRowStretch(s, r + n, r, left, right);
       ClearArea(s, left, bottom - n + 1, right, bottom, blank);
     } else {
       const int m = -n;
-      for (int r = bottom; r >= top + m; --r)
-        for (int c = left; c <= right; ++c) CellAt(s, c, r) = CellAt(s, c, r - m);
+      for (int r = bottom; r >= top + m; --r) CopyRowStretch(s, r - m, r, left, right);
       ClearArea(s, left, top, right, top + m - 1, blank);
     }
   }
