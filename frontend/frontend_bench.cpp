@@ -462,6 +462,37 @@ void BM_StartToMainMenuLocalAndGluster(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToMainMenuLocalAndGluster)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+/// The data files of `install` (games, players, best lists) moved onto the
+/// volume, into a directory of their own beside the door's; the programs,
+/// screens and configuration stay on the local disk. Returns that directory.
+fs::path DataOnTheVolume(const Place& place, const BusyInstallation& install) {
+  const fs::path data = place.Install(0)->dir() + "-data";
+  fs::create_directory(data);
+  for (const auto& entry : fs::directory_iterator(install.dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("GAME") || name == "PLAYERS.DAT" || name.starts_with("VEMOFANG.")) {
+      fs::copy_file(entry.path(), data / name);
+      fs::remove(entry.path());
+    }
+  }
+  return data;
+}
+
+/// The medians of a delayed-network run, as counters and a printed line
+/// ("start to the main menu, ...: median ... a start").
+void ReportOnTheNetwork(benchmark::State& state, const std::string& what, int delay, std::vector<double> seconds,
+                        std::vector<long long> calls, const char* per) {
+  std::sort(seconds.begin(), seconds.end());
+  std::sort(calls.begin(), calls.end());
+  state.counters["median_s"] = seconds[seconds.size() / 2];
+  state.counters["server_calls"] = static_cast<double>(calls[calls.size() / 2]);
+  state.SetLabel(what + ", 80 games, 500 players, GlusterFS, " + std::to_string(delay) + " ms one way");
+  std::printf("%s, 80 games and 500 players, GlusterFS %d ms one way: median %.3f s (%.3f-%.3f) of %zu, %lld calls "
+              "to the server (round trips) %s\n",
+              what.c_str(), delay, seconds[seconds.size() / 2], seconds.front(), seconds.back(), seconds.size(),
+              calls[calls.size() / 2], per);
+}
+
 /// The start to the main menu with 80 games and 500 players on GlusterFS
 /// with a network between the mounts and the server: none (0) or 20 ms one
 /// way, give or take 5 (20), each call a round trip (gluster_rig.sh,
@@ -479,15 +510,7 @@ void BM_StartToMainMenuOnADelayedNetwork(benchmark::State& state) {
     return;
   }
   const BusyInstallation install(80);
-  const fs::path data = place.Install(0)->dir() + "-data";
-  fs::create_directory(data);
-  for (const auto& entry : fs::directory_iterator(install.dir())) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("GAME") || name == "PLAYERS.DAT" || name.starts_with("VEMOFANG.")) {
-      fs::copy_file(entry.path(), data / name);
-      fs::remove(entry.path());
-    }
-  }
+  const fs::path data = DataOnTheVolume(place, install);
   if (!place.SetDelay(delay, delay / 4)) {
     state.SkipWithError("the delay between the mounts and the server cannot be set");
     return;
@@ -503,15 +526,7 @@ void BM_StartToMainMenuOnADelayedNetwork(benchmark::State& state) {
     calls.push_back(at_menu - before);
     state.SetIterationTime(s);
   }
-  std::sort(seconds.begin(), seconds.end());
-  std::sort(calls.begin(), calls.end());
-  state.counters["median_s"] = seconds[seconds.size() / 2];
-  state.counters["server_calls"] = static_cast<double>(calls[calls.size() / 2]);
-  state.SetLabel("80 games, 500 players, GlusterFS, " + std::to_string(delay) + " ms one way");
-  std::printf("start to the main menu, 80 games and 500 players, GlusterFS %d ms one way: median %.3f s "
-              "(%.3f-%.3f) of %zu, %lld calls to the server (round trips) a start\n",
-              delay, seconds[seconds.size() / 2], seconds.front(), seconds.back(), seconds.size(),
-              calls[calls.size() / 2]);
+  ReportOnTheNetwork(state, "start to the main menu", delay, seconds, calls, "a start");
 }
 BENCHMARK(BM_StartToMainMenuOnADelayedNetwork)->Arg(0)->Arg(20)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -532,8 +547,6 @@ void BM_MoveOnADelayedNetwork(benchmark::State& state) {
     return;
   }
   const BusyInstallation install(80);
-  const fs::path data = place.Install(0)->dir() + "-data";
-  fs::create_directory(data);
   const games::GameFiles files = games::FilesOf(kGame);
   games::Game game;
   games::ParseGameRecord(doorkit::testing::FileBytes(install.dir() + "/" + files.dat), game);
@@ -547,15 +560,10 @@ void BM_MoveOnADelayedNetwork(benchmark::State& state) {
   WriteFileBytes(fs::path(install.dir()) / files.log,
                  doorkit::testing::FileBytes(install.dir() + "/" + files.log) +
                      games::MrXMoveLines(game.Slot(1).move, today, screens::TicketKind::kBus));
+  const fs::path data = DataOnTheVolume(place, install);
   std::map<std::string, std::string> pristine;
-  for (const auto& entry : fs::directory_iterator(install.dir())) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("GAME") || name == "PLAYERS.DAT" || name.starts_with("VEMOFANG.")) {
-      if (name.starts_with(files.dat.substr(0, 8))) pristine[name] = doorkit::testing::FileBytes(entry.path().string());
-      fs::copy_file(entry.path(), data / name);
-      fs::remove(entry.path());
-    }
-  }
+  for (const std::string& name : {files.dat, files.log, files.msg, files.tim})
+    pristine[name] = doorkit::testing::FileBytes((data / name).string());
   if (!place.SetDelay(delay, delay / 4)) {
     state.SkipWithError("the delay between the mounts and the server cannot be set");
     return;
@@ -601,15 +609,7 @@ void BM_MoveOnADelayedNetwork(benchmark::State& state) {
     c->HangUp();
     c->WaitExit(60000);
   }
-  std::sort(seconds.begin(), seconds.end());
-  std::sort(calls.begin(), calls.end());
-  state.counters["median_s"] = seconds[seconds.size() / 2];
-  state.counters["server_calls"] = static_cast<double>(calls[calls.size() / 2]);
-  state.SetLabel("a detective's move, 80 games, GlusterFS, " + std::to_string(delay) + " ms one way");
-  std::printf("a detective's move, 80 games and 500 players, GlusterFS %d ms one way: median %.3f s "
-              "(%.3f-%.3f) of %zu, %lld calls to the server (round trips) a move\n",
-              delay, seconds[seconds.size() / 2], seconds.front(), seconds.back(), seconds.size(),
-              calls[calls.size() / 2]);
+  ReportOnTheNetwork(state, "a detective's move", delay, seconds, calls, "a move");
 }
 BENCHMARK(BM_MoveOnADelayedNetwork)->Arg(0)->Arg(20)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
