@@ -70,14 +70,6 @@ void Columns(Writer& w, std::string_view left, std::string_view right, const std
   }
 }
 
-std::string Stand(int64_t time) {
-  const std::time_t t = static_cast<std::time_t>(time);
-  std::tm tm{};
-  char text[40];
-  if (gmtime_r(&t, &tm) == nullptr || std::strftime(text, sizeof text, "%d.%m.%Y %H:%M UTC", &tm) == 0) return "";
-  return text;
-}
-
 }  // namespace
 
 std::string LeagueBulletin(const std::optional<LeagueView>& view, bool ansi) {

@@ -52,14 +52,6 @@ void Line(doorkit::Door& door, std::string_view text, int colour) {
   door.WriteData(text.substr(0, static_cast<std::size_t>(kLine.width - 2)));
 }
 
-std::string Stand(int64_t time) {
-  const std::time_t t = static_cast<std::time_t>(time);
-  std::tm tm{};
-  char text[40];
-  if (gmtime_r(&t, &tm) == nullptr || std::strftime(text, sizeof text, "%d.%m.%Y %H:%M UTC", &tm) == 0) return "";
-  return text;
-}
-
 std::vector<Row> Ranked(const LeagueView& v, players::Role role, std::size_t width) {
   std::vector<Row> rows;
   for (const LeaguePlayer* p : Ranking(v.players, role, kBestEntries))
@@ -76,6 +68,14 @@ std::vector<Row> Best(const LeagueView& v, const std::vector<LeagueBest>& list, 
 }
 
 }  // namespace
+
+std::string Stand(int64_t time) {
+  const std::time_t t = static_cast<std::time_t>(time);
+  std::tm tm{};
+  char text[40];
+  if (gmtime_r(&t, &tm) == nullptr || std::strftime(text, sizeof text, "%d.%m.%Y %H:%M UTC", &tm) == 0) return "";
+  return text;
+}
 
 std::string PlayerAtBoard(const std::string& name, const std::string& board, std::size_t width) {
   constexpr std::string_view kAt = " @ ";

@@ -3,6 +3,7 @@
 // best lists, drawn as the board's own best lists are.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ namespace league {
 
 /// The screens of the league, needed only where one is configured.
 inline constexpr std::string_view kLeagueScreens[] = {"liga", "ligabest"};
+
+/// When the league was made, as the screens and bulletins show it
+/// ("04.01.2027 16:31 UTC"); empty for a time that cannot be shown.
+std::string Stand(int64_t time);
 
 /// "Hans Meier @ Vemo-Box", cut to `width`.
 std::string PlayerAtBoard(const std::string& name, const std::string& board, std::size_t width);
